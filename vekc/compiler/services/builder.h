@@ -1,0 +1,129 @@
+// Building the compiler's records.
+//
+// The front end builds the parse tree through these calls, and so do unit
+// tests that need shapes the IDL cannot express. Every record, string and
+// type made here belongs to the current compilation and lives until
+// vekc::resetCompilation() (session.h). Names are interned: equal names share
+// one string, so an override carries the very name string of the method it
+// overrides.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "vekc_records.h"
+
+namespace vekc {
+
+// A modifier value: a text, or none (the modifier was written without a
+// value; it then reads as "\x01").
+using ModifierValue = std::optional<std::string_view>;
+
+// Type kinds as the emitter reads them; the other codes are ours.
+enum TypeKind : int {
+    typeVoid = 0,
+    typeShort = 1,
+    typeLong = 2,
+    typeLongLong = 3,
+    typeUnsignedShort = 4,
+    typeUnsignedLong = 5,
+    typeUnsignedLongLong = 6,
+    typeFloat = 7,
+    typeDouble = 8,
+    typeBoolean = 9,
+    typeChar = 10,
+    typeOctet = 11,
+    typeAny = 12,
+    typeObject = 13,
+    typeEnum = 14,
+    typePointer = 15,
+    typeStruct = 16,
+    typeUnion = 17,
+    typeTypedef = 18,
+    typeString = 19,
+    typeSequence = 20,
+    typeArray = 21,
+};
+
+// A type as the compiler knows it: the C text of a declaration, and the
+// size, kind and alignment of a 32-bit target. The returned handle is what
+// a method's fileOrType holds; the emitter's typeCode fields get it only
+// through vektcreateTypeCodes.
+struct TypeDescription {
+    std::string_view text;   // e.g. "long", "char*", "struct Point"
+    int kind = typeLong;
+    int size = 4;
+    int alignment = 4;
+};
+void *makeType(const TypeDescription &type);
+void *voidType();  // "void"
+
+const char *intern(std::string_view text);
+
+// Classes and modules. qualifiedName holds the IDL scope parts, outermost
+// first; the class's name is its C identifier (the parts joined with "_").
+Entry *makeClass(const std::vector<std::string_view> &qualifiedName, std::string_view sourceFile);
+Entry *makeModule(std::string_view name);
+void addModuleMember(Entry *module, Entry *member);  // classes and nested modules, in order
+const std::vector<Entry *> &moduleMembers(Entry *module);
+
+// The class's own type (classTypeCode, after vektcreateTypeCodes).
+void setClassType(Entry *cls, void *type);
+void setMetaclass(Entry *cls, Entry *metaclass);
+void setRelatedClass(Entry *cls, std::string_view relatedClassName);
+// Whether the class gets a metaclass pass (vektimplicitMeta). The tree
+// builder sets it when a method or data item carries "class".
+void setImplicitMeta(Entry *cls, bool needsMetaPass);
+
+// Parents in declaration order; returns the parent reference entry.
+Entry *addParent(Entry *cls, Entry *parentClass);
+
+// Methods. kind is kindNewMethod or kindOverrideMethod. The method's
+// introducedBy is the class (for a new method) unless set otherwise.
+Entry *addMethod(Entry *cls, std::string_view name, void *returnType, int line,
+                 int kind = kindNewMethod);
+// An override of `inherited` in cls: kindOverrideMethod, the inherited
+// method's name string and signature, overriddenMethod = inherited and
+// introducedBy = the class that introduced it.
+Entry *addOverride(Entry *cls, Entry *inherited, int line);
+// Explicit arguments in order; declaration is the whole parameter
+// declaration ("long v[10]"), mode 1 = in, 2 = out, 3 = inout.
+Entry *addArgument(Entry *method, std::string_view name, std::string_view declaration, void *type,
+                   int mode);
+// Implicit arguments follow the target in calls (", ev" for IDL methods).
+void setImplicitArguments(Entry *method, std::vector<std::string_view> declarations,
+                          std::vector<std::string_view> names);
+void setIntroducedBy(Entry *method, Entry *cls);
+
+// Instance data (and "staticdata" items), chained in declaration order.
+Entry *addData(Entry *cls, std::string_view name, std::string_view declaration, void *type);
+
+// Inherited methods (the cells of inheritedMethods), and methods that the
+// class reintroduces (vektGetReintroducedMethods hands out copies).
+void addInheritedMethod(Entry *cls, Entry *method);
+void addReintroducedMethod(Entry *cls, Entry *method);
+
+// Release order: cells in order; entry may be null (looked up by name).
+OrderCell *addReleaseOrderCell(Entry *cls, const char *name, Entry *entry);
+// The three data-name chains hang off the first release-order cell
+// (made empty when the class has none yet). group is 1, 2 or 3.
+void addDataGroupName(Entry *cls, int group, std::string_view dataName);
+
+// Modifiers of any entry (class, method, data, parent reference).
+void addModifier(Entry *entry, std::string_view name, ModifierValue value = std::nullopt);
+
+// Pass-through text: key "C.xih" or "C.ih", written before ("!after") or
+// after ("after") the scope macro.
+void addPassthru(Entry *cls, std::string_view key, bool after, std::string_view text);
+
+// Global modifiers of the compilation (-m NAME[=VALUE]).
+void setGlobalModifier(std::string_view name, ModifierValue value = std::nullopt);
+
+// The compiler's globals: source path and stem, class prefix, the
+// class-object class.
+void setSourceFile(std::string_view path);  // sets vektfilePath and vektfileStem
+void setClassPrefix(std::string_view prefix);
+void setClassObjectClass(Entry *cls);       // vektvekcls
+
+}  // namespace vekc

@@ -1,0 +1,87 @@
+// One compilation run of the services library: its records, diagnostics,
+// output files and allocation count.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vekc_records.h"
+
+namespace vekc {
+
+// Frees every record, string, type and symbol table of the compilation and
+// resets the globals, modifiers, diagnostics and pending outputs.
+void resetCompilation();
+
+// ---- Diagnostics ------------------------------------------------------------
+
+enum class Severity { warning, error, internal, fatal };
+
+struct Diagnostic {
+    Severity severity;
+    std::string file;
+    int line = 0;
+    int column = 0;  // 0: none (the emitter's reports carry no column)
+    int number = 0;
+    std::vector<std::string> inserts;
+    std::string text;  // the catalogue's message with the inserts filled in
+};
+
+// The catalogue's text of message `number` with its inserts filled in.
+std::string diagnosticText(int number, const std::vector<std::string> &inserts);
+
+// Records and prints "file:line[:col]: severity: text [N]" to the diagnostic
+// stream (stderr unless redirected).
+void report(Severity severity, const std::string &file, int line, int column, int number,
+            const std::vector<std::string> &inserts);
+const std::vector<Diagnostic> &diagnostics();
+int errorCount();  // errors, internal errors and fatal errors
+void setDiagnosticStream(FILE *stream);
+
+// Thrown by vektcleanFilesFatal after it has removed the run's outputs: the
+// run ends. The command catches it and exits with status 1; tests catch it.
+struct RunAborted : std::runtime_error {
+    explicit RunAborted(int status)
+        : std::runtime_error("compilation ended by a fatal diagnostic"), status(status) {}
+    int status;
+};
+
+// ---- Outputs ------------------------------------------------------------------
+
+// Where vektopenEmitFile puts "<stem>.<kind>": a directory, or "-" for
+// standard output.
+void setOutputDirectory(const std::string &directory);
+// Ends the run's outputs: when the run had no errors, every temporary file
+// is renamed into place (an unchanged header is left as it is, its
+// modification time kept) and standard output receives its header;
+// otherwise every temporary file is removed. Returns false when an output
+// could not be written.
+bool commitOutputs();
+// Removes every temporary output of the run (vektcleanFilesFatal).
+void discardOutputs();
+// The final paths of the outputs opened so far.
+std::vector<std::string> outputPaths();
+
+// ---- Emitters -----------------------------------------------------------------
+
+// The emitter entry point of the emitter in use; vektemitModule calls it for
+// every member of a module.
+using EmitFunction = FILE *(*)(const char *file, Entry *entry, Stab *table);
+void setEmitFunction(EmitFunction emit);
+// The compiler's symbol table handed to emit.
+Stab *symbolTable();
+
+// ---- Memory -------------------------------------------------------------------
+
+// Blocks from vektsmalloc not yet returned with vektsmfree.
+std::size_t liveAllocations();
+
+// ---- Observations for tests -----------------------------------------------------
+
+// How often vektcreateTypeCodes ran since the compilation was reset.
+int typeCodeCreations();
+
+}  // namespace vekc

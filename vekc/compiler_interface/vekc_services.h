@@ -1,0 +1,132 @@
+/*
+ * The compiler's services and global data as the emitter uses them.
+ *
+ * An emitter library does not contain these: it resolves them when it is
+ * loaded, from whatever implementation of the services the host process
+ * provides (ours is libvekc). docs/services.md gives the contract of each.
+ *
+ * Self-contained: standard headers only.
+ */
+#ifndef VEKC_COMPILER_INTERFACE_SERVICES_H
+#define VEKC_COMPILER_INTERFACE_SERVICES_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "vekc_records.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define VEKT_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#define VEKT_SENTINEL __attribute__((sentinel))
+#else
+#define VEKT_PRINTF(fmt, args)
+#define VEKT_SENTINEL
+#endif
+
+#ifdef __cplusplus
+#define VEKT_NORETURN [[noreturn]]
+#else
+#define VEKT_NORETURN _Noreturn
+#endif
+
+/* Size of every caller buffer that a text service fills. A text that would
+   not fit is reported (diagnostic 229) and the buffer holds the empty string;
+   a service never writes past this size. No realistic definition reaches it. */
+#define VEKT_TEXT_BUFFER_SIZE 65536
+
+/* Sizes of the compiler's character arrays below. */
+#define VEKT_PATH_SIZE 4096
+#define VEKT_FLAG_BLOCK_SIZE 256
+
+/* ---- Global data ---------------------------------------------------------- */
+
+extern int32_t vektmeta;              /* 0 in the class pass, 1 in the metaclass pass */
+extern int32_t vektCPP;               /* set to 1 by emit: text services give C++ forms */
+extern char *vektclassPrefix;         /* default external prefix; null counts as "" */
+extern char vektfilePath[VEKT_PATH_SIZE];
+extern char vektfileStem[VEKT_PATH_SIZE];
+extern Entry *vektvekcls;             /* the class-object class */
+extern unsigned char vektg_f[VEKT_FLAG_BLOCK_SIZE];
+
+/* ---- Passes and output ---------------------------------------------------- */
+
+FILE *vektopenEmitFile(const char *file, const char *kind);
+FILE *vektemitModule(const char *file, Entry *module, const char *kind);
+int vektimplicitMeta(Entry *cls);
+void vektinitialiseMeta(Entry *cls, Stab *table, int pass, int needsMetaPass);
+void vektuninitialiseMeta(Entry *cls);
+void vektcreateTypeCodes(Stab *table);
+void vektfullComment(FILE *stream, const char *format, ...) VEKT_PRINTF(2, 3);
+int vektemitPassthru(FILE *stream, Entry *cls, const char *key, int mode, const char *position);
+char *vektincludeOnce(Entry *cls, const char *kind, char *buffer);
+void vektgenAttStubs(FILE *stream, Entry *cls, const char *prefix, const char *classPrefix);
+void vektdeclareIdlVarargs(FILE *stream, Entry *method);
+
+/* ---- Text ------------------------------------------------------------------
+   Every char *buffer below is caller storage of VEKT_TEXT_BUFFER_SIZE bytes;
+   each service returns the buffer. */
+
+char *vektprefixedPrototype(char *buffer, Entry *method, const char *separator, int option,
+                            const char *prefix);
+char *vektfullPrototype(char *buffer, Entry *method, const char *separator, int option);
+char *vektshortArgList(char *buffer, Entry *method, const char *separator, int option,
+                       int withImplicit);
+char *vektfullTypedef(char *buffer, Entry *cls, Entry *method);
+char *vektrmSelf(char *buffer);
+const char *vektimplicitArgs(Entry *method);
+const char *vektclsname(Entry *cls);
+char *vektstringFmt(const char *text);
+char *vektsatos(char **parts, const char *separator, char *buffer);
+char *vektdbcslowercase(const char *text, char *buffer);
+char *vektfindMethodName(const char *declaration, const char *name);
+
+/* ---- Queries -------------------------------------------------------------- */
+
+char *vektgetatt(Entry *entry, const char *name);
+char *vektgetAtt(ModifierList *list, const char *name, int option);
+int vektgetgatt(const char *name);
+int vektnewMethodsCount(Entry *cls, int meta, int option);
+int vektprivateMethodsCount(Entry *cls, int meta);
+EntryList vektGetReintroducedMethods(Entry *cls);
+Entry *vektAncestorClass(Entry *cls, const char *name);
+char *vektgetNonRepeatedParent(Entry *parentReference, int index);
+Entry *vektnthArg(Entry *method, int index);
+int vektisvoid(void *type, const char *text);
+int vektreturnsStruct(Entry *method);
+int vekttcSize(TypeCode *typeCode, int option);
+int vekttcKind(TypeCode *typeCode, int option);
+int vekttcAlignment(TypeCode *typeCode, int option);
+StringSequence vekttcSeqFromListString(const char *list);
+
+/* ---- Symbol tables -------------------------------------------------------- */
+
+void vektcreateStab(Stab *table, int buckets, int entrySize);
+void vektaddEntry(Stab *table, const char *key, const void *entry);
+void *vektgetEntry(Stab *table, const char *key);
+void *vektstabFirst(Stab *table, int option);
+void *vektstabNext(Stab *table, int option);
+
+/* ---- Diagnostics -----------------------------------------------------------
+   The inserts are strings ending with a null pointer. */
+
+void vektmrierror(const char *file, int line, int number, ...) VEKT_SENTINEL;
+void vektmriwarn(const char *file, int line, int number, ...) VEKT_SENTINEL;
+void vektmriinternal(const char *file, int line, int number, ...) VEKT_SENTINEL;
+void vektmrifatal(const char *file, int line, int number);
+VEKT_NORETURN void vektcleanFilesFatal(int status);
+
+/* ---- Memory --------------------------------------------------------------- */
+
+void *vektsmalloc(size_t size, int option);
+void vektsmfree(void *pointer, int option);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VEKC_COMPILER_INTERFACE_SERVICES_H */

@@ -1,0 +1,115 @@
+// The class's initializers in release order. Their order is the index of
+// each initializer in the list the class registers with the run time, and the
+// headers of derived classes reach an ancestor's initializer by that index,
+// so it must not depend on anything but the class definition.
+#include <cstring>
+#include <unordered_set>
+
+#include "emitter.h"
+
+namespace derovod {
+
+namespace {
+
+constexpr uint32_t initialCapacity = 100;
+
+const char *const defaultInitializerNames[] = {
+    "vekDefaultInit",           "vekDefaultCopyInit",      "vekDefaultVCopyInit",
+    "vekDefaultConstVCopyInit", "vekDefaultConstCopyInit",
+};
+
+bool isDefaultInitializer(const char *name) {
+    for (const char *defaultName : defaultInitializerNames)
+        if (std::strcmp(name, defaultName) == 0) return true;
+    return false;
+}
+
+Entry **allocateItems(uint32_t count) {
+    return static_cast<Entry **>(vektsmalloc(count * sizeof(Entry *), 0));
+}
+
+void append(EntryList &table, Entry *method) {
+    if (table.count == table.capacity) {
+        uint32_t grown = table.capacity * 2;
+        Entry **items = allocateItems(grown);
+        std::memcpy(items, table.items, table.count * sizeof(Entry *));
+        vektsmfree(table.items, 0);
+        table.items = items;
+        table.capacity = grown;
+    }
+    table.items[table.count++] = method;
+}
+
+Entry *findByName(const EntryList &list, const char *name) {
+    for (uint32_t i = 0; i < list.count; ++i) {
+        Entry *item = list.items[i];
+        if (item != nullptr && std::strcmp(item->name, name) == 0) return item;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void releaseItemsArray(EntryList &list) {
+    if (list.items != nullptr) vektsmfree(list.items, 0);
+    list = EntryList{};
+}
+
+void releaseItemsAndArray(EntryList &list) {
+    if (list.count != 0) {
+        for (uint32_t i = 0; i < list.count; ++i)
+            if (list.items[i] != nullptr) vektsmfree(list.items[i], 0);
+        vektsmfree(list.items, 0);
+    }
+    list = EntryList{};
+}
+
+EntryList buildInitializerTable(Entry *cls, int pass) {
+    EntryList table{initialCapacity, 0, allocateItems(initialCapacity)};
+    for (Entry *method = cls->methodList; method != nullptr; method = method->next) {
+        if (modifier(method, "init") == nullptr) continue;
+        if (isDefaultInitializer(method->name)) continue;
+        if (!belongsToPass(method, pass)) continue;
+        if (isOverride(method) && modifier(cls, "shadow") == nullptr) {
+            vektmrierror(vektfilePath, method->line, 228, method->name, static_cast<char *>(nullptr));
+            continue;
+        }
+        append(table, method);
+    }
+    orderByReleaseOrder(&table, cls, pass);
+    return table;
+}
+
+void orderByReleaseOrder(EntryList *table, Entry *cls, int pass) {
+    if (table->count == 0) return;
+
+    Entry **ordered = allocateItems(table->count);
+    uint32_t placedCount = 0;
+    std::unordered_set<Entry *> placed;
+    auto place = [&](Entry *initializer) {
+        // A second cell leading to the same initializer places nothing.
+        if (initializer != nullptr && placed.insert(initializer).second)
+            ordered[placedCount++] = initializer;
+    };
+
+    EntryList reintroduced = vektGetReintroducedMethods(cls);
+    for (OrderCell *cell = cls->releaseOrder;
+         cell != nullptr && (cell->name != nullptr || cell->entry != nullptr); cell = cell->next) {
+        if (cell->name == nullptr) cell->name = vektstringFmt("no_name");
+        Entry *method = cell->entry != nullptr ? cell->entry : findByName(reintroduced, cell->name);
+        if (method == nullptr)
+            place(findByName(*table, cell->name));
+        else if (belongsToPass(method, pass))
+            place(findByName(*table, method->name));
+    }
+    releaseItemsAndArray(reintroduced);
+
+    for (uint32_t i = 0; i < table->count; ++i)
+        if (placed.count(table->items[i]) == 0) ordered[placedCount++] = table->items[i];
+
+    vektsmfree(table->items, 0);
+    table->items = ordered;
+    table->capacity = table->count;
+}
+
+}  // namespace derovod
