@@ -1,0 +1,56 @@
+// Reading IDL source: the C-style preprocessor and the lexer together turn a
+// file and everything it includes into one stream of tokens. The parser
+// reads only this stream.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vekc::front {
+
+enum class TokenKind {
+    identifier,
+    integer,      // 42, 0x2A, 017
+    floating,     // 1.5, 2e10
+    string,       // "text": `text` holds the value, escapes resolved
+    character,    // 'c': `text` holds the value
+    punctuation,  // { } ( ) [ ] < > ; : :: , = + - * / % & | ^ ~ ! ...
+    endOfFile,
+};
+
+struct SourceLocation {
+    const char *file = "";  // interned path, as it was opened
+    int line = 0;           // 1-based
+    int column = 0;         // 1-based, in bytes
+};
+
+struct Token {
+    TokenKind kind = TokenKind::endOfFile;
+    std::string text;
+    SourceLocation location;
+    bool inMainFile = false;  // false for tokens of included (and base) files
+};
+
+struct PreprocessOptions {
+    std::vector<std::string> includeDirectories;  // -I order, then the environment's, then the base
+    std::vector<std::pair<std::string, std::optional<std::string>>> defines;  // -D NAME[=VALUE]
+    std::vector<std::string> undefines;                                      // -U NAME
+    std::vector<std::string> preludeFiles;  // read before the main file (the base definitions)
+};
+
+struct PreprocessResult {
+    std::vector<Token> tokens;           // ends with one endOfFile token
+    std::vector<std::string> filesRead;  // every file opened, in first-read order
+};
+
+// Reads `mainFile` (after the prelude files) and reports every problem as a
+// numbered diagnostic (vekc::report); the caller checks vekc::errorCount().
+PreprocessResult preprocess(const std::string &mainFile, const PreprocessOptions &options);
+
+// The macro every compilation predefines, so that shared IDL can guard the
+// parts meant for this compiler.
+inline constexpr const char *compilerMacro = "__VEKC__";
+
+}  // namespace vekc::front
