@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, from Debian's packages; does
+# nothing when everything is there already.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ g++-multilib libgtest-dev googletest llvm-14-tools python3 binutils)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+fi

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds vekc and runs it on the bundled example.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+bash scripts/install-deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default
+
+mkdir -p out
+build/bin/vekc -o out examples/hello.idl
+echo "vekc wrote the header to $root/out/hello.xih"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the native build (unit tests and the lit
+# suite), then the 32-bit build (record layout checks and unit tests).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+jobs="$(nproc)"
+
+bash scripts/install-deps.sh
+
+echo "== native build"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs"
+
+echo "== 32-bit build"
+cmake --preset m32 >/dev/null
+cmake --build --preset m32 -j "$jobs"
+ctest --preset m32 -j "$jobs"

@@ -1,0 +1,282 @@
+// The emitter's entry point, its passes and settings, and the initializer
+// table, driven through records built directly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "builder.h"
+#include "emitter.h"
+#include "session.h"
+#include "vekc_services.h"
+
+extern "C" FILE *emit(const char *file, Entry *entry, Stab *table);
+
+namespace {
+
+using derovod::buildInitializerTable;
+using derovod::releaseItemsArray;
+using derovod::state;
+
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vekc::resetCompilation();
+        char pattern[] = "/tmp/vekc-driver-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+        vekc::setOutputDirectory(directory_);
+        vekc::setSourceFile(directory_ + "/shapes.idl");
+        allocationsAtStart_ = vekc::liveAllocations();
+    }
+    void TearDown() override {
+        vekc::discardOutputs();
+        vekc::resetCompilation();
+        std::string command = "rm -rf '" + directory_ + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    Entry *makeClass(const char *name) { return vekc::makeClass({name}, directory_ + "/shapes.idl"); }
+    Entry *addMethod(Entry *cls, const char *name, int line = 1) {
+        return vekc::addMethod(cls, name, vekc::voidType(), line);
+    }
+    Entry *addInitializer(Entry *cls, const char *name, int line = 1) {
+        Entry *method = addMethod(cls, name, line);
+        vekc::addModifier(method, "init");
+        return method;
+    }
+
+    // Runs emit on the class and returns the whole header.
+    std::string emitText(Entry *cls) {
+        FILE *stream = emit("shapes.idl", cls, vekc::symbolTable());
+        EXPECT_NE(stream, nullptr);
+        EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_) << "emit released what it owns";
+        if (stream == nullptr) return {};
+        std::fflush(stream);
+        std::rewind(stream);
+        std::string text;
+        char chunk[4096];
+        std::size_t read;
+        while ((read = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, read);
+        return text;
+    }
+
+    static std::vector<std::string> names(const EntryList &table) {
+        std::vector<std::string> result;
+        for (uint32_t i = 0; i < table.count; ++i) result.push_back(table.items[i]->name);
+        return result;
+    }
+
+    std::vector<std::string> initializerOrder(Entry *cls, int pass = 0) {
+        vektmeta = pass;
+        EntryList table = buildInitializerTable(cls, pass);
+        std::vector<std::string> order = names(table);
+        releaseItemsArray(table);
+        vektmeta = 0;
+        EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_);
+        return order;
+    }
+
+    std::string directory_;
+    std::size_t allocationsAtStart_ = 0;
+};
+
+std::vector<std::size_t> positionsOf(const std::string &text, const std::string &needle) {
+    std::vector<std::size_t> positions;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        positions.push_back(at);
+    return positions;
+}
+
+TEST_F(DriverTest, MetaclassPassRepeatsTheStubDefaultCommentBeforeItsSections) {
+    Entry *cls = makeClass("Shape");
+    vekc::addModifier(addMethod(cls, "create"), "class");
+    vekc::setImplicitMeta(cls, true);
+
+    std::string header = emitText(cls);
+    auto defaults = positionsOf(header, "this emitter doesn't define redispatch/apply stubs.");
+    auto creation = positionsOf(header, "-- Routines and Structures to create the class object");
+    ASSERT_EQ(defaults.size(), 2u) << header;
+    ASSERT_EQ(creation.size(), 2u) << header;
+    EXPECT_LT(defaults[0], creation[0]);
+    EXPECT_LT(creation[0], defaults[1]);
+    EXPECT_LT(defaults[1], creation[1]);
+}
+
+TEST_F(DriverTest, ClassWithoutMetaclassGetsOnePass) {
+    Entry *cls = makeClass("Shape");
+    std::string header = emitText(cls);
+    EXPECT_EQ(positionsOf(header, "-- Routines and Structures to create the class object").size(), 1u);
+}
+
+TEST_F(DriverTest, OidlCommentNamesItsOwnModifiers) {
+    vekc::setGlobalModifier("csc");
+    std::string header = emitText(makeClass("Shape"));
+    EXPECT_NE(header.find("-- this emitter defines redispatch/apply stubs."), std::string::npos);
+    EXPECT_NE(header.find("use \"noapstubs\", and/or \"nordstubs\"."), std::string::npos);
+}
+
+int moduleSentinelStorage;
+FILE *const moduleSentinel = reinterpret_cast<FILE *>(&moduleSentinelStorage);
+std::vector<Entry *> moduleMembersEmitted;
+FILE *recordModuleMember(const char *, Entry *entry, Stab *) {
+    moduleMembersEmitted.push_back(entry);
+    return moduleSentinel;
+}
+
+TEST_F(DriverTest, ModuleIsHandedBackToTheCompiler) {
+    Entry *module = vekc::makeModule("Shapes");
+    Entry *cls = makeClass("Shapes_Circle");
+    vekc::addModuleMember(module, cls);
+    moduleMembersEmitted.clear();
+    vekc::setEmitFunction(recordModuleMember);
+
+    EXPECT_EQ(emit("shapes.idl", module, vekc::symbolTable()), moduleSentinel);
+    EXPECT_EQ(moduleMembersEmitted, std::vector<Entry *>{cls});
+    EXPECT_TRUE(vekc::outputPaths().empty()) << "the emitter opened no file for the module";
+    vekc::setEmitFunction(nullptr);
+}
+
+TEST_F(DriverTest, OtherKindsYieldNoStream) {
+    Entry *cls = makeClass("Shape");
+    Entry *data = vekc::addData(cls, "count", "long count", nullptr);
+    vektCPP = 0;
+    EXPECT_EQ(emit("shapes.idl", data, vekc::symbolTable()), nullptr);
+    EXPECT_EQ(vektCPP, 1);
+    EXPECT_TRUE(vekc::outputPaths().empty());
+}
+
+struct ModeCase {
+    std::vector<const char *> globals;
+    int typeCodeCreations;
+    bool noApplyStubs;
+    bool noRedispatchStubs;
+};
+
+class DriverModeTest : public DriverTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(DriverModeTest, GlobalModifiersDecideStubsAndTypeCodes) {
+    const ModeCase &mode = GetParam();
+    for (const char *name : mode.globals) vekc::setGlobalModifier(name);
+    Entry *cls = makeClass("Shape");
+    emitText(cls);
+    EXPECT_EQ(vekc::typeCodeCreations(), mode.typeCodeCreations);
+    EXPECT_EQ(state.settings.noApplyStubs, mode.noApplyStubs);
+    EXPECT_EQ(state.settings.noRedispatchStubs, mode.noRedispatchStubs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DriverModeTest,
+    ::testing::Values(ModeCase{{}, 1, true, true},                 // IDL: the kernel makes the stubs
+                      ModeCase{{"notc"}, 0, false, false},         // IDL without type codes
+                      ModeCase{{"vekboot"}, 1, false, false},      // vekboot alone enables both
+                      ModeCase{{"csc"}, 0, false, false},          // OIDL
+                      ModeCase{{"csc", "noapstubs"}, 0, true, false},
+                      ModeCase{{"csc", "nordstubs"}, 0, false, true}));
+
+TEST_F(DriverTest, MetaclassPassSelectsClassInitializers) {
+    Entry *cls = makeClass("Shape");
+    addInitializer(cls, "withSize");
+    vekc::addModifier(addInitializer(cls, "withMeta"), "class");
+    vekc::setImplicitMeta(cls, true);
+
+    EXPECT_EQ(initializerOrder(cls, 0), std::vector<std::string>{"withSize"});
+    EXPECT_EQ(initializerOrder(cls, 1), std::vector<std::string>{"withMeta"});
+
+    // The pass setup builds the metaclass table before the compiler switches.
+    FILE *scratch = std::tmpfile();
+    vektmeta = 0;
+    derovod::computePassSettings(scratch, cls, 1);
+    EXPECT_EQ(names(state.initializerTable), std::vector<std::string>{"withMeta"});
+    releaseItemsArray(state.initializerTable);
+    derovod::releaseItemsAndArray(state.reintroduced);
+    std::fclose(scratch);
+    EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_);
+}
+
+TEST_F(DriverTest, DefaultInitializersAndPlainMethodsAreNotInTheTable) {
+    Entry *cls = makeClass("Shape");
+    for (const char *name : {"vekDefaultInit", "vekDefaultCopyInit", "vekDefaultVCopyInit",
+                             "vekDefaultConstVCopyInit", "vekDefaultConstCopyInit"})
+        addInitializer(cls, name);
+    addMethod(cls, "draw");
+    vekc::addReleaseOrderCell(cls, "draw", nullptr);
+    EXPECT_TRUE(initializerOrder(cls).empty());
+}
+
+TEST_F(DriverTest, ReleaseOrderDecidesTheOrderAndUnnamedFollow) {
+    Entry *cls = makeClass("Shape");
+    addInitializer(cls, "a");
+    addInitializer(cls, "b");
+    Entry *c = addInitializer(cls, "c");
+    addInitializer(cls, "d");
+    vekc::addReleaseOrderCell(cls, "c", c);
+    vekc::addReleaseOrderCell(cls, "a", nullptr);  // no entry: found by name
+    vekc::addReleaseOrderCell(cls, "a", nullptr);  // a repeated cell places nothing more
+    vekc::addReleaseOrderCell(cls, "nothing", nullptr);
+    EXPECT_EQ(initializerOrder(cls), (std::vector<std::string>{"c", "a", "b", "d"}));
+}
+
+TEST_F(DriverTest, CellWithEntryButNoNameIsNamedAndPlaces) {
+    Entry *cls = makeClass("Shape");
+    addInitializer(cls, "a");
+    Entry *b = addInitializer(cls, "b");
+    OrderCell *cell = vekc::addReleaseOrderCell(cls, nullptr, b);
+    EXPECT_EQ(initializerOrder(cls), (std::vector<std::string>{"b", "a"}));
+    ASSERT_NE(cell->name, nullptr);
+    EXPECT_STREQ(cell->name, "no_name");
+    EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_) << "the name is the compiler's storage";
+}
+
+TEST_F(DriverTest, CellWhoseMethodFailsTheClassTestPlacesNothing) {
+    Entry *cls = makeClass("Shape");
+    addInitializer(cls, "a");
+    addInitializer(cls, "b");
+    Entry *parent = makeClass("Base");
+    Entry *reintroduced = addMethod(parent, "b");
+    vekc::addModifier(reintroduced, "class");
+    vekc::addReintroducedMethod(cls, reintroduced);
+    vekc::addReleaseOrderCell(cls, "b", nullptr);  // found among the reintroduced: a "class" method
+    vekc::addReleaseOrderCell(cls, "a", nullptr);
+    EXPECT_EQ(initializerOrder(cls), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(DriverTest, OverridingInitializerNeedsShadow) {
+    Entry *base = makeClass("Base");
+    Entry *inherited = addInitializer(base, "fromSize");
+    Entry *cls = makeClass("Shape");
+    addInitializer(cls, "first");
+    Entry *override = vekc::addOverride(cls, inherited, 42);
+    vekc::addModifier(override, "init");
+    addInitializer(cls, "last");
+
+    EXPECT_EQ(initializerOrder(cls), (std::vector<std::string>{"first", "last"}));
+    ASSERT_EQ(vekc::diagnostics().size(), 1u);
+    const vekc::Diagnostic &report = vekc::diagnostics()[0];
+    EXPECT_EQ(report.number, 228);
+    EXPECT_EQ(report.line, 42);
+    EXPECT_EQ(report.file, vektfilePath);
+    EXPECT_EQ(report.inserts, std::vector<std::string>{"fromSize"});
+
+    vekc::addModifier(cls, "shadow", "Base");
+    EXPECT_EQ(initializerOrder(cls), (std::vector<std::string>{"first", "fromSize", "last"}));
+    EXPECT_EQ(vekc::diagnostics().size(), 1u);
+}
+
+TEST_F(DriverTest, TableGrowsPastOneHundredInitializers) {
+    Entry *cls = makeClass("Shape");
+    std::vector<std::string> expected;
+    for (int i = 0; i < 250; ++i) {
+        expected.push_back("init" + std::to_string(i));
+        addInitializer(cls, vekc::intern(expected.back()));
+    }
+    // The last one is named first in the release order.
+    vekc::addReleaseOrderCell(cls, "init249", nullptr);
+    expected.insert(expected.begin(), "init249");
+    expected.pop_back();
+    EXPECT_EQ(initializerOrder(cls), expected);
+}
+
+}  // namespace
