@@ -23,7 +23,8 @@ void computePassSettings(FILE *stream, Entry *cls, int pass) {
     settings.oidlSource = vektgetgatt("csc") != 0;
     settings.ppcTarget = vektgetgatt("ppc") != 0;
     settings.noVaDefault = vektgetgatt("novadefault") != 0;
-    settings.classInitRoutine = modifier(cls, "classinit");
+    // Both passes read it; a missing value is reported once.
+    settings.classInitRoutine = writtenModifierValue(cls, "classinit", cls, 0, pass == 0);
     settings.noDescriptors = settings.oidlSource && vektgetgatt("nodesc") != 0;
 
     state.currentClassName = cls->name;

@@ -76,6 +76,11 @@ inline bool isNewMethod(const Entry *method) {
 inline const char *modifier(Entry *entry, const char *name) { return vektgetatt(entry, name); }
 // A modifier given without a value reads as "\x01".
 inline bool hasNoValue(const char *value) { return value != nullptr && value[0] == '\x01'; }
+// The value of a modifier that the header writes out. One given without a
+// value is reported when `report` is set (error 230, against the class's
+// source file and the given line) and counts as absent.
+const char *writtenModifierValue(Entry *entry, const char *name, Entry *cls, int line,
+                                 bool report = true);
 
 // The leading text, the compiler's class prefix and the trailing text.
 std::string classPrefixedName(const char *leading, const char *trailing);

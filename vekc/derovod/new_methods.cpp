@@ -1,8 +1,233 @@
 // Declarations, identifiers, redispatch stubs and stub records of the pass's new methods.
+#include <cstring>
+
 #include "emitter.h"
 
 namespace derovod {
 
-void writeNewMethods(HeaderWriter & /*out*/, Entry * /*cls*/, const PassValues & /*pass*/) {}
+namespace {
+
+constexpr int floatMapSize = 13;
+
+// Type kinds the stub information looks at.
+constexpr int kindFloat = 7;
+constexpr int kindDouble = 8;
+constexpr int kindStruct = 16;
+constexpr int kindUnion = 17;
+constexpr int kindString = 19;
+constexpr int kindSequence = 20;
+constexpr int kindArray = 21;
+
+const char *implicitArguments(Entry *method) {
+    const char *text = vektimplicitArgs(method);
+    return text != nullptr ? text : "";
+}
+
+// ",a,b)" for the explicit arguments a and b; ")" without any.
+std::string argumentTail(Entry *method) {
+    ServiceBuffer buffer;
+    const char *listed = vektshortArgList(buffer, method, ",", 0, 0);
+    std::string names = listed != nullptr ? listed : "";
+    return formatText("%s%s)", names.empty() ? "" : ",", names.c_str());
+}
+
+std::string prototype(Entry *method, const char *prefix) {
+    ServiceBuffer buffer;
+    const char *text = vektprefixedPrototype(buffer, method, ",\n\t\t", 0, prefix);
+    return text != nullptr ? text : "";
+}
+
+std::string withoutSelf(const std::string &declarator) {
+    ServiceBuffer buffer;
+    // The declarator came out of a buffer of the same size, so it fits.
+    std::memcpy(buffer.text, declarator.c_str(), declarator.size() + 1);
+    const char *text = vektrmSelf(buffer);
+    return text != nullptr ? text : "";
+}
+
+void writeNameIdentifier(HeaderWriter &out, Entry *method) {
+    const char *name = method->name;
+    out.write("#ifndef vekMN_%s_defined\n", name);
+    out.write("#define vekMN_%s_defined\n", name);
+    if (modifier(method, "namelookup") != nullptr) {
+        out.write("#define vekId_%s vekLId_%s\n", name, name);
+    } else {
+        out.write("static char *vekMN_%s = \"%s\";\n", name, name);
+        out.write("static vekId vekId_%s = &vekMN_%s;\n", name, name);
+    }
+    out.write("#endif  /* vekMN_%s_defined */\n", name);
+}
+
+// The method's "descriptor" as a literal. Without one (the front end always
+// attaches it) the scoped name of the method stands in.
+std::string descriptorLiteral(Entry *cls, Entry *method) {
+    const char *descriptor = vektgetAtt(method->modifierList, "descriptor", 0);
+    if (hasNoValue(descriptor)) {
+        const char *file = cls->fileOrType != nullptr ? static_cast<const char *>(cls->fileOrType)
+                                                      : vektfilePath;
+        vektmrierror(file, method->line, 230, "descriptor", static_cast<char *>(nullptr));
+        descriptor = nullptr;
+    }
+    if (descriptor != nullptr) return quoteString(descriptor);
+
+    Entry *introducer = method->introducedBy != nullptr ? method->introducedBy : cls;
+    std::string scope;
+    if (introducer->qualifiedName != nullptr) {
+        ServiceBuffer buffer;
+        const char *joined = vektsatos(introducer->qualifiedName, "::", buffer);
+        scope = joined != nullptr ? joined : "";
+    }
+    // The joined name starts with the global scope's "::".
+    scope = scope.size() >= 2 ? scope.substr(2) : std::string();
+    scope += "::";
+    scope += method->name;
+    return quoteString(scope.c_str());
+}
+
+void writeDescriptor(HeaderWriter &out, Entry *cls, Entry *method) {
+    const char *name = method->name;
+    std::string literal = descriptorLiteral(cls, method);
+    out.write("#ifndef vekDS_%s_defined\n", name);
+    out.write("#define vekDS_%s_defined\n", name);
+    out.write("static char *vekDS_%s = %s;\n", name, literal.c_str());
+    out.write("static vekId vekDI_%s = &vekDS_%s;\n", name, name);
+    out.write("#endif  /* vekDS_%s_defined */\n", name);
+}
+
+void writeRedispatchStub(HeaderWriter &out, Entry *method, const std::string &tail) {
+    std::string stubPrefix = classPrefixedName("vekRD_", "");
+    std::string declarator = prototype(method, stubPrefix.c_str());
+    out.write("static %s\n{\n", declarator.c_str());
+    bool returnsNothing = vektisvoid(method->fileOrType, method->returnTypeText) != 0;
+    if (returnsNothing)
+        out.write("\tvoid* __retVal;\n\n");
+    else
+        out.write("\t%s __retVal;\n\n", method->returnTypeText);
+    out.write("\tvekSelf->vekDispatch((void **)&__retVal, vekId_%s, vekSelf %s\n", method->name,
+              implicitArguments(method));
+    out.write("\t\t%s;\n", tail.c_str());
+    if (!returnsNothing) out.write("\treturn __retVal;\n");
+    out.write("}\n");
+}
+
+// How the kernel's stubs return the method's result.
+int returnKindCode(Entry *method) {
+    bool ppc = state.settings.ppcTarget;
+    if (vektreturnsStruct(method) != 0)
+        return ppc && vekttcSize(method->typeCode, 0) <= 8 ? 14 : 8;
+    int size = vekttcSize(method->typeCode, 0);
+    if (size == 1) return 10;
+    if (size == 2) return 12;
+    int kind = vekttcKind(method->typeCode, 0);
+    if (kind == kindFloat) return 2;
+    if (kind == kindDouble) return 4;
+    return 0;
+}
+
+bool passedAsPointer(int kind) {
+    return kind == kindStruct || kind == kindUnion || kind == kindString ||
+           kind == kindSequence || kind == kindArray;
+}
+
+struct StubInformation {
+    int callType = 0;
+    int argumentBlockSize = 4;  // the target object
+    int floatMap[floatMapSize] = {};
+    int floatCount = 0;
+};
+
+StubInformation stubInformation(Entry *method) {
+    StubInformation info;
+    for (const char *c = implicitArguments(method); *c != '\0'; ++c)
+        if (*c == ',') info.argumentBlockSize += 4;
+
+    for (Entry *argument = method->argList; argument != nullptr; argument = argument->next) {
+        int kind = vekttcKind(argument->typeCode, 0);
+        bool in = argument->argMode == 1;
+        // Floating arguments passed by value are marked by their offset; a
+        // float by its offset plus 1.
+        if (in && kind == kindDouble && info.floatCount < floatMapSize)
+            info.floatMap[info.floatCount++] = info.argumentBlockSize;
+        if (in && kind == kindFloat && info.floatCount < floatMapSize)
+            info.floatMap[info.floatCount++] = info.argumentBlockSize + 1;
+        info.argumentBlockSize += passedAsPointer(kind) ? 4 : vekttcSize(argument->typeCode, 0);
+        info.argumentBlockSize = (info.argumentBlockSize + 3) / 4 * 4;
+    }
+
+    info.callType = returnKindCode(method);
+    if (info.floatCount > 0) {
+        info.floatMap[info.floatCount - 1] += 2;  // the end mark
+        info.callType += 1;
+    }
+    return info;
+}
+
+void writeMethodStubInformation(HeaderWriter &out, Entry *method) {
+    StubInformation info = stubInformation(method);
+    std::string prefixed = classPrefixedName("", method->name);
+
+    if (info.floatCount > 0) {
+        out.write("\nstatic vekFloatMap %sFloatMap = {\n", prefixed.c_str());
+        for (int entry : info.floatMap) out.write("%d, ", entry);
+        out.write("};\n");
+    }
+
+    if (!state.settings.noVaDefault && info.callType == 0 && info.argumentBlockSize <= 20) {
+        out.write("#define %s_vekApRdDefault\n", prefixed.c_str());
+        return;
+    }
+
+    bool hasFloatMap = info.floatCount > 0;
+    out.write("\nstatic vekMethodInfo %sMethodInfo = {%d, %d, %s%s%s};\n", prefixed.c_str(),
+              info.callType, info.argumentBlockSize, hasFloatMap ? "&" : "",
+              hasFloatMap ? prefixed.c_str() : "", hasFloatMap ? "FloatMap" : "0");
+    out.write("\nstatic vekApRdInfo %sStubs = {0, 0, &%sMethodInfo};\n", prefixed.c_str(),
+              prefixed.c_str());
+}
+
+void writeOidlStubRecord(HeaderWriter &out, Entry *method) {
+    if (state.settings.noRedispatchStubs || vektreturnsStruct(method) == 0) return;
+    std::string applyStub = applyStubName(method);
+    // The redispatch stub by the name it is declared with: "vekRD_", the
+    // compiler's class prefix and the method name.
+    out.write("\nstatic vekApRdInfo %sStubs = \n", method->name);
+    out.write("{(vekMethodProc *)vekRD_%s%s,\n (vekMethodProc *)%s, 0};\n",
+              vektclassPrefix != nullptr ? vektclassPrefix : "", method->name, applyStub.c_str());
+}
+
+void writeNewMethod(HeaderWriter &out, Entry *cls, Entry *method, const PassValues &pass) {
+    bool isProcedure = modifier(method, "procedure") != nullptr;
+    FILE *stream = out.stream();
+    if (isProcedure)
+        vektfullComment(stream, "New Direct call procedure: %s", method->name);
+    else if (modifier(method, "namelookup") != nullptr)
+        vektfullComment(stream, "New Name Lookup Method: %s", method->name);
+    else
+        vektfullComment(stream, "New Method: %s", method->name);
+
+    std::string tail = argumentTail(method);
+    std::string declarator = prototype(method, procedurePrefix(method, pass));
+
+    if (isProcedure) {
+        if (modifier(method, "noself") != nullptr) declarator = withoutSelf(declarator);
+        out.write("%s %s;\n", "VEK_Scope", declarator.c_str());
+        return;
+    }
+
+    out.write("%s %s;\n", "VEK_Scope", declarator.c_str());
+    writeNameIdentifier(out, method);
+    if (!state.settings.noDescriptors) writeDescriptor(out, cls, method);
+    if (!state.settings.noRedispatchStubs) writeRedispatchStub(out, method, tail);
+    if (state.settings.oidlSource || vektgetgatt("notc") != 0)
+        writeOidlStubRecord(out, method);
+    else
+        writeMethodStubInformation(out, method);
+}
+
+}  // namespace
+
+void writeNewMethods(HeaderWriter &out, Entry *cls, const PassValues &pass) {
+    forEachNewMethod(cls, [&](Entry *method) { writeNewMethod(out, cls, method, pass); });
+}
 
 }  // namespace derovod
