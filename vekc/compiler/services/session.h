@@ -39,6 +39,8 @@ void report(Severity severity, const std::string &file, int line, int column, in
             const std::vector<std::string> &inserts);
 const std::vector<Diagnostic> &diagnostics();
 int errorCount();  // errors, internal errors and fatal errors
+// True once more errors were reported than are printed: the front end stops.
+bool tooManyErrors();
 void setDiagnosticStream(FILE *stream);
 
 // Thrown by vektcleanFilesFatal after it has removed the run's outputs: the

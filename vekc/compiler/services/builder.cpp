@@ -1,0 +1,326 @@
+// The compilation's storage, its globals and the builder calls.
+#include <cstring>
+
+#include "records_internal.h"
+
+extern "C" {
+int32_t vektmeta = 0;
+int32_t vektCPP = 0;
+char *vektclassPrefix = nullptr;
+char vektfilePath[VEKT_PATH_SIZE] = "";
+char vektfileStem[VEKT_PATH_SIZE] = "";
+Entry *vektvekcls = nullptr;
+unsigned char vektg_f[VEKT_FLAG_BLOCK_SIZE] = {};
+}
+
+namespace vekc {
+namespace internal {
+
+namespace {
+std::unique_ptr<Compilation> current;
+}
+
+Compilation &compilation() {
+    if (!current) current = std::make_unique<Compilation>();
+    return *current;
+}
+
+char *internText(std::string_view text) {
+    auto [place, inserted] = compilation().strings.emplace(text);
+    (void)inserted;
+    return const_cast<char *>(place->c_str());
+}
+
+char *lastingText(std::string_view text) {
+    return const_cast<char *>(compilation().texts.emplace_back(text).c_str());
+}
+
+EntryExtra &extraOf(Entry *entry) {
+    if (entry->compilerWord12 == nullptr) entry->compilerWord12 = &compilation().extras.emplace_back();
+    return *static_cast<EntryExtra *>(entry->compilerWord12);
+}
+
+Entry *ownerOf(const Entry *entry) { return static_cast<Entry *>(entry->compilerWord28); }
+
+const char *metaclassNameOf(Entry *cls) {
+    EntryExtra &extra = extraOf(cls);
+    if (extra.ownMetaclass != nullptr) return extra.ownMetaclass->name;
+    if (extra.needsMetaPass) return internText(std::string("M_") + extra.ownName);
+    return "VEKClass";
+}
+
+}  // namespace internal
+
+using namespace internal;
+
+namespace {
+
+Entry *newEntry(int kind, std::string_view name) {
+    Compilation &c = compilation();
+    Entry *entry = &c.entries.emplace_back();
+    entry->kind = static_cast<uint8_t>(kind);
+    entry->name = internText(name);
+    entry->modifierList = &c.modifierLists.emplace_back();
+    entry->compilerWord12 = &c.extras.emplace_back();
+    return entry;
+}
+
+char **nameArray(const std::vector<std::string_view> &parts) {
+    std::vector<char *> &array = compilation().nameArrays.emplace_back();
+    for (std::string_view part : parts) array.push_back(internText(part));
+    array.push_back(nullptr);
+    return array.data();
+}
+
+template <typename Cell>
+void appendCell(Cell *&head, Cell *cell) {
+    Cell **link = &head;
+    while (*link != nullptr) link = &(*link)->next;
+    *link = cell;
+}
+
+void appendEntry(Entry *&head, Entry *entry) {
+    Entry **link = &head;
+    while (*link != nullptr) link = &(*link)->next;
+    *link = entry;
+}
+
+// Marks the release-order cell made only to carry the data-name chains.
+char placeholderMark;
+
+}  // namespace
+
+void resetCompilation() {
+    discardOutputs();
+    resetSession();
+    internal::current = std::make_unique<Compilation>();
+    vektmeta = 0;
+    vektCPP = 0;
+    vektclassPrefix = nullptr;
+    vektfilePath[0] = '\0';
+    vektfileStem[0] = '\0';
+    vektvekcls = nullptr;
+    std::memset(vektg_f, 0, sizeof vektg_f);
+}
+
+Stab *symbolTable() { return &compilation().symbolTable; }
+int typeCodeCreations() { return compilation().typeCodeCreations; }
+
+void *makeType(const TypeDescription &type) {
+    return &compilation().types.emplace_back(
+        TypeCode{internText(type.text), type.kind, type.size, type.alignment});
+}
+
+void *voidType() {
+    Compilation &c = compilation();
+    if (c.voidType == nullptr) c.voidType = &c.types.emplace_back(TypeCode{internText("void"), typeVoid, 0, 1});
+    return c.voidType;
+}
+
+const char *intern(std::string_view text) { return internText(text); }
+
+Entry *makeClass(const std::vector<std::string_view> &qualifiedName, std::string_view sourceFile) {
+    std::string name;
+    for (std::string_view part : qualifiedName) {
+        if (!name.empty()) name += '_';
+        name += part;
+    }
+    Entry *cls = newEntry(kindClass, name);
+    cls->qualifiedName = nameArray(qualifiedName);
+    cls->fileOrType = internText(sourceFile);
+    EntryExtra &extra = extraOf(cls);
+    extra.ownName = cls->name;
+    extra.ownQualifiedName = cls->qualifiedName;
+    compilation().classes.push_back(cls);
+    return cls;
+}
+
+Entry *makeModule(std::string_view name) {
+    Entry *module = newEntry(kindModule, name);
+    module->qualifiedName = nameArray({name});
+    return module;
+}
+
+void addModuleMember(Entry *module, Entry *member) { extraOf(module).members.push_back(member); }
+const std::vector<Entry *> &moduleMembers(Entry *module) { return extraOf(module).members; }
+
+void setClassType(Entry *cls, void *type) { extraOf(cls).classType = typeOf(type); }
+
+void setMetaclass(Entry *cls, Entry *metaclass) {
+    cls->metaclass = metaclass;
+    extraOf(cls).ownMetaclass = metaclass;
+}
+
+void setRelatedClass(Entry *cls, std::string_view relatedClassName) {
+    cls->relatedClass = &compilation().relatedRecords.emplace_back(RelatedClassRecord{internText(relatedClassName)});
+}
+
+void setImplicitMeta(Entry *cls, bool needsMetaPass) { extraOf(cls).needsMetaPass = needsMetaPass; }
+
+Entry *addParent(Entry *cls, Entry *parentClass) {
+    EntryExtra &parentExtra = extraOf(parentClass);
+    Entry *reference = newEntry(kindParentReference, parentExtra.ownName ? parentExtra.ownName : parentClass->name);
+    reference->qualifiedName = parentExtra.ownQualifiedName ? parentExtra.ownQualifiedName : parentClass->qualifiedName;
+    reference->fileOrType = parentClass;
+    reference->compilerWord28 = cls;
+    appendCell(cls->parents, &compilation().entryCells.emplace_back(EntryCell{reference, nullptr}));
+    return reference;
+}
+
+Entry *addMethod(Entry *cls, std::string_view name, void *returnType, int line, int kind) {
+    if (returnType == nullptr) returnType = voidType();
+    Entry *method = newEntry(kind, name);
+    method->fileOrType = returnType;
+    method->returnTypeText = const_cast<char *>(typeOf(returnType)->text);
+    method->line = line;
+    method->introducedBy = cls;
+    method->compilerWord28 = cls;
+    appendEntry(cls->methodList, method);
+    compilation().methods.push_back(method);
+    return method;
+}
+
+Entry *addOverride(Entry *cls, Entry *inherited, int line) {
+    Compilation &c = compilation();
+    Entry *method = &c.entries.emplace_back();
+    method->kind = kindOverrideMethod;
+    method->name = inherited->name;
+    method->modifierList = &c.modifierLists.emplace_back();
+    EntryExtra &extra = c.extras.emplace_back();
+    const EntryExtra &inheritedExtra = extraOf(inherited);
+    extra.implicitDeclarations = inheritedExtra.implicitDeclarations;
+    extra.implicitNames = inheritedExtra.implicitNames;
+    method->compilerWord12 = &extra;
+    method->fileOrType = inherited->fileOrType;
+    method->returnTypeText = inherited->returnTypeText;
+    method->line = line;
+    method->argList = inherited->argList;
+    method->argCount = inherited->argCount;
+    method->overriddenMethod = inherited;
+    method->introducedBy = inherited->introducedBy;
+    method->compilerWord28 = cls;
+    appendEntry(cls->methodList, method);
+    c.methods.push_back(method);
+    return method;
+}
+
+Entry *addArgument(Entry *method, std::string_view name, std::string_view declaration, void *type,
+                   int mode) {
+    Entry *argument = newEntry(kindArgument, name);
+    argument->declaration = internText(declaration);
+    argument->argMode = static_cast<uint8_t>(mode);
+    argument->compilerWord32 = type;
+    appendEntry(method->argList, argument);
+    ++method->argCount;
+    compilation().arguments.push_back(argument);
+    return argument;
+}
+
+void setImplicitArguments(Entry *method, std::vector<std::string_view> declarations,
+                          std::vector<std::string_view> names) {
+    EntryExtra &extra = extraOf(method);
+    extra.implicitDeclarations.clear();
+    extra.implicitNames.clear();
+    for (std::string_view declaration : declarations) extra.implicitDeclarations.push_back(internText(declaration));
+    for (std::string_view name : names) extra.implicitNames.push_back(internText(name));
+}
+
+void setIntroducedBy(Entry *method, Entry *cls) { method->introducedBy = cls; }
+
+Entry *addData(Entry *cls, std::string_view name, std::string_view declaration, void *type) {
+    Entry *data = newEntry(kindData, name);
+    data->declaration = internText(declaration);
+    data->compilerWord32 = type;
+    data->compilerWord28 = cls;
+    appendEntry(cls->dataList, data);
+    return data;
+}
+
+void addInheritedMethod(Entry *cls, Entry *method) {
+    appendCell(cls->inheritedMethods, &compilation().entryCells.emplace_back(EntryCell{method, nullptr}));
+}
+
+void addReintroducedMethod(Entry *cls, Entry *method) { extraOf(cls).reintroduced.push_back(method); }
+
+OrderCell *addReleaseOrderCell(Entry *cls, const char *name, Entry *entry) {
+    char *interned = name != nullptr ? internText(name) : nullptr;
+    OrderCell *first = cls->releaseOrder;
+    if (first != nullptr && first->compilerWord12 == &placeholderMark) {
+        // The data-name chains came first: their carrier becomes the first cell.
+        first->compilerWord12 = nullptr;
+        first->name = interned;
+        first->entry = entry;
+        return first;
+    }
+    OrderCell *cell = &compilation().orderCells.emplace_back();
+    cell->name = interned;
+    cell->entry = entry;
+    appendCell(cls->releaseOrder, cell);
+    return cell;
+}
+
+void addDataGroupName(Entry *cls, int group, std::string_view dataName) {
+    Compilation &c = compilation();
+    if (cls->releaseOrder == nullptr) {
+        cls->releaseOrder = &c.orderCells.emplace_back();
+        cls->releaseOrder->compilerWord12 = &placeholderMark;
+    }
+    OrderCell *first = cls->releaseOrder;
+    OrderCell *cell = &c.orderCells.emplace_back();
+    cell->name = internText(dataName);
+    for (Entry *data = cls->dataList; data != nullptr; data = data->next)
+        if (data->name == cell->name) cell->entry = data;
+    OrderCell **chain = group == 1 ? &first->firstDataGroup
+                        : group == 2 ? &first->secondDataGroup
+                                     : &first->thirdDataGroup;
+    appendCell(*chain, cell);
+}
+
+namespace {
+void setModifier(ModifierList &list, std::string_view name, ModifierValue value) {
+    char *interned = internText(name);
+    char *text = value ? internText(*value) : internText("\x01");
+    for (auto &item : list.items) {
+        if (item.first == interned) {
+            item.second = text;
+            return;
+        }
+    }
+    list.items.emplace_back(interned, text);
+}
+}  // namespace
+
+void addModifier(Entry *entry, std::string_view name, ModifierValue value) {
+    if (entry->modifierList == nullptr) entry->modifierList = &compilation().modifierLists.emplace_back();
+    setModifier(*entry->modifierList, name, value);
+}
+
+void setGlobalModifier(std::string_view name, ModifierValue value) {
+    setModifier(compilation().globalModifiers, name, value);
+}
+
+void addPassthru(Entry *cls, std::string_view key, bool after, std::string_view text) {
+    extraOf(cls).passthru[{std::string(key), after}] += text;
+}
+
+void setSourceFile(std::string_view path) {
+    vektfilePath[0] = '\0';
+    vektfileStem[0] = '\0';
+    if (path.size() >= VEKT_PATH_SIZE) {
+        report(Severity::error, "vekc", 0, 0, 233, {std::string(path.substr(0, 64)) + "..."});
+        return;
+    }
+    std::memcpy(vektfilePath, path.data(), path.size());
+    vektfilePath[path.size()] = '\0';
+    std::string_view base = path;
+    if (std::size_t slash = base.rfind('/'); slash != std::string_view::npos) base.remove_prefix(slash + 1);
+    if (std::size_t dot = base.rfind('.'); dot != std::string_view::npos && dot != 0) base = base.substr(0, dot);
+    std::memcpy(vektfileStem, base.data(), base.size());
+    vektfileStem[base.size()] = '\0';
+}
+
+void setClassPrefix(std::string_view prefix) { vektclassPrefix = internText(prefix); }
+
+void setClassObjectClass(Entry *cls) { vektvekcls = cls; }
+
+}  // namespace vekc

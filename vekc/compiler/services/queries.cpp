@@ -1,0 +1,263 @@
+// Queries on the records, the metaclass pass, type codes and symbol tables.
+#include <cstring>
+#include <set>
+
+#include "records_internal.h"
+
+using namespace vekc;
+using namespace vekc::internal;
+
+namespace {
+
+const char *lookUp(const ModifierList *list, const char *name) {
+    if (list == nullptr || name == nullptr) return nullptr;
+    for (const auto &item : list->items)
+        if (std::strcmp(item.first, name) == 0) return item.second;
+    return nullptr;
+}
+
+bool belongsTo(Entry *entry, int meta) { return (lookUp(entry->modifierList, "class") != nullptr) == (meta != 0); }
+
+// The class's name for the pass: its own, or in the metaclass pass its
+// metaclass's.
+const char *parentNameForPass(Entry *reference) {
+    Entry *parent = static_cast<Entry *>(reference->fileOrType);
+    if (parent == nullptr) return reference->name;
+    if (vektmeta == 1) return metaclassNameOf(parent);
+    EntryExtra &extra = extraOf(parent);
+    return extra.ownName != nullptr ? extra.ownName : parent->name;
+}
+
+std::string scopedName(char **parts) {
+    std::string text;
+    for (char **part = parts; part != nullptr && *part != nullptr; ++part) {
+        if (!text.empty()) text += "::";
+        text += *part;
+    }
+    return text;
+}
+
+void presentAsMetaclass(Entry *cls) {
+    EntryExtra &extra = extraOf(cls);
+    if (extra.presentingMeta || extra.ownName == nullptr) return;
+    char *metaName = const_cast<char *>(metaclassNameOf(cls));
+    std::vector<char *> &qualified = compilation().nameArrays.emplace_back();
+    for (char **part = extra.ownQualifiedName; part != nullptr && *part != nullptr; ++part) qualified.push_back(*part);
+    if (qualified.empty())
+        qualified.push_back(metaName);
+    else
+        qualified.back() = metaName;
+    qualified.push_back(nullptr);
+    extra.presentingMeta = true;
+    cls->name = metaName;
+    cls->qualifiedName = qualified.data();
+    // The metaclass's own metaclass is the class-object class.
+    cls->metaclass = nullptr;
+}
+
+void restoreClass(Entry *cls) {
+    EntryExtra &extra = extraOf(cls);
+    if (!extra.presentingMeta) return;
+    extra.presentingMeta = false;
+    cls->name = const_cast<char *>(extra.ownName);
+    cls->qualifiedName = extra.ownQualifiedName;
+    cls->metaclass = extra.ownMetaclass;
+}
+
+StabData *stabOf(Stab *table) { return table != nullptr ? static_cast<StabData *>(table->compilerWords[0]) : nullptr; }
+
+}  // namespace
+
+extern "C" {
+
+char *vektgetatt(Entry *entry, const char *name) {
+    return entry == nullptr ? nullptr : const_cast<char *>(lookUp(entry->modifierList, name));
+}
+
+char *vektgetAtt(ModifierList *list, const char *name, int) { return const_cast<char *>(lookUp(list, name)); }
+
+int vektgetgatt(const char *name) { return lookUp(&compilation().globalModifiers, name) != nullptr; }
+
+int vektnewMethodsCount(Entry *cls, int meta, int) {
+    int count = 0;
+    for (Entry *method = cls->methodList; method != nullptr; method = method->next)
+        if (method->kind == kindNewMethod && method->overriddenMethod == nullptr && belongsTo(method, meta)) ++count;
+    return count;
+}
+
+int vektprivateMethodsCount(Entry *cls, int meta) {
+    int count = 0;
+    for (Entry *method = cls->methodList; method != nullptr; method = method->next)
+        if (method->kind == kindNewMethod && method->overriddenMethod == nullptr && belongsTo(method, meta) &&
+            lookUp(method->modifierList, "private") != nullptr)
+            ++count;
+    return count;
+}
+
+EntryList vektGetReintroducedMethods(Entry *cls) {
+    EntryList list = {};
+    const std::vector<Entry *> &methods = extraOf(cls).reintroduced;
+    if (methods.empty()) return list;
+    list.items = static_cast<Entry **>(vektsmalloc(methods.size() * sizeof(Entry *), 0));
+    for (Entry *method : methods) {
+        Entry *copy = static_cast<Entry *>(vektsmalloc(sizeof(Entry), 0));
+        std::memcpy(copy, method, sizeof(Entry));
+        copy->compilerWord28 = cls;  // the copy speaks for the class it was fetched for
+        copy->next = nullptr;
+        list.items[list.count++] = copy;
+    }
+    list.capacity = list.count;
+    return list;
+}
+
+Entry *vektAncestorClass(Entry *cls, const char *name) {
+    if (cls == nullptr || name == nullptr) return nullptr;
+    std::string wanted = name;
+    wanted.erase(0, wanted.find_first_not_of(" \t"));
+    wanted.erase(wanted.find_last_not_of(" \t") + 1);
+    std::vector<Entry *> pending{cls};
+    std::set<Entry *> seen{cls};
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        for (EntryCell *cell = pending[i]->parents; cell != nullptr; cell = cell->next) {
+            Entry *parent = static_cast<Entry *>(cell->entry->fileOrType);
+            if (parent == nullptr || !seen.insert(parent).second) continue;
+            EntryExtra &extra = extraOf(parent);
+            const char *ownName = extra.ownName != nullptr ? extra.ownName : parent->name;
+            if (wanted == ownName || wanted == scopedName(extra.ownQualifiedName)) return parent;
+            pending.push_back(parent);
+        }
+    }
+    return nullptr;
+}
+
+char *vektgetNonRepeatedParent(Entry *reference, int index) {
+    const char *name = parentNameForPass(reference);
+    Entry *owner = ownerOf(reference);
+    if (owner != nullptr) {
+        // The names already listed: those of the earlier references, each once.
+        std::vector<const char *> listed;
+        for (EntryCell *cell = owner->parents; cell != nullptr && cell->entry != reference; cell = cell->next) {
+            if (static_cast<int>(listed.size()) >= index) break;
+            const char *earlier = parentNameForPass(cell->entry);
+            bool repeated = false;
+            for (const char *seen : listed) repeated = repeated || std::strcmp(seen, earlier) == 0;
+            if (!repeated) listed.push_back(earlier);
+        }
+        for (const char *seen : listed)
+            if (std::strcmp(seen, name) == 0) return nullptr;
+    }
+    return internText(name);
+}
+
+Entry *vektnthArg(Entry *method, int index) {
+    if (method == nullptr || index < 0) return nullptr;
+    Entry *argument = method->argList;
+    for (int i = 0; argument != nullptr && i < index; ++i) argument = argument->next;
+    return argument;
+}
+
+int vektisvoid(void *type, const char *text) {
+    if (type != nullptr && (type == compilation().voidType || typeOf(type)->kind == typeVoid)) return 1;
+    if (text == nullptr) return 0;
+    std::string_view view = text;
+    std::size_t first = view.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return 0;
+    view = view.substr(first, view.find_last_not_of(" \t") - first + 1);
+    return view == "void";
+}
+
+int vektreturnsStruct(Entry *method) {
+    return method != nullptr && method->fileOrType != nullptr && typeOf(method->fileOrType)->kind == typeStruct;
+}
+
+int vekttcSize(TypeCode *typeCode, int) { return typeCode != nullptr ? typeCode->size : 0; }
+int vekttcKind(TypeCode *typeCode, int) { return typeCode != nullptr ? typeCode->kind : 0; }
+int vekttcAlignment(TypeCode *typeCode, int) { return typeCode != nullptr ? typeCode->alignment : 0; }
+
+StringSequence vekttcSeqFromListString(const char *list) {
+    StringSequence sequence = {};
+    if (list == nullptr || *list == '\0') return sequence;
+    std::vector<char *> items;
+    std::string_view rest = list;
+    while (true) {
+        std::size_t comma = rest.find(',');
+        items.push_back(lastingText(rest.substr(0, comma)));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    sequence.items = static_cast<char **>(vektsmalloc(items.size() * sizeof(char *), 0));
+    for (char *item : items) sequence.items[sequence.count++] = item;
+    sequence.capacity = sequence.count;
+    return sequence;
+}
+
+int vektimplicitMeta(Entry *cls) {
+    return cls != nullptr && cls->kind == kindClass && extraOf(cls).needsMetaPass ? 1 : 0;
+}
+
+void vektinitialiseMeta(Entry *cls, Stab *, int pass, int needsMetaPass) {
+    vektmeta = pass;
+    if (cls == nullptr || cls->kind != kindClass) return;
+    if (pass == 1 && needsMetaPass)
+        presentAsMetaclass(cls);
+    else
+        restoreClass(cls);
+}
+
+void vektuninitialiseMeta(Entry *cls) {
+    if (cls != nullptr && cls->kind == kindClass) restoreClass(cls);
+    vektmeta = 0;
+}
+
+void vektcreateTypeCodes(Stab *) {
+    Compilation &c = compilation();
+    for (Entry *cls : c.classes) cls->classTypeCode = extraOf(cls).classType;
+    for (Entry *method : c.methods) method->typeCode = typeOf(method->fileOrType);
+    for (Entry *argument : c.arguments) argument->typeCode = typeOf(argument->compilerWord32);
+    ++c.typeCodeCreations;
+}
+
+void vektcreateStab(Stab *table, int, int entrySize) {
+    if (table == nullptr) return;
+    *table = Stab{};
+    StabData &data = compilation().stabs.emplace_back();
+    data.entrySize = entrySize > 0 ? entrySize : 1;
+    table->compilerWords[0] = &data;
+}
+
+void vektaddEntry(Stab *table, const char *key, const void *entry) {
+    StabData *data = stabOf(table);
+    if (data == nullptr || key == nullptr) return;
+    auto found = data->byKey.find(key);
+    char *storage;
+    if (found != data->byKey.end()) {
+        storage = found->second;
+    } else {
+        storage = compilation().stabEntries.emplace_back(static_cast<std::size_t>(data->entrySize)).data();
+        data->byKey.emplace(key, storage);
+        data->inOrder.push_back(storage);
+    }
+    if (entry != nullptr) std::memcpy(storage, entry, static_cast<std::size_t>(data->entrySize));
+}
+
+void *vektgetEntry(Stab *table, const char *key) {
+    StabData *data = stabOf(table);
+    if (data == nullptr || key == nullptr) return nullptr;
+    auto found = data->byKey.find(key);
+    return found != data->byKey.end() ? found->second : nullptr;
+}
+
+void *vektstabFirst(Stab *table, int) {
+    StabData *data = stabOf(table);
+    if (data == nullptr) return nullptr;
+    data->cursor = 0;
+    return vektstabNext(table, 0);
+}
+
+void *vektstabNext(Stab *table, int) {
+    StabData *data = stabOf(table);
+    if (data == nullptr || data->cursor >= data->inOrder.size()) return nullptr;
+    return data->inOrder[data->cursor++];
+}
+
+}  // extern "C"

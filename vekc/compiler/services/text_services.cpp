@@ -1,0 +1,289 @@
+// Text services: comment blocks, pass-through text, guards, prototypes,
+// argument lists and small string helpers.
+#include <cstdarg>
+#include <cstring>
+
+#include "records_internal.h"
+
+namespace vekc::internal {
+
+char *fillBuffer(char *buffer, const std::string &text, const char *subject) {
+    if (text.size() >= VEKT_TEXT_BUFFER_SIZE) {
+        report(Severity::error, vektfilePath, 0, 0, 229, {subject != nullptr ? subject : ""});
+        buffer[0] = '\0';
+        return buffer;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return buffer;
+}
+
+namespace {
+bool isIdentifierCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+}  // namespace
+
+std::size_t findIdentifier(std::string_view text, std::string_view name) {
+    if (name.empty()) return std::string_view::npos;
+    for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        bool startsWord = at == 0 || !isIdentifierCharacter(text[at - 1]);
+        std::size_t end = at + name.size();
+        bool endsWord = end == text.size() || !isIdentifierCharacter(text[end]);
+        if (startsWord && endsWord) return at;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace vekc::internal
+
+using namespace vekc;
+using namespace vekc::internal;
+
+namespace {
+
+std::string trimmed(std::string_view text) {
+    std::size_t first = text.find_first_not_of(" \t\n");
+    if (first == std::string_view::npos) return "";
+    std::size_t last = text.find_last_not_of(" \t\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// The name the class goes by for its own self parameter: the class, or in
+// the metaclass pass the metaclass it stands for.
+const char *selfTypeName(Entry *cls) {
+    if (cls == nullptr) return "VEKObject";
+    EntryExtra &extra = extraOf(cls);
+    if (extra.ownName == nullptr) return cls->name;
+    return extra.presentingMeta ? metaclassNameOf(cls) : extra.ownName;
+}
+
+Entry *owningClass(Entry *method) {
+    Entry *owner = ownerOf(method);
+    return owner != nullptr ? owner : method->introducedBy;
+}
+
+// Implicit then explicit parameter declarations of the method.
+std::vector<std::string> parameterDeclarations(Entry *method) {
+    std::vector<std::string> declarations;
+    for (const char *declaration : extraOf(method).implicitDeclarations) declarations.emplace_back(declaration);
+    for (Entry *argument = method->argList; argument != nullptr; argument = argument->next)
+        declarations.emplace_back(argument->declaration != nullptr ? argument->declaration : "");
+    return declarations;
+}
+
+std::string prototype(Entry *method, const char *separator, const char *prefix) {
+    Entry *owner = owningClass(method);
+    std::string text = std::string(method->returnTypeText != nullptr ? method->returnTypeText : "void") +
+                       " VEKLINK " + (prefix != nullptr ? prefix : "") + method->name + "(" +
+                       (owner != nullptr ? owner->name : "VEKObject") + " *vekSelf";
+    for (const std::string &declaration : parameterDeclarations(method)) text += separator + declaration;
+    return text + ")";
+}
+
+// A parameter as a variable taken from a va_list: an array parameter
+// decays to a pointer to its element, as the caller passes it.
+struct VarargDeclaration {
+    std::string declaration;
+    std::string type;
+};
+
+VarargDeclaration varargDeclaration(std::string_view declaration, std::string_view name) {
+    std::size_t at = findIdentifier(declaration, name);
+    if (at == std::string_view::npos) return {std::string(declaration), std::string(declaration)};
+    std::string before(declaration.substr(0, at));
+    std::string_view after = declaration.substr(at + name.size());
+    std::size_t bound = after.find_first_not_of(" \t");
+    if (bound != std::string_view::npos && after[bound] == '[') {
+        std::size_t close = after.find(']', bound);
+        std::string rest(close == std::string_view::npos ? std::string_view() : after.substr(close + 1));
+        return {before + "(*" + std::string(name) + ")" + rest, before + "(*)" + rest};
+    }
+    std::string type = trimmed(before + std::string(after));
+    return {std::string(declaration), type};
+}
+
+// Types that a variable argument list carries promoted.
+const char *promotedType(const TypeCode *type) {
+    if (type == nullptr) return nullptr;
+    switch (type->kind) {
+    case typeShort:
+    case typeUnsignedShort:
+    case typeBoolean:
+    case typeChar:
+    case typeOctet: return "int";
+    case typeFloat: return "double";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+void vektfullComment(FILE *stream, const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+
+    std::vector<std::string_view> lines;
+    std::string_view rest = text;
+    while (true) {
+        std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos) {
+            lines.push_back(rest);
+            break;
+        }
+        lines.push_back(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
+    }
+    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+
+    std::string block = "/*\n";
+    for (std::string_view line : lines) {
+        if (line.empty())
+            block += " *\n";
+        else
+            block += " * " + std::string(line) + "\n";
+    }
+    block += " */\n";
+    std::fputs(block.c_str(), stream);
+}
+
+int vektemitPassthru(FILE *stream, Entry *cls, const char *key, int, const char *position) {
+    if (cls == nullptr || key == nullptr || position == nullptr) return 0;
+    bool after;
+    if (std::strcmp(position, "after") == 0)
+        after = true;
+    else if (std::strcmp(position, "!after") == 0)
+        after = false;
+    else
+        return 0;
+    const auto &blocks = extraOf(cls).passthru;
+    auto found = blocks.find({key, after});
+    if (found == blocks.end()) return 0;
+    std::fputs(found->second.c_str(), stream);
+    if (found->second.empty() || found->second.back() != '\n') std::fputc('\n', stream);
+    return 1;
+}
+
+char *vektincludeOnce(Entry *cls, const char *kind, char *buffer) {
+    std::string guard = std::string("VEK_") + cls->name + "_" + (kind != nullptr ? kind : "");
+    for (char &c : guard)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) c = '_';
+    return fillBuffer(buffer, guard, cls->name);
+}
+
+void vektgenAttStubs(FILE *, Entry *, const char *, const char *) {
+    // Attribute accessors are written by the class implementer; no stubs.
+}
+
+void vektdeclareIdlVarargs(FILE *stream, Entry *method) {
+    const EntryExtra &extra = extraOf(method);
+    for (std::size_t i = 0; i < extra.implicitDeclarations.size(); ++i) {
+        std::string_view name = i < extra.implicitNames.size() ? extra.implicitNames[i] : "";
+        VarargDeclaration variable = varargDeclaration(extra.implicitDeclarations[i], name);
+        std::fprintf(stream, "\t%s = va_arg(__ap, %s);\n", variable.declaration.c_str(), variable.type.c_str());
+    }
+    for (Entry *argument = method->argList; argument != nullptr; argument = argument->next) {
+        VarargDeclaration variable =
+            varargDeclaration(argument->declaration != nullptr ? argument->declaration : "", argument->name);
+        bool isArray = variable.declaration != (argument->declaration != nullptr ? argument->declaration : "");
+        const char *promoted = isArray ? nullptr : promotedType(typeOf(argument->compilerWord32));
+        if (promoted != nullptr)
+            std::fprintf(stream, "\t%s = (%s) va_arg(__ap, %s);\n", variable.declaration.c_str(),
+                         variable.type.c_str(), promoted);
+        else
+            std::fprintf(stream, "\t%s = va_arg(__ap, %s);\n", variable.declaration.c_str(), variable.type.c_str());
+    }
+}
+
+char *vektprefixedPrototype(char *buffer, Entry *method, const char *separator, int, const char *prefix) {
+    return fillBuffer(buffer, prototype(method, separator != nullptr ? separator : ", ", prefix), method->name);
+}
+
+char *vektfullPrototype(char *buffer, Entry *method, const char *separator, int) {
+    return fillBuffer(buffer, prototype(method, separator != nullptr ? separator : ", ", ""), method->name);
+}
+
+char *vektshortArgList(char *buffer, Entry *method, const char *separator, int, int withImplicit) {
+    std::string sep = separator != nullptr ? separator : ",";
+    std::vector<std::string_view> names;
+    if (withImplicit) {
+        names.push_back("vekSelf");
+        for (const char *name : extraOf(method).implicitNames) names.push_back(name);
+    }
+    for (Entry *argument = method->argList; argument != nullptr; argument = argument->next)
+        names.push_back(argument->name);
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i != 0) text += sep;
+        text += names[i];
+    }
+    return fillBuffer(buffer, text, method->name);
+}
+
+char *vektfullTypedef(char *buffer, Entry *cls, Entry *method) {
+    std::string text = std::string(method->returnTypeText != nullptr ? method->returnTypeText : "void") +
+                       " (VEKLINK *vekTD_" + cls->name + "_" + method->name + ")(" + selfTypeName(cls) +
+                       " *vekSelf";
+    for (const std::string &declaration : parameterDeclarations(method)) text += ", " + declaration;
+    return fillBuffer(buffer, text + ")", method->name);
+}
+
+char *vektrmSelf(char *buffer) {
+    std::string text = buffer;
+    std::size_t open = text.find('(');
+    if (open == std::string::npos) return buffer;
+    std::size_t self = findIdentifier(std::string_view(text).substr(open), "vekSelf");
+    if (self == std::string::npos) return buffer;
+    std::size_t end = open + self + std::strlen("vekSelf");
+    if (end < text.size() && text[end] == ',') {
+        ++end;
+        while (end < text.size() && (text[end] == ' ' || text[end] == '\t' || text[end] == '\n')) ++end;
+    }
+    text.erase(open + 1, end - open - 1);
+    return fillBuffer(buffer, text, "vekSelf");
+}
+
+const char *vektimplicitArgs(Entry *method) {
+    std::string text;
+    for (const char *name : extraOf(method).implicitNames) text += std::string(",") + name;
+    return internText(text);
+}
+
+const char *vektclsname(Entry *cls) {
+    if (cls == nullptr) return "";
+    EntryExtra &extra = extraOf(cls);
+    if (vektmeta == 1 && !extra.presentingMeta && extra.needsMetaPass) return metaclassNameOf(cls);
+    return cls->name;
+}
+
+char *vektstringFmt(const char *text) { return lastingText(text != nullptr ? text : ""); }
+
+char *vektsatos(char **parts, const char *separator, char *buffer) {
+    std::string text;
+    for (char **part = parts; part != nullptr && *part != nullptr; ++part)
+        text += std::string(separator != nullptr ? separator : "") + *part;
+    return fillBuffer(buffer, text, parts != nullptr && parts[0] != nullptr ? parts[0] : "");
+}
+
+char *vektdbcslowercase(const char *text, char *buffer) {
+    std::string lower = text != nullptr ? text : "";
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return fillBuffer(buffer, lower, text);
+}
+
+char *vektfindMethodName(const char *declaration, const char *name) {
+    if (declaration == nullptr || name == nullptr) return nullptr;
+    std::size_t at = findIdentifier(declaration, name);
+    return at == std::string_view::npos ? nullptr : const_cast<char *>(declaration) + at;
+}
+
+}  // extern "C"
