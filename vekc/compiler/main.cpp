@@ -1,6 +1,359 @@
-// The vekc command (placeholder until the front end lands).
+// The vekc command: reads IDL files and runs the emitters on each.
+//
+//   vekc [options] file.idl ...
+//
+// Each input is its own compilation: preprocess, parse, build the records,
+// then call every emitter for each top-level class and module of the file.
+// Outputs are committed only when the compilation had no error.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-int main() {
-    std::fprintf(stderr, "vekc: no front end yet\n");
-    return 2;
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "builder.h"
+#include "parser.h"
+#include "preprocessor.h"
+#include "session.h"
+#include "tree_builder.h"
+
+namespace {
+
+constexpr const char *versionText = "vekc 0.1.0\n";
+
+constexpr const char *helpText =
+    "Usage: vekc [options] file.idl ...\n"
+    "Compiles IDL files and writes a header per file for each emitter.\n"
+    "\n"
+    "Options:\n"
+    "  -s LIST           emitters to run, comma-separated (default: xih)\n"
+    "  -m NAME[=VALUE]   set a global modifier (e.g. -m notc, -m csc)\n"
+    "  -I DIR            add DIR to the include path (searched in order)\n"
+    "  -D NAME[=VALUE]   define a preprocessor macro\n"
+    "  -U NAME           undefine a preprocessor macro\n"
+    "  -o DIR            write the outputs into DIR (default: .);\n"
+    "                    -o - writes them to standard output\n"
+    "  -M FILE           write a Makefile dependency file\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "\n"
+    "Environment:\n"
+    "  VEKC_INCLUDE      colon-separated include directories, after the -I ones\n"
+    "  VEKC_EMITTER_DIR  where the emitter libraries are (default: beside vekc)\n"
+    "\n"
+    "Exit status: 0 success, 1 errors in an input, 2 usage error.\n";
+
+using NameValue = std::pair<std::string, std::optional<std::string>>;
+
+struct CommandOptions {
+    std::vector<std::string> emitters;
+    std::vector<NameValue> modifiers;
+    std::vector<std::string> includeDirectories;
+    std::vector<NameValue> defines;
+    std::vector<std::string> undefines;
+    std::string outputDirectory = ".";
+    std::optional<std::string> dependencyFile;
+    std::vector<std::string> inputs;
+};
+
+struct UsageError {
+    int number;
+    std::string insert;
+};
+
+void printCommandError(int number, const std::vector<std::string> &inserts) {
+    std::fprintf(stderr, "vekc: error: %s [%d]\n", vekc::diagnosticText(number, inserts).c_str(),
+                 number);
+}
+
+NameValue splitNameValue(const std::string &text) {
+    size_t equals = text.find('=');
+    if (equals == std::string::npos) return {text, std::nullopt};
+    return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+std::vector<std::string> splitList(const std::string &text, char separator) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) items.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+// Returns 0 to go on, or an exit status (help, version, usage errors).
+int parseArguments(int argc, char **argv, CommandOptions &options) {
+    bool listedEmitters = false;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+            options.inputs.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(helpText, stdout);
+            return -1;
+        }
+        if (argument == "--version") {
+            std::fputs(versionText, stdout);
+            return -1;
+        }
+        char letter = argument.size() == 2 || argument[1] != '-' ? argument[1] : 0;
+        if (std::strchr("smIDUoM", letter) == nullptr || letter == 0) {
+            printCommandError(180, {argument});
+            std::fputs("Try 'vekc --help' for more information.\n", stderr);
+            return 2;
+        }
+        std::string value;
+        if (argument.size() > 2) {
+            value = argument.substr(2);  // -IDIR
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            printCommandError(181, {argument});
+            std::fputs("Try 'vekc --help' for more information.\n", stderr);
+            return 2;
+        }
+        switch (letter) {
+            case 's':
+                if (!listedEmitters) options.emitters.clear();
+                listedEmitters = true;
+                for (std::string &kind : splitList(value, ',')) options.emitters.push_back(kind);
+                break;
+            case 'm': options.modifiers.push_back(splitNameValue(value)); break;
+            case 'I': options.includeDirectories.push_back(value); break;
+            case 'D': options.defines.push_back(splitNameValue(value)); break;
+            case 'U': options.undefines.push_back(value); break;
+            case 'o': options.outputDirectory = value; break;
+            case 'M': options.dependencyFile = value; break;
+        }
+    }
+    if (!listedEmitters) options.emitters = {"xih"};
+    if (options.emitters.empty()) {
+        printCommandError(187, {});
+        return 2;
+    }
+    if (options.inputs.empty()) {
+        printCommandError(182, {});
+        std::fputs("Try 'vekc --help' for more information.\n", stderr);
+        return 2;
+    }
+    return 0;
+}
+
+std::string directoryOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string executableDirectory() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return ".";
+        if (static_cast<size_t>(length) < buffer.size()) {
+            return directoryOf(std::string(buffer.data(), static_cast<size_t>(length)));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+struct Emitter {
+    std::string kind;
+    vekc::EmitFunction emit = nullptr;
+};
+
+// Loads each emitter library: "xih" is libderovod.so, any other kind K is
+// libK.so, in the emitter directory.
+bool loadEmitters(const std::vector<std::string> &kinds, std::vector<Emitter> &emitters) {
+    const char *fromEnvironment = std::getenv("VEKC_EMITTER_DIR");
+    std::string directory =
+        fromEnvironment && *fromEnvironment ? fromEnvironment : executableDirectory();
+    for (const std::string &kind : kinds) {
+        std::string path = directory + "/lib" + (kind == "xih" ? "derovod" : kind) + ".so";
+        void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char *reason = dlerror();
+            printCommandError(183, {path, reason ? reason : "unknown error"});
+            return false;
+        }
+        dlerror();
+        void *symbol = dlsym(library, "emit");
+        if (!symbol) {
+            const char *reason = dlerror();
+            printCommandError(184, {path, reason ? reason : "no symbol \"emit\""});
+            return false;
+        }
+        emitters.push_back({kind, reinterpret_cast<vekc::EmitFunction>(symbol)});
+    }
+    return true;
+}
+
+// Emitting goes through this function so that every class, also one that
+// a module emitter reaches, is emitted with its own class prefix.
+vekc::EmitFunction currentEmit = nullptr;
+const vekc::front::BuildResult *currentBuild = nullptr;
+
+FILE *emitWithClassPrefix(const char *file, Entry *entry, Stab *table) {
+    if (entry && entry->kind == kindClass && currentBuild) {
+        auto found = currentBuild->classPrefixes.find(entry);
+        vekc::setClassPrefix(found == currentBuild->classPrefixes.end() ? "" : found->second);
+    }
+    return currentEmit(file, entry, table);
+}
+
+struct Dependencies {
+    std::vector<std::string> targets;
+    std::vector<std::string> prerequisites;
+};
+
+// Runs one input; true when it had no error and its outputs are written.
+bool compile(const std::string &input, const CommandOptions &options,
+             const vekc::front::PreprocessOptions &preprocessOptions,
+             const std::vector<Emitter> &emitters, Dependencies &dependencies) {
+    vekc::resetCompilation();
+    vekc::setOutputDirectory(options.outputDirectory);
+    bool oidl = false;
+    for (const auto &[name, value] : options.modifiers) {
+        if (value) {
+            vekc::setGlobalModifier(name, std::string_view(*value));
+        } else {
+            vekc::setGlobalModifier(name);
+        }
+        oidl |= name == "csc";
+    }
+    vekc::setSourceFile(input);
+    vekc::setClassPrefix("");
+    try {
+        vekc::front::PreprocessResult source = vekc::front::preprocess(input, preprocessOptions);
+        dependencies.prerequisites = source.filesRead;
+        vekc::front::BuildResult built;
+        if (!vekc::front::tooManyErrors()) {
+            vekc::front::syntax::Specification specification = vekc::front::parse(source.tokens);
+            if (vekc::errorCount() == 0) built = vekc::front::buildTree(specification, {oidl});
+        }
+        if (vekc::errorCount() == 0) {
+            currentBuild = &built;
+            for (const Emitter &emitter : emitters) {
+                currentEmit = emitter.emit;
+                vekc::setEmitFunction(emitWithClassPrefix);
+                for (Entry *entry : built.mainEntries) {
+                    emitWithClassPrefix(input.c_str(), entry, vekc::symbolTable());
+                }
+            }
+            currentBuild = nullptr;
+        }
+        dependencies.targets = vekc::outputPaths();
+        bool clean = vekc::errorCount() == 0;
+        bool written = vekc::commitOutputs();
+        if (clean && !written) printCommandError(186, {input});
+        return clean && written;
+    } catch (const vekc::RunAborted &) {
+        currentBuild = nullptr;
+        vekc::discardOutputs();
+        return false;
+    }
+}
+
+std::string makeEscaped(const std::string &path) {
+    std::string escaped;
+    for (char c : path) {
+        if (c == ' ' || c == '\t' || c == '#') escaped += '\\';
+        if (c == '$') escaped += '$';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// "<output>: <files read>" per output, then an empty rule per file read.
+bool writeDependencyFile(const std::string &path, const std::vector<Dependencies> &all) {
+    std::string text;
+    std::vector<std::string> phony;
+    std::set<std::string> seen;
+    for (const Dependencies &dependencies : all) {
+        for (const std::string &target : dependencies.targets) {
+            if (target == "-") continue;
+            text += makeEscaped(target) + ":";
+            for (const std::string &prerequisite : dependencies.prerequisites) {
+                text += " \\\n  " + makeEscaped(prerequisite);
+            }
+            text += "\n";
+        }
+        for (const std::string &prerequisite : dependencies.prerequisites) {
+            if (seen.insert(prerequisite).second) phony.push_back(prerequisite);
+        }
+    }
+    for (const std::string &prerequisite : phony) text += "\n" + makeEscaped(prerequisite) + ":\n";
+
+    std::string temporary = path + ".tmp" + std::to_string(getpid());
+    FILE *file = std::fopen(temporary.c_str(), "w");
+    if (!file) {
+        printCommandError(185, {path, std::strerror(errno)});
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = (std::fclose(file) == 0) && ok;
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        printCommandError(185, {path, std::strerror(errno)});
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    CommandOptions options;
+    if (int status = parseArguments(argc, argv, options); status != 0) {
+        return status < 0 ? 0 : status;
+    }
+
+    std::vector<Emitter> emitters;
+    if (!loadEmitters(options.emitters, emitters)) return 1;
+
+    std::string baseDirectory = executableDirectory() + "/../share/vekc/include";
+    vekc::front::PreprocessOptions preprocessOptions;
+    preprocessOptions.includeDirectories = options.includeDirectories;
+    if (const char *fromEnvironment = std::getenv("VEKC_INCLUDE")) {
+        for (std::string &directory : splitList(fromEnvironment, ':')) {
+            preprocessOptions.includeDirectories.push_back(directory);
+        }
+    }
+    preprocessOptions.includeDirectories.push_back(baseDirectory);
+    for (const auto &define : options.defines) preprocessOptions.defines.push_back(define);
+    preprocessOptions.undefines = options.undefines;
+    preprocessOptions.preludeFiles = {baseDirectory + "/vekobj.idl", baseDirectory + "/vekcls.idl"};
+
+    bool allClean = true;
+    std::vector<Dependencies> dependencies;
+    for (const std::string &input : options.inputs) {
+        Dependencies forInput;
+        allClean &= compile(input, options, preprocessOptions, emitters, forInput);
+        dependencies.push_back(std::move(forInput));
+    }
+    if (allClean && options.dependencyFile) {
+        allClean = writeDependencyFile(*options.dependencyFile, dependencies);
+    }
+    std::fflush(stdout);
+    return allClean ? 0 : 1;
 }

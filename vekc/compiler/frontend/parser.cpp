@@ -1,0 +1,840 @@
+// The IDL parser: one function per grammar rule, token helpers in the
+// style of a hand-written recursive-descent parser, and statement-level
+// recovery (skip to the next ";" or "}" at the statement's depth).
+#include "parser.h"
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "session.h"
+
+namespace vekc::front {
+
+using namespace syntax;
+
+namespace {
+
+bool tooManyAnnounced = false;
+
+const std::set<std::string, std::less<>> &reservedWords() {
+    static const std::set<std::string, std::less<>> words = {
+        "module",   "interface", "typedef",  "struct",   "union",          "switch",
+        "case",     "default",   "enum",     "const",    "exception",      "attribute",
+        "readonly", "oneway",    "in",       "out",      "inout",          "raises",
+        "context",  "void",      "short",    "long",     "unsigned",       "float",
+        "double",   "char",      "boolean",  "octet",    "any",            "string",
+        "sequence", "TRUE",      "FALSE",    "implementation"};
+    return words;
+}
+
+// A token as a message shows it; very long names are shortened.
+std::string describe(const Token &token) {
+    auto shortened = [](const std::string &text) {
+        return text.size() > 60 ? text.substr(0, 60) + "..." : text;
+    };
+    switch (token.kind) {
+        case TokenKind::endOfFile: return "end of input";
+        case TokenKind::string: return "string literal \"" + shortened(token.text) + "\"";
+        case TokenKind::character: return "character literal";
+        case TokenKind::integer:
+        case TokenKind::floating: return "number " + shortened(token.text);
+        default: return "\"" + shortened(token.text) + "\"";
+    }
+}
+
+class Parser {
+public:
+    explicit Parser(std::vector<Token> &tokens) : tokens_(tokens) {
+        if (tokens_.empty() || tokens_.back().kind != TokenKind::endOfFile) {
+            Token end;
+            if (!tokens_.empty()) end.location = tokens_.back().location;
+            tokens_.push_back(end);
+        }
+    }
+
+    Specification parseSpecification() {
+        Specification specification;
+        parseDefinitions(specification.declarations, /*inInterface=*/false, /*closing=*/false);
+        return specification;
+    }
+
+private:
+    std::vector<Token> &tokens_;
+    size_t position_ = 0;
+    int depth_ = 0;
+    bool abandoned_ = false;  // nesting too deep: the rest is not parsed
+    std::vector<DeclarationPtr> hoisted_;  // struct/union/enum defined inside a type
+
+    // ---- Token helpers -------------------------------------------------------
+
+    const Token &current() const { return tokens_[position_]; }
+    bool atEnd() const { return current().kind == TokenKind::endOfFile; }
+    bool stopped() const { return abandoned_ || tooManyErrors(); }
+
+    Location here() const {
+        const Token &token = current();
+        return {token.location.file, token.location.line, token.location.column,
+                token.inMainFile};
+    }
+
+    void advance() {
+        if (!atEnd()) ++position_;
+    }
+
+    bool lookingAt(std::string_view text) const {
+        const Token &token = current();
+        return (token.kind == TokenKind::punctuation || token.kind == TokenKind::identifier) &&
+               token.text == text;
+    }
+    bool lookingAtAhead(size_t offset, std::string_view text) const {
+        size_t index = std::min(position_ + offset, tokens_.size() - 1);
+        const Token &token = tokens_[index];
+        return (token.kind == TokenKind::punctuation || token.kind == TokenKind::identifier) &&
+               token.text == text;
+    }
+    bool lookingAtIdentifier() const { return current().kind == TokenKind::identifier; }
+
+    bool tryConsume(std::string_view text) {
+        if (lookingAt(text)) {
+            advance();
+            return true;
+        }
+        // ">>" closes two nested templates: take its first half.
+        if (text == ">" && lookingAt(">>")) {
+            Token &token = tokens_[position_];
+            token.text = ">";
+            token.location.column += 1;
+            return true;
+        }
+        return false;
+    }
+
+    void error(int number, const std::vector<std::string> &inserts) {
+        reportError(here(), number, inserts);
+    }
+
+    bool consume(std::string_view text) {
+        if (tryConsume(text)) return true;
+        error(130, {"\"" + std::string(text) + "\"", describe(current())});
+        return false;
+    }
+
+    bool consumeIdentifier(std::string &name, const char *what) {
+        if (!lookingAtIdentifier()) {
+            error(130, {what, describe(current())});
+            return false;
+        }
+        if (reservedWords().count(current().text)) {
+            error(133, {current().text});
+            return false;
+        }
+        name = current().text;
+        advance();
+        return true;
+    }
+
+    // Skips the rest of a statement: up to and including the next ";" at
+    // this depth, or up to (not including) a "}" that closes the enclosing
+    // block.
+    void skipStatement() {
+        int braces = 0;
+        while (!atEnd()) {
+            if (lookingAt("{")) {
+                ++braces;
+            } else if (lookingAt("}")) {
+                if (braces == 0) return;
+                --braces;
+                if (braces == 0) {
+                    advance();
+                    tryConsume(";");
+                    return;
+                }
+            } else if (lookingAt(";") && braces == 0) {
+                advance();
+                return;
+            }
+            advance();
+        }
+    }
+
+    // Nesting guard: false (and the input abandoned) past the limit.
+    struct DepthGuard {
+        Parser &parser;
+        bool ok;
+        explicit DepthGuard(Parser &p) : parser(p), ok(true) {
+            if (++parser.depth_ > maxNestingDepth) {
+                if (!parser.abandoned_) parser.error(132, {std::to_string(maxNestingDepth)});
+                parser.abandoned_ = true;
+                ok = false;
+            }
+        }
+        ~DepthGuard() { --parser.depth_; }
+    };
+
+    // ---- Declarations --------------------------------------------------------
+
+    // Definitions up to "}" (closing) or the end of input.
+    void parseDefinitions(std::vector<DeclarationPtr> &into, bool inInterface, bool closing) {
+        while (!stopped()) {
+            if (atEnd()) return;
+            if (closing && lookingAt("}")) return;
+            if (!closing && lookingAt("}")) {
+                error(131, {describe(current())});
+                advance();
+                tryConsume(";");
+                continue;
+            }
+            if (tryConsume(";")) continue;  // an empty declaration
+            DeclarationPtr declaration = parseDefinition(inInterface);
+            for (auto &extra : hoisted_) into.push_back(std::move(extra));
+            hoisted_.clear();
+            if (declaration) {
+                into.push_back(std::move(declaration));
+            } else if (!stopped()) {
+                skipStatement();
+            }
+        }
+    }
+
+    DeclarationPtr newDeclaration(Declaration::Kind kind) {
+        auto declaration = std::make_unique<Declaration>();
+        declaration->kind = kind;
+        declaration->location = here();
+        return declaration;
+    }
+
+    DeclarationPtr parseDefinition(bool inInterface) {
+        DepthGuard guard(*this);
+        if (!guard.ok) return nullptr;
+        if (!inInterface && lookingAt("module")) return parseModule();
+        if (!inInterface && lookingAt("interface")) return parseInterface();
+        if (lookingAt("typedef")) return parseTypedef();
+        if (lookingAt("struct")) return finish(parseStruct(Declaration::Kind::structDecl));
+        if (lookingAt("exception")) return finish(parseStruct(Declaration::Kind::exceptionDecl));
+        if (lookingAt("union")) return finish(parseUnion());
+        if (lookingAt("enum")) return finish(parseEnum());
+        if (lookingAt("const")) return parseConst();
+        if (inInterface) {
+            if (lookingAt("attribute") || lookingAt("readonly")) return parseAttribute();
+            if (lookingAt("implementation")) return parseImplementation();
+            return parseOperation();
+        }
+        error(131, {describe(current())});
+        return nullptr;
+    }
+
+    // A struct/union/enum definition statement ends with ";".
+    DeclarationPtr finish(DeclarationPtr declaration) {
+        if (!declaration || !consume(";")) return nullptr;
+        return declaration;
+    }
+
+    DeclarationPtr parseModule() {
+        auto module = newDeclaration(Declaration::Kind::module);
+        advance();
+        module->location = here();
+        if (!consumeIdentifier(module->name, "a module name") || !consume("{")) return nullptr;
+        parseDefinitions(module->body, false, true);
+        if (stopped()) return module;
+        if (!consume("}") || !consume(";")) return module;
+        return module;
+    }
+
+    DeclarationPtr parseInterface() {
+        auto interface = newDeclaration(Declaration::Kind::interface);
+        advance();
+        interface->location = here();
+        if (!consumeIdentifier(interface->name, "an interface name")) return nullptr;
+        if (tryConsume(";")) {
+            interface->kind = Declaration::Kind::forwardInterface;
+            return interface;
+        }
+        if (tryConsume(":")) {
+            do {
+                ScopedName parent;
+                if (!parseScopedName(parent)) return nullptr;
+                interface->parents.push_back(std::move(parent));
+            } while (tryConsume(","));
+        }
+        if (!consume("{")) return nullptr;
+        parseDefinitions(interface->body, true, true);
+        if (stopped()) return interface;
+        if (!consume("}") || !consume(";")) return interface;
+        return interface;
+    }
+
+    DeclarationPtr parseTypedef() {
+        auto typedefDecl = newDeclaration(Declaration::Kind::typedefDecl);
+        advance();
+        typedefDecl->type = parseTypeSpec(false);
+        if (!typedefDecl->type) return nullptr;
+        if (!parseDeclarators(typedefDecl->declarators, true)) return nullptr;
+        if (!consume(";")) return nullptr;
+        return typedefDecl;
+    }
+
+    // struct S { members } / exception E { members }, without the ";".
+    DeclarationPtr parseStruct(Declaration::Kind kind) {
+        auto structDecl = newDeclaration(kind);
+        advance();
+        structDecl->location = here();
+        if (!consumeIdentifier(structDecl->name,
+                               kind == Declaration::Kind::structDecl ? "a struct name"
+                                                                     : "an exception name") ||
+            !consume("{"))
+            return nullptr;
+        while (!stopped() && !lookingAt("}") && !atEnd()) {
+            Member member;
+            member.location = here();
+            member.type = parseTypeSpec(false);
+            if (!member.type || !parseDeclarators(member.declarators, true) || !consume(";")) {
+                if (stopped()) return nullptr;
+                skipStatement();
+                continue;
+            }
+            structDecl->members.push_back(std::move(member));
+        }
+        if (stopped() || !consume("}")) return nullptr;
+        return structDecl;
+    }
+
+    // union U switch (T) { case 1: long a; default: char b; }, without the ";".
+    DeclarationPtr parseUnion() {
+        auto unionDecl = newDeclaration(Declaration::Kind::unionDecl);
+        advance();
+        unionDecl->location = here();
+        if (!consumeIdentifier(unionDecl->name, "a union name") || !consume("switch") ||
+            !consume("("))
+            return nullptr;
+        unionDecl->type = parseTypeSpec(false);
+        if (!unionDecl->type || !consume(")") || !consume("{")) return nullptr;
+        while (!stopped() && !lookingAt("}") && !atEnd()) {
+            Member member;
+            member.location = here();
+            bool ok = true;
+            if (!lookingAt("case") && !lookingAt("default")) {
+                error(130, {"\"case\" or \"default\"", describe(current())});
+                ok = false;
+            }
+            while (ok && (lookingAt("case") || lookingAt("default"))) {
+                if (tryConsume("default")) {
+                    member.isDefaultCase = true;
+                } else {
+                    advance();
+                    ExpressionPtr label = parseExpression();
+                    if (!label) {
+                        ok = false;
+                        break;
+                    }
+                    member.caseLabels.push_back(std::move(label));
+                }
+                if (!consume(":")) ok = false;
+            }
+            if (ok) {
+                member.type = parseTypeSpec(false);
+                ok = member.type && parseDeclarators(member.declarators, true) && consume(";");
+            }
+            if (!ok) {
+                if (stopped()) return nullptr;
+                skipStatement();
+                continue;
+            }
+            unionDecl->members.push_back(std::move(member));
+        }
+        if (stopped() || !consume("}")) return nullptr;
+        return unionDecl;
+    }
+
+    // enum E { a, b }, without the ";".
+    DeclarationPtr parseEnum() {
+        auto enumDecl = newDeclaration(Declaration::Kind::enumDecl);
+        advance();
+        enumDecl->location = here();
+        if (!consumeIdentifier(enumDecl->name, "an enum name") || !consume("{")) return nullptr;
+        do {
+            Location location = here();
+            std::string enumerator;
+            if (!consumeIdentifier(enumerator, "an enumerator")) return nullptr;
+            enumDecl->enumerators.push_back(std::move(enumerator));
+            enumDecl->enumeratorLocations.push_back(location);
+        } while (tryConsume(","));
+        if (!consume("}")) return nullptr;
+        return enumDecl;
+    }
+
+    DeclarationPtr parseConst() {
+        auto constDecl = newDeclaration(Declaration::Kind::constDecl);
+        advance();
+        constDecl->type = parseTypeSpec(false);
+        if (!constDecl->type) return nullptr;
+        constDecl->location = here();
+        if (!consumeIdentifier(constDecl->name, "a constant name") || !consume("=")) return nullptr;
+        constDecl->value = parseExpression();
+        if (!constDecl->value || !consume(";")) return nullptr;
+        return constDecl;
+    }
+
+    DeclarationPtr parseAttribute() {
+        auto attribute = newDeclaration(Declaration::Kind::attribute);
+        attribute->readonly = tryConsume("readonly");
+        if (!consume("attribute")) return nullptr;
+        attribute->type = parseTypeSpec(false);
+        if (!attribute->type) return nullptr;
+        if (!parseDeclarators(attribute->declarators, false) || !consume(";")) return nullptr;
+        return attribute;
+    }
+
+    DeclarationPtr parseOperation() {
+        auto operation = newDeclaration(Declaration::Kind::operation);
+        operation->oneway = tryConsume("oneway");
+        if (!isTypeStart() && !lookingAt("void")) {
+            error(131, {describe(current())});
+            return nullptr;
+        }
+        operation->type = parseTypeSpec(true);
+        if (!operation->type) return nullptr;
+        operation->location = here();
+        if (!consumeIdentifier(operation->name, "an operation name") || !consume("("))
+            return nullptr;
+        if (!lookingAt(")")) {
+            do {
+                Parameter parameter;
+                parameter.location = here();
+                if (tryConsume("in")) {
+                    parameter.mode = ParameterMode::in;
+                } else if (tryConsume("out")) {
+                    parameter.mode = ParameterMode::out;
+                } else if (tryConsume("inout")) {
+                    parameter.mode = ParameterMode::inout;
+                } else {
+                    error(130, {"\"in\", \"out\" or \"inout\"", describe(current())});
+                    return nullptr;
+                }
+                parameter.type = parseTypeSpec(false);
+                if (!parameter.type || !parseDeclarator(parameter.declarator, true))
+                    return nullptr;
+                operation->parameters.push_back(std::move(parameter));
+            } while (tryConsume(","));
+        }
+        if (!consume(")")) return nullptr;
+        if (tryConsume("raises")) {
+            if (!consume("(")) return nullptr;
+            do {
+                ScopedName exception;
+                if (!parseScopedName(exception)) return nullptr;
+                operation->raises.push_back(std::move(exception));
+            } while (tryConsume(","));
+            if (!consume(")")) return nullptr;
+        }
+        if (tryConsume("context")) {
+            operation->hasContext = true;
+            if (!consume("(")) return nullptr;
+            do {
+                if (current().kind != TokenKind::string) {
+                    error(130, {"a context name (string literal)", describe(current())});
+                    return nullptr;
+                }
+                operation->context.push_back(current().text);
+                advance();
+            } while (tryConsume(","));
+            if (!consume(")")) return nullptr;
+        }
+        if (!consume(";")) return nullptr;
+        return operation;
+    }
+
+    // ---- The implementation section --------------------------------------------
+
+    DeclarationPtr parseImplementation() {
+        auto implementation = newDeclaration(Declaration::Kind::implementation);
+        advance();
+        if (!consume("{")) return nullptr;
+        while (!stopped() && !lookingAt("}") && !atEnd()) {
+            if (tryConsume(";")) continue;
+            ImplementationItem item;
+            item.location = here();
+            if (parseImplementationItem(item)) {
+                implementation->implementation.push_back(std::move(item));
+            } else if (!stopped()) {
+                skipStatement();
+            }
+        }
+        if (stopped()) return implementation;
+        if (!consume("}") || !consume(";")) return implementation;
+        return implementation;
+    }
+
+    bool parseImplementationItem(ImplementationItem &item) {
+        using Kind = ImplementationItem::Kind;
+        if (lookingAt("releaseorder") && lookingAtAhead(1, ":")) {
+            item.kind = Kind::releaseOrder;
+            advance();
+            advance();
+            if (!lookingAt(";")) {
+                do {
+                    ReleaseOrderName name;
+                    name.location = here();
+                    if (!lookingAtIdentifier()) {
+                        error(130, {"a release-order name", describe(current())});
+                        return false;
+                    }
+                    name.name = current().text;
+                    advance();
+                    item.releaseOrder.push_back(std::move(name));
+                } while (tryConsume(","));
+            }
+            return consume(";");
+        }
+        if (lookingAt("passthru") && !lookingAtAhead(1, ":") && !lookingAtAhead(1, "=") &&
+            !lookingAtAhead(1, ";")) {
+            item.kind = Kind::passthru;
+            advance();
+            Location keyLocation = here();
+            if (!lookingAtIdentifier()) {
+                error(130, {"a passthru name", describe(current())});
+                return false;
+            }
+            item.passthruKey = current().text;
+            advance();
+            if (item.passthruKey != "C_xih" && item.passthruKey != "C_xih_after" &&
+                item.passthruKey != "C_ih" && item.passthruKey != "C_ih_after") {
+                reportError(keyLocation, 137, {item.passthruKey});
+                return false;
+            }
+            if (!consume("=")) return false;
+            if (current().kind != TokenKind::string) {
+                error(130, {"a string literal", describe(current())});
+                return false;
+            }
+            while (current().kind == TokenKind::string) {
+                item.passthruText += current().text;
+                advance();
+            }
+            return consume(";");
+        }
+        if (lookingAtIdentifier() && !isBasicTypeWord() &&
+            (lookingAtAhead(1, "=") || lookingAtAhead(1, ";") || lookingAtAhead(1, ":"))) {
+            std::string name = current().text;
+            Location location = here();
+            advance();
+            if (tryConsume(":")) {
+                item.kind = Kind::targetModifiers;
+                item.target = std::move(name);
+                do {
+                    Modifier modifier;
+                    if (!parseModifier(modifier)) return false;
+                    item.modifiers.push_back(std::move(modifier));
+                } while (tryConsume(","));
+                return consume(";");
+            }
+            item.kind = Kind::classModifier;
+            item.modifier.name = std::move(name);
+            item.modifier.location = location;
+            if (tryConsume("=")) {
+                std::string value;
+                if (!parseModifierValue(value)) return false;
+                item.modifier.value = std::move(value);
+            }
+            return consume(";");
+        }
+        item.kind = Kind::data;
+        item.type = parseTypeSpec(false);
+        if (!item.type) return false;
+        if (!parseDeclarators(item.declarators, true)) return false;
+        return consume(";");
+    }
+
+    bool parseModifier(Modifier &modifier) {
+        modifier.location = here();
+        if (!lookingAtIdentifier()) {
+            error(130, {"a modifier name", describe(current())});
+            return false;
+        }
+        modifier.name = current().text;
+        advance();
+        if (tryConsume("=")) {
+            std::string value;
+            if (!parseModifierValue(value)) return false;
+            modifier.value = std::move(value);
+        }
+        return true;
+    }
+
+    // Identifier or scoped name, number (with a sign), or adjacent strings.
+    bool parseModifierValue(std::string &value) {
+        if (current().kind == TokenKind::string) {
+            while (current().kind == TokenKind::string) {
+                value += current().text;
+                advance();
+            }
+            return true;
+        }
+        if (lookingAt("-") || lookingAt("+")) {
+            value = current().text == "-" ? "-" : "";
+            advance();
+            if (current().kind != TokenKind::integer && current().kind != TokenKind::floating) {
+                error(138, {describe(current())});
+                return false;
+            }
+        }
+        if (current().kind == TokenKind::integer || current().kind == TokenKind::floating ||
+            current().kind == TokenKind::character) {
+            value += current().text;
+            advance();
+            return true;
+        }
+        if (lookingAtIdentifier() || lookingAt("::")) {
+            ScopedName name;
+            if (!parseScopedName(name, false)) return false;
+            value = name.text();
+            return true;
+        }
+        error(138, {describe(current())});
+        return false;
+    }
+
+    // ---- Types and declarators ------------------------------------------------
+
+    bool isBasicTypeWord() const {
+        static const std::set<std::string, std::less<>> words = {
+            "short", "long", "unsigned", "float", "double", "char", "boolean", "octet", "any",
+            "string", "sequence", "struct", "union", "enum", "void"};
+        return lookingAtIdentifier() && words.count(current().text);
+    }
+
+    bool isTypeStart() const {
+        if (lookingAt("::")) return true;
+        if (!lookingAtIdentifier()) return false;
+        if (isBasicTypeWord()) return current().text != "void";
+        return !reservedWords().count(current().text);
+    }
+
+    // A type; allowVoid for operation results. Struct, union and enum
+    // definitions inside a type are hoisted to the enclosing scope.
+    TypePtr parseTypeSpec(bool allowVoid) {
+        DepthGuard guard(*this);
+        if (!guard.ok) return nullptr;
+        auto type = std::make_unique<TypeSpec>();
+        type->location = here();
+        if (lookingAt("struct") || lookingAt("union") || lookingAt("enum")) {
+            DeclarationPtr definition =
+                lookingAt("struct") ? parseStruct(Declaration::Kind::structDecl)
+                : lookingAt("union") ? parseUnion()
+                                     : parseEnum();
+            if (!definition) return nullptr;
+            type->kind = TypeSpec::Kind::named;
+            type->name.parts = {definition->name};
+            type->name.location = definition->location;
+            hoisted_.push_back(std::move(definition));
+            return type;
+        }
+        if (allowVoid && tryConsume("void")) {
+            type->basicName = "void";
+            return type;
+        }
+        if (tryConsume("unsigned")) {
+            if (tryConsume("short")) {
+                type->basicName = "unsigned short";
+            } else if (tryConsume("long")) {
+                type->basicName = tryConsume("long") ? "unsigned long long" : "unsigned long";
+            } else {
+                error(130, {"\"short\" or \"long\"", describe(current())});
+                return nullptr;
+            }
+            return type;
+        }
+        if (tryConsume("long")) {
+            type->basicName = tryConsume("long") ? "long long" : "long";
+            return type;
+        }
+        for (const char *word : {"short", "float", "double", "char", "boolean", "octet", "any"}) {
+            if (tryConsume(word)) {
+                type->basicName = word;
+                return type;
+            }
+        }
+        if (tryConsume("string")) {
+            type->kind = TypeSpec::Kind::string;
+            if (tryConsume("<")) {
+                type->bound = parseExpression();
+                if (!type->bound || !consume(">")) return nullptr;
+            }
+            return type;
+        }
+        if (tryConsume("sequence")) {
+            type->kind = TypeSpec::Kind::sequence;
+            if (!consume("<")) return nullptr;
+            type->element = parseTypeSpec(false);
+            if (!type->element) return nullptr;
+            if (tryConsume(",")) {
+                type->bound = parseExpression();
+                if (!type->bound) return nullptr;
+            }
+            if (!consume(">")) return nullptr;
+            return type;
+        }
+        if (isTypeStart()) {
+            type->kind = TypeSpec::Kind::named;
+            if (!parseScopedName(type->name)) return nullptr;
+            return type;
+        }
+        error(134, {describe(current())});
+        return nullptr;
+    }
+
+    bool parseScopedName(ScopedName &name, bool rejectReserved = true) {
+        name.location = here();
+        if (tryConsume("::")) name.fromRoot = true;
+        do {
+            if (!lookingAtIdentifier()) {
+                error(130, {"a name", describe(current())});
+                return false;
+            }
+            if (rejectReserved && reservedWords().count(current().text)) {
+                error(133, {current().text});
+                return false;
+            }
+            name.parts.push_back(current().text);
+            advance();
+        } while (tryConsume("::"));
+        return true;
+    }
+
+    bool parseDeclarator(Declarator &declarator, bool allowArrays) {
+        declarator.location = here();
+        if (!consumeIdentifier(declarator.name, "a name")) return false;
+        while (allowArrays && tryConsume("[")) {
+            ExpressionPtr bound = parseExpression();
+            if (!bound || !consume("]")) return false;
+            declarator.arrayBounds.push_back(std::move(bound));
+        }
+        return true;
+    }
+
+    bool parseDeclarators(std::vector<Declarator> &declarators, bool allowArrays) {
+        do {
+            Declarator declarator;
+            if (!parseDeclarator(declarator, allowArrays)) return false;
+            declarators.push_back(std::move(declarator));
+        } while (tryConsume(","));
+        return true;
+    }
+
+    // ---- Constant expressions -----------------------------------------------------
+
+    ExpressionPtr parseExpression() { return parseBinary(0); }
+
+    static int precedence(std::string_view op) {
+        if (op == "|") return 1;
+        if (op == "^") return 2;
+        if (op == "&") return 3;
+        if (op == "<<" || op == ">>") return 4;
+        if (op == "+" || op == "-") return 5;
+        if (op == "*" || op == "/" || op == "%") return 6;
+        return 0;
+    }
+
+    // The operand recursion is bounded by the precedence levels; nesting
+    // depth is counted in parseUnary (parentheses and unary chains).
+    ExpressionPtr parseBinary(int minimum) {
+        ExpressionPtr left = parseUnary();
+        while (left && current().kind == TokenKind::punctuation) {
+            int level = precedence(current().text);
+            if (level == 0 || level <= minimum) break;
+            auto binary = std::make_unique<Expression>();
+            binary->kind = Expression::Kind::binary;
+            binary->text = current().text;
+            binary->location = here();
+            advance();
+            ExpressionPtr right = parseBinary(level);
+            if (!right) return nullptr;
+            binary->left = std::move(left);
+            binary->right = std::move(right);
+            left = std::move(binary);
+        }
+        return left;
+    }
+
+    ExpressionPtr parseUnary() {
+        DepthGuard guard(*this);
+        if (!guard.ok) return nullptr;
+        auto expression = std::make_unique<Expression>();
+        expression->location = here();
+        if (lookingAt("-") || lookingAt("+") || lookingAt("~")) {
+            expression->kind = Expression::Kind::unary;
+            expression->text = current().text;
+            advance();
+            expression->left = parseUnary();
+            if (!expression->left) return nullptr;
+            return expression;
+        }
+        if (tryConsume("(")) {
+            ExpressionPtr inner = parseExpression();
+            if (!inner || !consume(")")) return nullptr;
+            return inner;
+        }
+        switch (current().kind) {
+            case TokenKind::integer: expression->kind = Expression::Kind::integer; break;
+            case TokenKind::floating: expression->kind = Expression::Kind::floating; break;
+            case TokenKind::string: expression->kind = Expression::Kind::string; break;
+            case TokenKind::character: expression->kind = Expression::Kind::character; break;
+            case TokenKind::identifier:
+                if (lookingAt("TRUE") || lookingAt("FALSE")) {
+                    expression->kind = Expression::Kind::boolean;
+                    break;
+                }
+                expression->kind = Expression::Kind::name;
+                if (!parseScopedName(expression->name)) return nullptr;
+                return expression;
+            case TokenKind::punctuation:
+                if (lookingAt("::")) {
+                    expression->kind = Expression::Kind::name;
+                    if (!parseScopedName(expression->name)) return nullptr;
+                    return expression;
+                }
+                [[fallthrough]];
+            default: error(135, {describe(current())}); return nullptr;
+        }
+        expression->text = current().text;
+        advance();
+        return expression;
+    }
+};
+
+}  // namespace
+
+std::string syntax::ScopedName::text() const {
+    std::string joined = fromRoot ? "::" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) joined += "::";
+        joined += parts[i];
+    }
+    return joined;
+}
+
+bool tooManyErrors() {
+    if (vekc::errorCount() < maxErrors) {
+        tooManyAnnounced = false;
+        return false;
+    }
+    return true;
+}
+
+void reportError(const Location &location, int number, const std::vector<std::string> &inserts) {
+    if (tooManyErrors()) return;
+    vekc::report(vekc::Severity::error, location.file, location.line, location.column, number,
+                 inserts);
+    if (tooManyErrors() && !tooManyAnnounced) {
+        tooManyAnnounced = true;
+        vekc::report(vekc::Severity::error, location.file, location.line, location.column, 136,
+                     {std::to_string(maxErrors)});
+    }
+}
+
+Specification parse(std::vector<Token> &tokens) {
+    Parser parser(tokens);
+    return parser.parseSpecification();
+}
+
+}  // namespace vekc::front

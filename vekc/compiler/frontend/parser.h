@@ -1,0 +1,32 @@
+// The IDL parser: tokens in, syntax tree out. It resolves no names and makes
+// no records; every syntax error is reported (vekc::report) and parsing goes
+// on at the next statement, so one run shows every error.
+#pragma once
+
+#include <vector>
+
+#include "preprocessor.h"
+#include "syntax.h"
+
+namespace vekc::front {
+
+// Declarations, types and expressions may nest this deep; deeper input is
+// reported once and the rest of the input is not parsed.
+inline constexpr int maxNestingDepth = 256;
+
+// After this many errors a run stops reporting and stops parsing.
+inline constexpr int maxErrors = 20;
+
+// Whether the run has reached maxErrors (the "too many errors" line is then
+// printed once).
+bool tooManyErrors();
+
+// Reports an error of the front end unless the run has stopped reporting.
+void reportError(const syntax::Location &location, int number,
+                 const std::vector<std::string> &inserts);
+
+// The tokens end with one endOfFile token. The parser may split a ">>"
+// token into two ">" (sequence<sequence<long>>).
+syntax::Specification parse(std::vector<Token> &tokens);
+
+}  // namespace vekc::front

@@ -1,0 +1,171 @@
+// The syntax tree: what the IDL text says, before any name is resolved.
+// The parser makes it; the tree builder reads it and makes the records.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "preprocessor.h"
+
+namespace vekc::front::syntax {
+
+struct Location {
+    const char *file = "";
+    int line = 0;
+    int column = 0;
+    bool inMainFile = false;
+};
+
+// A possibly scoped name: A, A::B, ::A::B.
+struct ScopedName {
+    std::vector<std::string> parts;
+    bool fromRoot = false;  // written with a leading "::"
+    Location location;
+
+    std::string text() const;  // "A::B", "::A::B"
+};
+
+// ---- Constant expressions ----------------------------------------------------
+
+struct Expression {
+    enum class Kind { integer, floating, string, character, boolean, name, unary, binary };
+    Kind kind = Kind::integer;
+    std::string text;        // literal text (string values resolved), or operator
+    ScopedName name;         // Kind::name
+    std::unique_ptr<Expression> left, right;  // unary uses left
+    Location location;
+};
+using ExpressionPtr = std::unique_ptr<Expression>;
+
+// ---- Types -------------------------------------------------------------------
+
+struct TypeSpec {
+    enum class Kind {
+        basic,     // short, long, long long, unsigned ..., float, double, char, boolean, octet, any, void
+        string,    // string, string<N>
+        sequence,  // sequence<T>, sequence<T, N>
+        named,     // a scoped name: interface, struct, union, enum, typedef, exception
+    };
+    Kind kind = Kind::basic;
+    std::string basicName;             // Kind::basic: "long", "unsigned long long", "void", ...
+    ExpressionPtr bound;               // string<N>, sequence<T, N>
+    std::unique_ptr<TypeSpec> element; // Kind::sequence
+    ScopedName name;                   // Kind::named
+    Location location;
+};
+using TypePtr = std::unique_ptr<TypeSpec>;
+
+struct Declarator {
+    std::string name;
+    std::vector<ExpressionPtr> arrayBounds;  // a[3][4]
+    Location location;
+};
+
+// A struct, union or exception member: one type and its declarators.
+struct Member {
+    TypePtr type;
+    std::vector<Declarator> declarators;
+    std::vector<ExpressionPtr> caseLabels;  // union members: the labels (empty for default)
+    bool isDefaultCase = false;
+    Location location;
+};
+
+// ---- Operations and attributes -------------------------------------------------
+
+enum class ParameterMode { in = 1, out = 2, inout = 3 };
+
+struct Parameter {
+    ParameterMode mode = ParameterMode::in;
+    TypePtr type;
+    Declarator declarator;
+    Location location;
+};
+
+// ---- The implementation section --------------------------------------------------
+
+// A modifier value: identifier, scoped name, number or string literal(s).
+struct Modifier {
+    std::string name;
+    std::optional<std::string> value;  // none: written without a value
+    Location location;
+};
+
+struct ReleaseOrderName {
+    std::string name;
+    Location location;
+};
+
+struct ImplementationItem {
+    enum class Kind {
+        releaseOrder,    // releaseorder: a, b;
+        classModifier,   // name = value;  name;
+        targetModifiers, // target: mod, mod = value;
+        passthru,        // passthru C_xih = "text";
+        data,            // long count;
+    };
+    Kind kind = Kind::classModifier;
+    std::vector<ReleaseOrderName> releaseOrder;
+    Modifier modifier;                   // classModifier
+    std::string target;                  // targetModifiers
+    std::vector<Modifier> modifiers;     // targetModifiers
+    std::string passthruKey;             // passthru: C_xih, C_xih_after, C_ih, C_ih_after
+    std::string passthruText;
+    TypePtr type;                        // data
+    std::vector<Declarator> declarators; // data
+    Location location;
+};
+
+// ---- Declarations ------------------------------------------------------------------
+
+struct Declaration;
+using DeclarationPtr = std::unique_ptr<Declaration>;
+
+struct Declaration {
+    enum class Kind {
+        module,
+        interface,          // with a body
+        forwardInterface,   // interface A;
+        typedefDecl,
+        structDecl,
+        unionDecl,
+        enumDecl,
+        constDecl,
+        exceptionDecl,
+        operation,
+        attribute,
+        implementation,
+    };
+    Kind kind = Kind::module;
+    std::string name;  // empty for typedef (its declarators), attribute (its declarators), implementation
+    Location location;
+
+    std::vector<DeclarationPtr> body;  // module, interface
+
+    std::vector<ScopedName> parents;   // interface
+
+    TypePtr type;                      // typedef, const, operation (return), attribute, union (switch)
+    std::vector<Declarator> declarators;  // typedef, attribute
+    std::vector<Member> members;       // struct, union, exception
+    std::vector<std::string> enumerators;  // enum
+    std::vector<Location> enumeratorLocations;
+    ExpressionPtr value;               // const
+
+    bool oneway = false;               // operation
+    std::vector<Parameter> parameters; // operation
+    std::vector<ScopedName> raises;    // operation
+    std::vector<std::string> context;  // operation
+    bool hasContext = false;
+    bool readonly = false;             // attribute
+
+    std::vector<ImplementationItem> implementation;  // implementation
+};
+
+// The whole input: the declarations of every file read, in order.
+struct Specification {
+    std::vector<DeclarationPtr> declarations;
+};
+
+}  // namespace vekc::front::syntax

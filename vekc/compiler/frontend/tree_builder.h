@@ -1,0 +1,36 @@
+// The tree builder: resolves the names of the syntax tree, checks the
+// declarations and makes the compiler's records through the builder API.
+// Every problem is reported as a numbered diagnostic; the caller checks
+// vekc::errorCount() before emitting.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "syntax.h"
+#include "vekc_records.h"
+
+namespace vekc::front {
+
+struct BuildOptions {
+    // OIDL form (the global modifier "csc"): methods take no implicit
+    // arguments.
+    bool oidl = false;
+};
+
+struct BuildResult {
+    // The top-level classes and modules declared in the main file, in order:
+    // each gets one call of emit.
+    std::vector<Entry *> mainEntries;
+    // The "functionprefix" of each class that has one; the class prefix
+    // while that class is emitted.
+    std::map<const Entry *, std::string> classPrefixes;
+};
+
+// The name of the class-object class that the base definitions declare.
+inline constexpr const char *classObjectClassName = "VEKClass";
+
+BuildResult buildTree(const syntax::Specification &specification, const BuildOptions &options);
+
+}  // namespace vekc::front
