@@ -15,8 +15,6 @@ using namespace syntax;
 
 namespace {
 
-bool tooManyAnnounced = false;
-
 const std::set<std::string, std::less<>> &reservedWords() {
     static const std::set<std::string, std::less<>> words = {
         "module",   "interface", "typedef",  "struct",   "union",          "switch",
@@ -70,7 +68,7 @@ private:
 
     const Token &current() const { return tokens_[position_]; }
     bool atEnd() const { return current().kind == TokenKind::endOfFile; }
-    bool stopped() const { return abandoned_ || tooManyErrors(); }
+    bool stopped() const { return abandoned_ || vekc::tooManyErrors(); }
 
     Location here() const {
         const Token &token = current();
@@ -813,23 +811,10 @@ std::string syntax::ScopedName::text() const {
     return joined;
 }
 
-bool tooManyErrors() {
-    if (vekc::errorCount() < maxErrors) {
-        tooManyAnnounced = false;
-        return false;
-    }
-    return true;
-}
-
 void reportError(const Location &location, int number, const std::vector<std::string> &inserts) {
     if (tooManyErrors()) return;
     vekc::report(vekc::Severity::error, location.file, location.line, location.column, number,
                  inserts);
-    if (tooManyErrors() && !tooManyAnnounced) {
-        tooManyAnnounced = true;
-        vekc::report(vekc::Severity::error, location.file, location.line, location.column, 136,
-                     {std::to_string(maxErrors)});
-    }
 }
 
 Specification parse(std::vector<Token> &tokens) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "preprocessor.h"
+#include "session.h"
 #include "syntax.h"
 
 namespace vekc::front {
@@ -14,12 +15,9 @@ namespace vekc::front {
 // reported once and the rest of the input is not parsed.
 inline constexpr int maxNestingDepth = 256;
 
-// After this many errors a run stops reporting and stops parsing.
-inline constexpr int maxErrors = 20;
-
-// Whether the run has reached maxErrors (the "too many errors" line is then
-// printed once).
-bool tooManyErrors();
+// Whether the run has reported more errors than it prints: the front end
+// then stops.
+using vekc::tooManyErrors;
 
 // Reports an error of the front end unless the run has stopped reporting.
 void reportError(const syntax::Location &location, int number,

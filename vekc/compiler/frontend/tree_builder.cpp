@@ -106,7 +106,7 @@ struct ClassInfo {
     std::vector<Entry *> ownMethods;  // methodList order, then reintroduced ones
     std::map<std::string, Entry *, std::less<>> methodsByName;
     std::map<std::string, Location, std::less<>> methodLocations;
-    std::set<const Entry *> reintroduced;
+    std::set<std::string, std::less<>> reintroduced;  // names
     std::vector<Entry *> inherited;   // every ancestor method, each once
     std::map<std::string, AttributeInfo, std::less<>> attributes;
     std::vector<DataInfo> data;
@@ -733,7 +733,7 @@ private:
             pending.pop_back();
             if (!visited.insert(ancestor).second) continue;
             for (Entry *method : ancestor->ownMethods) {
-                if (method->kind != kindNewMethod || ancestor->reintroduced.count(method)) continue;
+                if (method->kind != kindNewMethod) continue;
                 if (!seen.insert(method).second) continue;
                 info.inherited.push_back(method);
                 addInheritedMethod(info.entry, method);
@@ -759,15 +759,18 @@ private:
         return true;
     }
 
-    // A new method; one re-declaring an inherited name is reintroduced.
+    // A new method. One that re-declares an inherited name is reintroduced
+    // instead: the class lists the inherited method again (with its
+    // signature) and makes no entry of its own; null is returned.
     Entry *newMethod(ClassInfo &info, const std::string &name, const TypeInfo &returnType,
                      const Location &location) {
+        if (Entry *inherited = inheritedMethod(info, name)) {
+            addReintroducedMethod(info.entry, inherited);
+            info.reintroduced.insert(name);
+            return nullptr;
+        }
         Entry *method = addMethod(info.entry, intern(name), typeHandle(returnType), location.line,
                                   kindNewMethod);
-        if (inheritedMethod(info, name)) {
-            addReintroducedMethod(info.entry, method);
-            info.reintroduced.insert(method);
-        }
         info.ownMethods.push_back(method);
         info.methodsByName.emplace(name, method);
         return method;
@@ -820,6 +823,7 @@ private:
         }
         if (!claimMethodName(info, operation.name, operation.location) || !ok) return;
         Entry *method = newMethod(info, operation.name, *returnType, operation.location);
+        if (!method) return;
         for (auto &[name, declaration, type, mode] : arguments) {
             addArgument(method, intern(name), intern(declaration), typeHandle(type), mode);
         }
@@ -841,11 +845,13 @@ private:
             attributeInfo.location = declarator.location;
             if (claimMethodName(info, "_get_" + name, declarator.location)) {
                 attributeInfo.getter = newMethod(info, "_get_" + name, *type, declarator.location);
-                setImplicit(attributeInfo.getter, false);
+                if (attributeInfo.getter) setImplicit(attributeInfo.getter, false);
             }
             if (!attribute.readonly && claimMethodName(info, "_set_" + name, declarator.location)) {
                 attributeInfo.setter =
                     newMethod(info, "_set_" + name, basicType("void"), declarator.location);
+            }
+            if (attributeInfo.setter) {
                 addArgument(attributeInfo.setter, intern(name),
                             intern(parameterDeclaration(*type, name, "", ParameterMode::in)),
                             typeHandle(*type), static_cast<int>(ParameterMode::in));
@@ -1045,10 +1051,17 @@ private:
             bool known = false;
             if (auto found = info.methodsByName.find(name.name); found != info.methodsByName.end()) {
                 known = true;
-                if (!info.reintroduced.count(found->second)) method = found->second;
+                method = found->second;
+            }
+            known |= info.reintroduced.count(name.name) > 0;
+            // An attribute is named by itself or by one of its accessors.
+            std::string_view attribute = name.name;
+            if (attribute.starts_with("_get_") || attribute.starts_with("_set_")) {
+                std::string_view accessed = attribute.substr(5);
+                if (info.attributes.count(accessed)) attribute = accessed;
             }
             for (const DataInfo &data : info.data) {
-                if (data.name != name.name && data.attribute != name.name) continue;
+                if (data.name != name.name && data.attribute != attribute) continue;
                 known = true;
                 if (isInstanceData(data) && placed.insert(&data).second) named.push_back(&data);
             }
