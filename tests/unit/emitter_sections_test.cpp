@@ -1,0 +1,222 @@
+// The header frame and the new-method section, for record shapes the IDL
+// cannot express: disguised overrides, reintroduced methods, a related
+// class, the class-object class's methods, data chains naming nothing, and
+// records the front end would never leave without a descriptor.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "builder.h"
+#include "emitter.h"
+#include "session.h"
+#include "vekc_services.h"
+
+extern "C" FILE *emit(const char *file, Entry *entry, Stab *table);
+
+namespace {
+
+class SectionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vekc::resetCompilation();
+        char pattern[] = "/tmp/vekc-sections-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+        vekc::setOutputDirectory(directory_);
+        vekc::setSourceFile(source());
+        allocationsAtStart_ = vekc::liveAllocations();
+    }
+    void TearDown() override {
+        vekc::discardOutputs();
+        vekc::resetCompilation();
+        std::string command = "rm -rf '" + directory_ + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    std::string source() const { return directory_ + "/shapes.idl"; }
+    Entry *makeClass(std::vector<std::string_view> name) { return vekc::makeClass(name, source()); }
+    Entry *addMethod(Entry *cls, const char *name, int line = 1) {
+        return vekc::addMethod(cls, name, vekc::voidType(), line);
+    }
+
+    // Runs emit on the class and returns the whole header.
+    std::string emitText(Entry *cls) {
+        FILE *stream = emit("shapes.idl", cls, vekc::symbolTable());
+        EXPECT_NE(stream, nullptr);
+        EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_) << "emit released what it owns";
+        if (stream == nullptr) return {};
+        std::fflush(stream);
+        std::rewind(stream);
+        std::string text;
+        char chunk[4096];
+        std::size_t read;
+        while ((read = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, read);
+        return text;
+    }
+
+    std::string directory_;
+    std::size_t allocationsAtStart_ = 0;
+};
+
+bool contains(const std::string &text, const std::string &needle) {
+    return text.find(needle) != std::string::npos;
+}
+
+// The text between the first `from` at or after `start` and the next `to`.
+std::string between(const std::string &text, const std::string &from, const std::string &to,
+                    std::size_t start = 0) {
+    std::size_t begin = text.find(from, start);
+    if (begin == std::string::npos) return {};
+    begin += from.size();
+    std::size_t end = text.find(to, begin);
+    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+TEST_F(SectionsTest, NewMethodKindThatOverridesIsNoNewMethod) {
+    Entry *base = makeClass({"Base"});
+    Entry *inherited = addMethod(base, "area");
+    Entry *cls = makeClass({"Shape"});
+    addMethod(cls, "draw");
+    Entry *disguised = addMethod(cls, "area");
+    disguised->overriddenMethod = inherited;
+    disguised->introducedBy = base;
+
+    std::string header = emitText(cls);
+    EXPECT_TRUE(contains(header, "New Method: draw")) << header;
+    EXPECT_TRUE(contains(header, "#define draw_vekApRdDefault\n"));
+    EXPECT_FALSE(contains(header, "New Method: area"));
+    EXPECT_FALSE(contains(header, "vekMN_area_defined"));
+    EXPECT_FALSE(contains(header, "area_vekApRdDefault"));
+}
+
+TEST_F(SectionsTest, ReintroducedMethodsAreCountedDeclaredAndReleased) {
+    Entry *base = makeClass({"Base"});
+    Entry *again = addMethod(base, "resize");
+    Entry *cls = makeClass({"Shape"});
+    addMethod(cls, "draw");
+    vekc::addReintroducedMethod(cls, again);
+
+    std::string header = emitText(cls);  // checks that the copies were released
+    int ownCount = vektnewMethodsCount(cls, 0, 1);
+    EXPECT_TRUE(contains(header, "\n#define Shape_MaxNoMethods " + std::to_string(ownCount + 1) +
+                                     "\n"))
+        << header;
+    EXPECT_EQ(between(header, "#ifdef METHOD_MACROS\n", "#endif\n"),
+              "  #define _draw vekSelf->draw\n"
+              "  #define _resize vekSelf->resize\n");
+    // The walk visits the class's own methods first.
+    std::size_t draw = header.find("New Method: draw");
+    std::size_t resize = header.find("New Method: resize");
+    ASSERT_NE(draw, std::string::npos);
+    ASSERT_NE(resize, std::string::npos);
+    EXPECT_LT(draw, resize);
+}
+
+TEST_F(SectionsTest, RelatedClassIsAFurtherSelector) {
+    Entry *cls = makeClass({"Shape"});
+    vekc::setRelatedClass(cls, "ShapeImpl");
+    std::string header = emitText(cls);
+    EXPECT_TRUE(contains(header, "#if (defined(ShapeImpl_Class_Source) || "
+                                 "defined(Shape_Class_Source) || "
+                                 "defined(VEK_Module_shapes_Source))\n"))
+        << header;
+}
+
+TEST_F(SectionsTest, MetaclassMacrosTakeTheClassObjectMethodsFirstAndOnce) {
+    Entry *classObject = makeClass({"VEKClass"});
+    addMethod(classObject, "vekNew");
+    Entry *inherited = addMethod(makeClass({"VEKObject"}), "vekInit");
+    vekc::addOverride(classObject, inherited, 3);  // not a method of its own
+    addMethod(classObject, "vekRenew");
+    vekc::setClassObjectClass(classObject);
+
+    Entry *cls = makeClass({"Shape"});
+    addMethod(cls, "draw");
+    vekc::addModifier(addMethod(cls, "create"), "class");
+    vekc::addModifier(addMethod(cls, "vekNew"), "class");  // named like a class-object method
+    vekc::setImplicitMeta(cls, true);
+
+    std::string header = emitText(cls);
+    // The metaclass pass writes under the metaclass's name.
+    std::size_t metaPass = header.find("#define M_Shape_MaxNoMethods");
+    ASSERT_NE(metaPass, std::string::npos) << header;
+    EXPECT_EQ(between(header, "#ifdef METHOD_MACROS\n", "#endif\n", metaPass),
+              "  #define _vekNew vekSelf->vekNew\n"
+              "  #define _vekRenew vekSelf->vekRenew\n"
+              "  #define _create vekSelf->create\n");
+}
+
+TEST_F(SectionsTest, DataChainsLayOutTheMembers) {
+    Entry *cls = makeClass({"Shape"});
+    void *longType = vekc::makeType({"long", vekc::typeLong, 4, 4});
+    vekc::addData(cls, "x", "long x", longType);
+    vekc::addData(cls, "y", "long y", longType);
+    vekc::addData(cls, "unlisted", "long unlisted", longType);
+    vekc::addReleaseOrderCell(cls, "draw", addMethod(cls, "draw"));
+    vekc::addDataGroupName(cls, 3, "x");
+    vekc::addDataGroupName(cls, 2, "ghost");  // names no data entry: skipped
+    vekc::addDataGroupName(cls, 1, "y");
+
+    std::string header = emitText(cls);
+    EXPECT_TRUE(contains(header, "typedef struct {\n\tlong y;\n\tlong x;\n} ShapeData;\n"))
+        << header;
+    EXPECT_TRUE(contains(header, "  #define _unlisted (vekThis->unlisted)\n"));
+}
+
+TEST_F(SectionsTest, MissingDescriptorFallsBackToTheScopedName) {
+    Entry *cls = makeClass({"Geo", "Shape"});
+    addMethod(cls, "draw");
+    std::string header = emitText(cls);
+    EXPECT_TRUE(contains(header, "static char *vekDS_draw = \"Geo::Shape::draw\";\n")) << header;
+}
+
+// A modifier whose value goes into the header, given without one, is an
+// error reported once although the class has two passes; it counts as
+// absent and no control byte reaches the header.
+struct MissingValueCase {
+    const char *modifier;
+    bool onMethod;
+    const char *absentForm;  // what the header holds instead
+};
+
+class MissingValueTest : public SectionsTest,
+                         public ::testing::WithParamInterface<MissingValueCase> {};
+
+TEST_P(MissingValueTest, IsReportedOnceAndCountsAsAbsent) {
+    const MissingValueCase &test = GetParam();
+    vekc::setClassPrefix("");
+    Entry *cls = makeClass({"Shape"});
+    Entry *method = addMethod(cls, "draw", 17);
+    vekc::addModifier(addMethod(cls, "create", 18), "class");
+    vekc::setImplicitMeta(cls, true);
+    if (test.onMethod)
+        vekc::addModifier(method, test.modifier);
+    else
+        vekc::addModifier(cls, test.modifier);
+
+    std::string header = emitText(cls);
+    EXPECT_FALSE(contains(header, "\x01")) << header;
+    EXPECT_TRUE(contains(header, test.absentForm)) << header;
+    EXPECT_FALSE(contains(header, "Custom Class initialize routine"));
+    ASSERT_EQ(vekc::diagnostics().size(), 1u);
+    const vekc::Diagnostic &report = vekc::diagnostics()[0];
+    EXPECT_EQ(report.severity, vekc::Severity::error);
+    EXPECT_EQ(report.number, 230);
+    EXPECT_EQ(report.file, source());
+    EXPECT_EQ(report.line, test.onMethod ? 17 : 0);
+    EXPECT_EQ(report.inserts, std::vector<std::string>{test.modifier});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modifiers, MissingValueTest,
+    ::testing::Values(
+        MissingValueCase{"externalprefix", false, "#define VEK_Scope static\n"},
+        MissingValueCase{"classprefix", false, "VEKLINK create("},
+        MissingValueCase{"classinit", false, "\n#define Shape_MaxNoMethods"},
+        MissingValueCase{"descriptor", true, "static char *vekDS_draw = \"Shape::draw\";\n"}),
+    [](const auto &info) { return std::string(info.param.modifier); });
+
+}  // namespace
