@@ -96,6 +96,11 @@ VarargDeclaration varargDeclaration(std::string_view declaration, std::string_vi
     if (bound != std::string_view::npos && after[bound] == '[') {
         std::size_t close = after.find(']', bound);
         std::string rest(close == std::string_view::npos ? std::string_view() : after.substr(close + 1));
+        if (trimmed(rest).empty()) {
+            // One dimension: a plain pointer (parentheses would draw warnings).
+            std::string element = trimmed(before);
+            return {element + " *" + std::string(name), element + " *"};
+        }
         return {before + "(*" + std::string(name) + ")" + rest, before + "(*)" + rest};
     }
     std::string type = trimmed(before + std::string(after));

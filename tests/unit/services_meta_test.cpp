@@ -1,0 +1,110 @@
+// The metaclass pass: the class entry presents itself as its metaclass, and
+// parent and class-object names are those of the metaclasses.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "builder.h"
+#include "session.h"
+#include "vekc_services.h"
+
+namespace {
+
+class ServicesMetaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vekc::resetCompilation();
+        vekc::setDiagnosticStream(tmpfile());
+    }
+    void TearDown() override {
+        vekc::resetCompilation();
+        vekc::setDiagnosticStream(nullptr);
+    }
+    std::string buffer_ = std::string(VEKT_TEXT_BUFFER_SIZE, '\0');
+};
+
+TEST_F(ServicesMetaTest, ClassPresentsAsItsMetaclassDuringPassOneOnly) {
+    Entry *explicitMeta = vekc::makeClass({"ShapeMeta"}, "shapes.idl");
+    Entry *cls = vekc::makeClass({"Shapes", "Hello"}, "shapes.idl");
+    vekc::setImplicitMeta(cls, true);
+    Entry *method = vekc::addMethod(cls, "create", vekc::voidType(), 3);
+    char *ownName = cls->name;
+
+    EXPECT_EQ(vektimplicitMeta(cls), 1);
+    vektinitialiseMeta(cls, vekc::symbolTable(), 0, 1);
+    EXPECT_EQ(vektmeta, 0);
+    EXPECT_STREQ(cls->name, "Shapes_Hello");
+
+    vektinitialiseMeta(cls, vekc::symbolTable(), 1, 1);
+    EXPECT_EQ(vektmeta, 1);
+    EXPECT_STREQ(cls->name, "M_Shapes_Hello");
+    EXPECT_STREQ(cls->qualifiedName[0], "Shapes");
+    EXPECT_STREQ(cls->qualifiedName[1], "M_Shapes_Hello");
+    EXPECT_EQ(cls->qualifiedName[2], nullptr);
+    EXPECT_STREQ(vektincludeOnce(cls, "mxih", buffer_.data()), "VEK_M_Shapes_Hello_mxih");
+    EXPECT_STREQ(vektprefixedPrototype(buffer_.data(), method, ", ", 0, ""),
+                 "void VEKLINK create(M_Shapes_Hello *vekSelf)");
+    EXPECT_STREQ(vektclsname(cls), "M_Shapes_Hello");
+
+    vektuninitialiseMeta(cls);
+    EXPECT_EQ(vektmeta, 0);
+    EXPECT_EQ(cls->name, ownName);
+    EXPECT_STREQ(cls->qualifiedName[1], "Hello");
+
+    // A named metaclass gives its name; during the pass the entry has no metaclass of its own.
+    vekc::setMetaclass(cls, explicitMeta);
+    vektinitialiseMeta(cls, vekc::symbolTable(), 1, 1);
+    EXPECT_STREQ(cls->name, "ShapeMeta");
+    EXPECT_EQ(cls->metaclass, nullptr);
+    vektinitialiseMeta(cls, vekc::symbolTable(), 0, 1);
+    EXPECT_EQ(cls->name, ownName);
+    EXPECT_EQ(cls->metaclass, explicitMeta);
+}
+
+TEST_F(ServicesMetaTest, ParentNamesFollowThePass) {
+    Entry *withMeta = vekc::makeClass({"Animal"}, "a.idl");
+    vekc::setImplicitMeta(withMeta, true);
+    Entry *plainA = vekc::makeClass({"Plain"}, "a.idl");
+    Entry *plainB = vekc::makeClass({"Other"}, "a.idl");
+    Entry *named = vekc::makeClass({"Named"}, "a.idl");
+    vekc::setMetaclass(named, vekc::makeClass({"NamedMeta"}, "a.idl"));
+    Entry *cls = vekc::makeClass({"Dog"}, "a.idl");
+    vekc::setImplicitMeta(cls, true);
+    Entry *refs[] = {vekc::addParent(cls, withMeta), vekc::addParent(cls, plainA), vekc::addParent(cls, plainB),
+                     vekc::addParent(cls, named)};
+
+    // Class pass: each parent's own name.
+    const char *classPass[] = {"Animal", "Plain", "Other", "Named"};
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(vektgetNonRepeatedParent(refs[i], i), classPass[i]);
+
+    // Metaclass pass: the parents' metaclasses; a metaclass already listed is repeated.
+    vektinitialiseMeta(cls, vekc::symbolTable(), 1, 1);
+    EXPECT_STREQ(vektgetNonRepeatedParent(refs[0], 0), "M_Animal");
+    EXPECT_STREQ(vektgetNonRepeatedParent(refs[1], 1), "VEKClass");
+    EXPECT_EQ(vektgetNonRepeatedParent(refs[2], 2), nullptr);
+    EXPECT_STREQ(vektgetNonRepeatedParent(refs[3], 2), "NamedMeta");
+    EXPECT_STREQ(vektgetNonRepeatedParent(refs[2], 0), "VEKClass") << "nothing listed yet: never repeated";
+    EXPECT_STREQ(vektclsname(withMeta), "M_Animal");
+    EXPECT_STREQ(vektclsname(plainA), "Plain");
+    vektuninitialiseMeta(cls);
+    EXPECT_STREQ(vektclsname(withMeta), "Animal");
+}
+
+TEST_F(ServicesMetaTest, AncestorsByNameOrScopedName) {
+    Entry *root = vekc::makeClass({"Lib", "Root"}, "a.idl");
+    Entry *middle = vekc::makeClass({"Middle"}, "a.idl");
+    vekc::addParent(middle, root);
+    Entry *cls = vekc::makeClass({"Leaf"}, "a.idl");
+    vekc::addParent(cls, middle);
+
+    struct Case {
+        const char *name;
+        Entry *found;
+    } cases[] = {
+        {"Middle", middle}, {"Lib_Root", root}, {"Lib::Root", root}, {"Middle ", middle},
+        {"Leaf", nullptr},  {"Root", nullptr},
+    };
+    for (const Case &c : cases) EXPECT_EQ(vektAncestorClass(cls, c.name), c.found) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// Output files (temporary file, rename, unchanged headers, failed runs,
+// standard output), fatal ends, module emission and diagnostics.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "builder.h"
+#include "session.h"
+#include "vekc_services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+class ServicesOutputsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vekc::resetCompilation();
+        char pattern[] = "/tmp/vekc-outputs-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+        diagnostics_ = tmpfile();
+        vekc::setDiagnosticStream(diagnostics_);
+        vekc::setOutputDirectory(directory_.string());
+    }
+    void TearDown() override {
+        vekc::discardOutputs();
+        vekc::resetCompilation();
+        vekc::setOutputDirectory(".");
+        vekc::setDiagnosticStream(nullptr);
+        std::fclose(diagnostics_);
+        fs::remove_all(directory_);
+    }
+    std::vector<std::string> filesInDirectory() const {
+        std::vector<std::string> names;
+        for (const auto &item : fs::directory_iterator(directory_)) names.push_back(item.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string diagnosticOutput() {
+        std::fflush(diagnostics_);
+        std::rewind(diagnostics_);
+        std::string text;
+        for (int c = std::fgetc(diagnostics_); c != EOF; c = std::fgetc(diagnostics_)) text += static_cast<char>(c);
+        return text;
+    }
+    fs::path directory_;
+    FILE *diagnostics_ = nullptr;
+};
+
+TEST_F(ServicesOutputsTest, HeaderAppearsOnlyWhenCommitted) {
+    FILE *stream = vektopenEmitFile("src/shapes.idl", "xih");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(vektopenEmitFile("other/shapes.idl", "xih"), stream) << "one header per final path";
+    std::fputs("/* header */\n", stream);
+
+    std::vector<std::string> pending = filesInDirectory();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].rfind("shapes.xih.tmp", 0), 0u) << "a temporary file beside the final path";
+    EXPECT_EQ(vekc::outputPaths(), std::vector<std::string>{(directory_ / "shapes.xih").string()});
+
+    EXPECT_TRUE(vekc::commitOutputs());
+    EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"shapes.xih"});
+    EXPECT_EQ(readFile(directory_ / "shapes.xih"), "/* header */\n");
+    struct stat status;
+    ASSERT_EQ(stat((directory_ / "shapes.xih").c_str(), &status), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask) << "usual header permissions, not a private file";
+}
+
+TEST_F(ServicesOutputsTest, UnchangedHeaderKeepsItsModificationTime) {
+    fs::path header = directory_ / "shapes.xih";
+    writeFile(header, "same\n");
+    auto oldTime = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(header, oldTime);
+
+    std::fputs("same\n", vektopenEmitFile("shapes.idl", "xih"));
+    EXPECT_TRUE(vekc::commitOutputs());
+    EXPECT_EQ(fs::last_write_time(header), oldTime);
+    EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"shapes.xih"});
+
+    std::fputs("changed\n", vektopenEmitFile("shapes.idl", "xih"));
+    EXPECT_TRUE(vekc::commitOutputs());
+    EXPECT_EQ(readFile(header), "changed\n");
+    EXPECT_NE(fs::last_write_time(header), oldTime);
+}
+
+TEST_F(ServicesOutputsTest, RunWithErrorsLeavesThePreviousHeader) {
+    fs::path header = directory_ / "shapes.xih";
+    writeFile(header, "previous\n");
+    std::fputs("partial", vektopenEmitFile("shapes.idl", "xih"));
+    vektmrierror("shapes.idl", 4, 25, "Shape", "draw", nullptr);
+    vekc::commitOutputs();
+    EXPECT_EQ(readFile(header), "previous\n");
+    EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"shapes.xih"});
+}
+
+TEST_F(ServicesOutputsTest, FatalEndRemovesTheRunsFiles) {
+    std::fputs("partial", vektopenEmitFile("shapes.idl", "xih"));
+    vektmrifatal("shapes.idl", 7, 24);
+    try {
+        vektcleanFilesFatal(-1);
+        FAIL() << "the run goes on";
+    } catch (const vekc::RunAborted &aborted) {
+        EXPECT_EQ(aborted.status, -1);
+    }
+    EXPECT_TRUE(filesInDirectory().empty());
+    EXPECT_EQ(vekc::errorCount(), 1);
+    EXPECT_NE(diagnosticOutput().find("shapes.idl:7: fatal error: "), std::string::npos);
+}
+
+TEST_F(ServicesOutputsTest, OutputThatCannotBeOpenedIsFatal) {
+    vekc::setOutputDirectory((directory_ / "missing").string());
+    EXPECT_THROW(vektopenEmitFile("shapes.idl", "xih"), vekc::RunAborted);
+    ASSERT_EQ(vekc::diagnostics().size(), 1u);
+    EXPECT_EQ(vekc::diagnostics()[0].severity, vekc::Severity::fatal);
+    EXPECT_EQ(vekc::diagnostics()[0].number, 232);
+}
+
+TEST_F(ServicesOutputsTest, StandardOutputReceivesTheHeaderOnly) {
+    vekc::setOutputDirectory("-");
+    fs::path captured = directory_ / "stdout.txt";
+    std::fflush(stdout);
+    int saved = dup(fileno(stdout));
+    ASSERT_TRUE(std::freopen(captured.c_str(), "w", stdout));
+    std::fputs("/* to stdout */\n", vektopenEmitFile("shapes.idl", "xih"));
+    bool committed = vekc::commitOutputs();
+    std::fflush(stdout);
+    dup2(saved, fileno(stdout));
+    close(saved);
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(readFile(captured), "/* to stdout */\n");
+}
+
+FILE *const memberSentinel = reinterpret_cast<FILE *>(0x10);
+std::vector<std::string> emittedMembers;
+FILE *recordMember(const char *, Entry *entry, Stab *table) {
+    EXPECT_EQ(table, vekc::symbolTable());
+    emittedMembers.push_back(entry->name);
+    return memberSentinel;
+}
+
+TEST_F(ServicesOutputsTest, ModuleMembersAreEmittedInOrder) {
+    Entry *module = vekc::makeModule("Shapes");
+    vekc::addModuleMember(module, vekc::makeClass({"Shapes", "Circle"}, "shapes.idl"));
+    vekc::addModuleMember(module, vekc::makeClass({"Shapes", "Square"}, "shapes.idl"));
+    emittedMembers.clear();
+    vekc::setEmitFunction(recordMember);
+    EXPECT_EQ(vektemitModule("shapes.idl", module, "xih"), memberSentinel);
+    vekc::setEmitFunction(nullptr);
+    EXPECT_EQ(emittedMembers, (std::vector<std::string>{"Shapes_Circle", "Shapes_Square"}));
+}
+
+TEST_F(ServicesOutputsTest, DiagnosticsArePrintedAndCounted) {
+    vektmriwarn("a.idl", 3, 23, "stub", nullptr);
+    vektmrierror("a.idl", 4, 25, "Shape", "draw", nullptr);
+    vektmriinternal("a.idl", 5, 25, "Shape", nullptr);
+    vekc::report(vekc::Severity::error, "a.idl", 6, 12, 24, {});
+    EXPECT_EQ(vekc::errorCount(), 3) << "warnings do not count";
+    const std::vector<vekc::Diagnostic> &recorded = vekc::diagnostics();
+    ASSERT_EQ(recorded.size(), 4u);
+    EXPECT_EQ(recorded[1].inserts, (std::vector<std::string>{"Shape", "draw"}));
+    EXPECT_EQ(recorded[2].text, vekc::diagnosticText(25, {"Shape"})) << "a missing insert stays empty";
+    std::string printed = diagnosticOutput();
+    std::istringstream lines(printed);
+    std::string line;
+    std::vector<std::string> prefixes;
+    while (std::getline(lines, line)) prefixes.push_back(line.substr(0, line.find(": ", line.find(": ") + 2)));
+    EXPECT_EQ(prefixes, (std::vector<std::string>{"a.idl:3: warning", "a.idl:4: error", "a.idl:5: internal error",
+                                                  "a.idl:6:12: error"}));
+    EXPECT_NE(printed.find(recorded[1].text + " [25]\n"), std::string::npos);
+}
+
+TEST_F(ServicesOutputsTest, ErrorsBeyondTheLimitAreCountedNotPrinted) {
+    for (int i = 0; i < 25; ++i) vektmrierror("a.idl", i + 1, 25, "Shape", "m", nullptr);
+    EXPECT_EQ(vekc::errorCount(), 25);
+    EXPECT_TRUE(vekc::tooManyErrors());
+    std::string printed = diagnosticOutput();
+    int lines = 0;
+    for (char c : printed) lines += c == '\n';
+    EXPECT_EQ(lines, 21);
+    EXPECT_NE(printed.find("vekc: error: too many errors, stopping [231]\n"), std::string::npos);
+}
+
+}  // namespace

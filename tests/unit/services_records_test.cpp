@@ -1,0 +1,225 @@
+// Records, modifiers, copies handed to the emitter, symbol tables, counts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "builder.h"
+#include "session.h"
+#include "vekc_services.h"
+
+namespace {
+
+class ServicesRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vekc::resetCompilation();
+        vekc::setDiagnosticStream(tmpfile());
+    }
+    void TearDown() override {
+        vekc::resetCompilation();
+        vekc::setDiagnosticStream(nullptr);
+    }
+    static void *longType() { return vekc::makeType({"long", vekc::typeLong, 4, 4}); }
+};
+
+TEST_F(ServicesRecordsTest, EqualNamesShareOneStringAndOverridesCarryTheInheritedName) {
+    Entry *base = vekc::makeClass({"Base"}, "base.idl");
+    Entry *inherited = vekc::addMethod(base, "draw", vekc::voidType(), 3);
+    Entry *derived = vekc::makeClass({"Derived"}, "derived.idl");
+    Entry *other = vekc::addMethod(derived, std::string("dr") + "aw", vekc::voidType(), 4);
+    Entry *override = vekc::addOverride(derived, inherited, 5);
+
+    EXPECT_EQ(other->name, inherited->name);
+    EXPECT_EQ(override->name, inherited->name);
+    EXPECT_EQ(vekc::intern("Base"), base->name);
+    EXPECT_EQ(override->kind, kindOverrideMethod);
+    EXPECT_EQ(override->overriddenMethod, inherited);
+    EXPECT_EQ(override->introducedBy, base);
+}
+
+TEST_F(ServicesRecordsTest, ModifierLookups) {
+    Entry *cls = vekc::makeClass({"Shape"}, "shape.idl");
+    Entry *method = vekc::addMethod(cls, "draw", vekc::voidType(), 1);
+    vekc::addModifier(method, "class");
+    vekc::addModifier(method, "apply", "myStub");
+    vekc::addModifier(method, "empty", "");
+    vekc::setGlobalModifier("notc");
+
+    ASSERT_NE(vektgetatt(method, "class"), nullptr);
+    EXPECT_STREQ(vektgetatt(method, "class"), "\x01") << "a modifier without a value";
+    EXPECT_STREQ(vektgetatt(method, "apply"), "myStub");
+    EXPECT_STREQ(vektgetatt(method, "empty"), "") << "an empty value is a value";
+    EXPECT_EQ(vektgetatt(method, "procedure"), nullptr);
+    EXPECT_EQ(vektgetatt(nullptr, "class"), nullptr);
+    EXPECT_STREQ(vektgetAtt(method->modifierList, "apply", 0), "myStub");
+    EXPECT_EQ(vektgetAtt(cls->modifierList, "apply", 0), nullptr) << "every entry has a list";
+    EXPECT_NE(vektgetgatt("notc"), 0);
+    EXPECT_EQ(vektgetgatt("csc"), 0);
+}
+
+TEST_F(ServicesRecordsTest, ReintroducedCopiesAreFreshAndSpeakForTheirClass) {
+    Entry *base = vekc::makeClass({"Base"}, "base.idl");
+    Entry *method = vekc::addMethod(base, "size", longType(), 7);
+    vekc::addArgument(method, "scale", "long scale", longType(), 1);
+    vekc::setImplicitArguments(method, {"Environment *ev"}, {"ev"});
+    Entry *derived = vekc::makeClass({"Derived"}, "derived.idl");
+    vekc::addReintroducedMethod(derived, method);
+
+    EntryList empty = vektGetReintroducedMethods(base);
+    EXPECT_EQ(empty.count, 0u);
+    EXPECT_EQ(empty.items, nullptr);
+
+    std::size_t before = vekc::liveAllocations();
+    EntryList list = vektGetReintroducedMethods(derived);
+    ASSERT_EQ(list.count, 1u);
+    EXPECT_EQ(list.capacity, 1u);
+    Entry *copy = list.items[0];
+    EXPECT_NE(copy, method);
+    EXPECT_EQ(copy->name, method->name);
+    EXPECT_EQ(vekc::liveAllocations(), before + 2) << "the array and one copy";
+
+    // The copy works with every service, as a method of the class it was fetched for.
+    std::string prototype(VEKT_TEXT_BUFFER_SIZE, '\0');
+    vektprefixedPrototype(prototype.data(), copy, ", ", 0, "Derived_");
+    EXPECT_STREQ(prototype.c_str(), "long VEKLINK Derived_size(Derived *vekSelf, Environment *ev, long scale)");
+    EXPECT_STREQ(vektimplicitArgs(copy), ",ev");
+
+    vektsmfree(list.items[0], 0);
+    vektsmfree(list.items, 0);
+    vektsmfree(nullptr, 0);
+    EXPECT_EQ(vekc::liveAllocations(), before);
+}
+
+TEST_F(ServicesRecordsTest, TypeCodesAppearOnlyWhenCreated) {
+    void *structType = vekc::makeType({"struct Point", vekc::typeStruct, 8, 4});
+    Entry *cls = vekc::makeClass({"Shape"}, "shape.idl");
+    vekc::setClassType(cls, vekc::makeType({"Shape", vekc::typeObject, 12, 8}));
+    Entry *method = vekc::addMethod(cls, "origin", structType, 2);
+    Entry *argument = vekc::addArgument(method, "scale", "long scale", longType(), 1);
+
+    EXPECT_EQ(method->typeCode, nullptr);
+    EXPECT_EQ(cls->classTypeCode, nullptr);
+    vektcreateTypeCodes(vekc::symbolTable());
+    EXPECT_EQ(vekc::typeCodeCreations(), 1);
+    EXPECT_EQ(vekttcKind(method->typeCode, 0), vekc::typeStruct);
+    EXPECT_EQ(vekttcSize(argument->typeCode, 0), 4);
+    EXPECT_EQ(vekttcAlignment(cls->classTypeCode, 0), 8);
+    EXPECT_EQ(vekttcAlignment(nullptr, 0), 0);
+    EXPECT_EQ(method->argCount, 1) << "the class type code shares no bytes with a method's count";
+
+    EXPECT_TRUE(vektreturnsStruct(method));
+    EXPECT_TRUE(vektisvoid(vekc::voidType(), "void"));
+    EXPECT_TRUE(vektisvoid(nullptr, " void "));
+    EXPECT_FALSE(vektisvoid(structType, "struct Point"));
+    EXPECT_FALSE(vektisvoid(nullptr, "void *"));
+}
+
+TEST_F(ServicesRecordsTest, ArgumentsAndMethodCounts) {
+    Entry *cls = vekc::makeClass({"Shape"}, "shape.idl");
+    Entry *plain = vekc::addMethod(cls, "a", vekc::voidType(), 1);
+    vekc::addModifier(vekc::addMethod(cls, "b", vekc::voidType(), 2), "private");
+    Entry *meta = vekc::addMethod(cls, "c", vekc::voidType(), 3);
+    vekc::addModifier(meta, "class");
+    vekc::addModifier(meta, "private");
+    Entry *base = vekc::makeClass({"Base"}, "base.idl");
+    vekc::addOverride(cls, vekc::addMethod(base, "d", vekc::voidType(), 1), 4);
+    Entry *marked = vekc::addMethod(cls, "e", vekc::voidType(), 5);
+    marked->overriddenMethod = plain;  // a new-method kind that overrides counts as an override
+
+    EXPECT_EQ(vektnewMethodsCount(cls, 0, 1), 2);
+    EXPECT_EQ(vektnewMethodsCount(cls, 1, 1), 1);
+    EXPECT_EQ(vektprivateMethodsCount(cls, 0), 1);
+    EXPECT_EQ(vektprivateMethodsCount(cls, 1), 1);
+
+    Entry *first = vekc::addArgument(plain, "x", "long x", longType(), 1);
+    Entry *second = vekc::addArgument(plain, "y", "long y", longType(), 2);
+    EXPECT_EQ(plain->argCount, 2);
+    EXPECT_EQ(vektnthArg(plain, 0), first);
+    EXPECT_EQ(vektnthArg(plain, 1), second);
+    EXPECT_EQ(second->argMode, 2);
+    EXPECT_EQ(vektnthArg(plain, 2), nullptr);
+}
+
+TEST_F(ServicesRecordsTest, ReleaseOrderAndDataGroupsShareTheFirstCell) {
+    Entry *cls = vekc::makeClass({"Shape"}, "shape.idl");
+    Entry *width = vekc::addData(cls, "width", "long width", longType());
+    vekc::addDataGroupName(cls, 2, "width");
+    vekc::addDataGroupName(cls, 1, "height");
+    OrderCell *first = vekc::addReleaseOrderCell(cls, "draw", nullptr);
+    vekc::addReleaseOrderCell(cls, "size", nullptr);
+
+    ASSERT_EQ(cls->releaseOrder, first) << "the chains' carrier becomes the first named cell";
+    EXPECT_STREQ(first->name, "draw");
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_STREQ(first->next->name, "size");
+    ASSERT_NE(first->secondDataGroup, nullptr);
+    EXPECT_EQ(first->secondDataGroup->entry, width);
+    ASSERT_NE(first->firstDataGroup, nullptr);
+    EXPECT_STREQ(first->firstDataGroup->name, "height");
+    EXPECT_EQ(first->thirdDataGroup, nullptr);
+}
+
+TEST_F(ServicesRecordsTest, SymbolTableCopiesEntriesAndKeepsInsertionOrder) {
+    Stab table;
+    vektcreateStab(&table, 167, sizeof(StabEntry));
+    const char *names[] = {"zeta", "alpha", "mid"};
+    for (const char *name : names) {
+        StabEntry entry = {vektstringFmt(name), 0};
+        vektaddEntry(&table, name, &entry);
+    }
+    StabEntry *alpha = static_cast<StabEntry *>(vektgetEntry(&table, "alpha"));
+    ASSERT_NE(alpha, nullptr);
+    alpha->generated = 1;  // the stored copy is what callers change
+    EXPECT_EQ(static_cast<StabEntry *>(vektgetEntry(&table, "alpha"))->generated, 1);
+    EXPECT_EQ(vektgetEntry(&table, "beta"), nullptr);
+
+    std::vector<std::string> visited;
+    for (void *entry = vektstabFirst(&table, 0); entry != nullptr; entry = vektstabNext(&table, 0))
+        visited.push_back(static_cast<StabEntry *>(entry)->name);
+    EXPECT_EQ(visited, (std::vector<std::string>{"zeta", "alpha", "mid"}));
+
+    Stab empty;
+    vektcreateStab(&empty, 167, sizeof(StabEntry));
+    EXPECT_EQ(vektstabFirst(&empty, 0), nullptr);
+}
+
+TEST_F(ServicesRecordsTest, ListStringsSplitAtCommas) {
+    std::size_t before = vekc::liveAllocations();
+    StringSequence sequence = vekttcSeqFromListString("A, B,C");
+    ASSERT_EQ(sequence.count, 3u);
+    EXPECT_STREQ(sequence.items[0], "A");
+    EXPECT_STREQ(sequence.items[1], " B") << "items keep their leading blanks";
+    EXPECT_STREQ(sequence.items[2], "C");
+    vektsmfree(sequence.items, 0);
+    EXPECT_EQ(vekc::liveAllocations(), before) << "only the array is the caller's";
+
+    StringSequence none = vekttcSeqFromListString("");
+    EXPECT_EQ(none.count, 0u);
+    EXPECT_EQ(none.items, nullptr);
+}
+
+TEST_F(ServicesRecordsTest, SourceFileSetsPathAndStem) {
+    vekc::setSourceFile("dir.v1/shapes.idl");
+    EXPECT_STREQ(vektfilePath, "dir.v1/shapes.idl");
+    EXPECT_STREQ(vektfileStem, "shapes");
+    EXPECT_EQ(vekc::errorCount(), 0);
+
+    vekc::setSourceFile(std::string(VEKT_PATH_SIZE, 'a'));
+    EXPECT_EQ(vekc::errorCount(), 1) << "a path that does not fit is an error";
+    EXPECT_STREQ(vektfilePath, "");
+    EXPECT_STREQ(vektfileStem, "");
+}
+
+TEST_F(ServicesRecordsTest, ResetForgetsTheCompilation) {
+    vekc::setGlobalModifier("notc");
+    vekc::setClassPrefix("pre_");
+    vektmeta = 1;
+    vekc::resetCompilation();
+    EXPECT_EQ(vektgetgatt("notc"), 0);
+    EXPECT_EQ(vektclassPrefix, nullptr);
+    EXPECT_EQ(vektmeta, 0);
+    EXPECT_EQ(vekc::typeCodeCreations(), 0);
+}
+
+}  // namespace
