@@ -14,12 +14,15 @@ class ServicesMetaTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vekc::resetCompilation();
-        vekc::setDiagnosticStream(tmpfile());
+        diagnostics_ = tmpfile();
+        vekc::setDiagnosticStream(diagnostics_);
     }
     void TearDown() override {
         vekc::resetCompilation();
         vekc::setDiagnosticStream(nullptr);
+        std::fclose(diagnostics_);
     }
+    FILE *diagnostics_ = nullptr;
     std::string buffer_ = std::string(VEKT_TEXT_BUFFER_SIZE, '\0');
 };
 

@@ -14,12 +14,15 @@ class ServicesRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vekc::resetCompilation();
-        vekc::setDiagnosticStream(tmpfile());
+        diagnostics_ = tmpfile();
+        vekc::setDiagnosticStream(diagnostics_);
     }
     void TearDown() override {
         vekc::resetCompilation();
         vekc::setDiagnosticStream(nullptr);
+        std::fclose(diagnostics_);
     }
+    FILE *diagnostics_ = nullptr;
     static void *longType() { return vekc::makeType({"long", vekc::typeLong, 4, 4}); }
 };
 
