@@ -136,6 +136,8 @@ TEST_F(ServicesTextTest, VarargDeclarationsMatchWhatTheCallerPasses) {
     vekc::addArgument(method, "grid", "long grid[3][4]", nullptr, 1);
     vekc::addArgument(method, "small", "short small", vekc::makeType({"short", vekc::typeShort, 2, 2}), 1);
     vekc::addArgument(method, "ratio", "float ratio", vekc::makeType({"float", vekc::typeFloat, 4, 4}), 1);
+    vekc::addArgument(method, "n", "long n[n][2]", nullptr, 1);
+    vekc::addArgument(method, "p", "struct p p[2]", nullptr, 1);
     FILE *stream = tmpfile();
     vektdeclareIdlVarargs(stream, method);
     EXPECT_EQ(streamText(stream),
@@ -144,7 +146,9 @@ TEST_F(ServicesTextTest, VarargDeclarationsMatchWhatTheCallerPasses) {
               "\tlong *v = va_arg(__ap, long *);\n"
               "\tlong (*grid)[4] = va_arg(__ap, long (*)[4]);\n"
               "\tshort small = (short) va_arg(__ap, int);\n"
-              "\tfloat ratio = (float) va_arg(__ap, double);\n");
+              "\tfloat ratio = (float) va_arg(__ap, double);\n"
+              "\tlong (*n)[2] = va_arg(__ap, long (*)[2]);\n"
+              "\tstruct p *p = va_arg(__ap, struct p *);\n");
 }
 
 TEST_F(ServicesTextTest, CommentBlockFraming) {

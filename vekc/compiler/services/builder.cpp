@@ -103,7 +103,11 @@ void resetCompilation() {
     std::memset(vektg_f, 0, sizeof vektg_f);
 }
 
-Stab *symbolTable() { return &compilation().symbolTable; }
+Stab *symbolTable() {
+    Compilation &c = compilation();
+    if (c.symbolTable.compilerWords[0] == nullptr) vektcreateStab(&c.symbolTable, 167, sizeof(StabEntry));
+    return &c.symbolTable;
+}
 int typeCodeCreations() { return compilation().typeCodeCreations; }
 
 void *makeType(const TypeDescription &type) {

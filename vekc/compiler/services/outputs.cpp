@@ -88,7 +88,9 @@ bool commitOne(PendingOutput &output) {
 }  // namespace
 
 void setOutputDirectory(const std::string &directory) {
-    outputs().directory = directory.empty() ? std::string(".") : directory;
+    std::string cleaned = directory.empty() ? std::string(".") : directory;
+    while (cleaned.size() > 1 && cleaned.back() == '/') cleaned.pop_back();
+    outputs().directory = cleaned;
 }
 
 bool commitOutputs() {
@@ -130,7 +132,9 @@ FILE *vektopenEmitFile(const char *file, const char *kind) {
     OutputState &state = outputs();
     std::string name = stemOf(file) + "." + (kind != nullptr ? kind : "");
     bool toStandardOutput = state.directory == "-";
-    std::string finalPath = toStandardOutput ? std::string("-") : state.directory + "/" + name;
+    std::string finalPath = toStandardOutput ? std::string("-")
+                            : state.directory == "/" ? "/" + name
+                                                     : state.directory + "/" + name;
     std::string key = toStandardOutput ? "-/" + name : finalPath;
     for (PendingOutput &output : state.pending)
         if (output.key == key) return output.stream;

@@ -87,8 +87,24 @@ struct VarargDeclaration {
     std::string type;
 };
 
+// Where the declarator's name stands: the occurrence followed by an array
+// bound, else the last one ("struct v v" names its tag first).
+std::size_t findDeclarator(std::string_view declaration, std::string_view name) {
+    std::size_t last = std::string_view::npos;
+    for (std::size_t from = 0; from <= declaration.size();) {
+        std::size_t at = findIdentifier(declaration.substr(from), name);
+        if (at == std::string_view::npos) break;
+        at += from;
+        std::size_t bound = declaration.find_first_not_of(" \t", at + name.size());
+        if (bound != std::string_view::npos && declaration[bound] == '[') return at;
+        last = at;
+        from = at + name.size();
+    }
+    return last;
+}
+
 VarargDeclaration varargDeclaration(std::string_view declaration, std::string_view name) {
-    std::size_t at = findIdentifier(declaration, name);
+    std::size_t at = findDeclarator(declaration, name);
     if (at == std::string_view::npos) return {std::string(declaration), std::string(declaration)};
     std::string before(declaration.substr(0, at));
     std::string_view after = declaration.substr(at + name.size());
