@@ -49,6 +49,14 @@ public:
             if (!tokens_.empty()) end.location = tokens_.back().location;
             tokens_.push_back(end);
         }
+        // The end of input is reported where the last token ends.
+        Token &end = tokens_.back();
+        if (end.location.line == 0 && tokens_.size() > 1) {
+            const Token &last = tokens_[tokens_.size() - 2];
+            end.location = last.location;
+            end.location.column += static_cast<int>(last.text.size());
+            end.inMainFile = last.inMainFile;
+        }
     }
 
     Specification parseSpecification() {

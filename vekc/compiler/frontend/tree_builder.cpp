@@ -911,6 +911,7 @@ private:
             }
         }
         const ImplementationItem *releaseOrder = nullptr;
+        std::vector<size_t> namedData;
         for (const ImplementationItem &item : implementation.implementation) {
             if (tooManyErrors()) return;
             switch (item.kind) {
@@ -920,6 +921,7 @@ private:
                         reportError(item.location, 151, {"releaseorder", where(releaseOrder->location)});
                     } else {
                         releaseOrder = &item;
+                        buildReleaseOrder(info, item, namedData);
                     }
                     break;
                 case Kind::classModifier: classModifier(info, item.modifier); break;
@@ -932,7 +934,7 @@ private:
                 }
             }
         }
-        if (releaseOrder) buildReleaseOrder(info, *releaseOrder);
+        if (releaseOrder) buildDataGroups(info, namedData);
     }
 
     void classModifier(ClassInfo &info, const Modifier &modifier) {
@@ -1035,17 +1037,11 @@ private:
         reportError(item.location, 159, {target, info.symbol->name});
     }
 
-    // Cells in the written order. The data-name chains: first the instance
-    // data named in the release order (by its own name or its attribute's),
-    // in that order; second the other instance data, in declaration order;
-    // the third stays empty.
-    void buildReleaseOrder(ClassInfo &info, const ImplementationItem &item) {
+    // Cells in the written order; namedData collects the data items the
+    // names stand for (by their own name or their attribute's), in order.
+    void buildReleaseOrder(ClassInfo &info, const ImplementationItem &item,
+                           std::vector<size_t> &namedData) {
         Entry *cls = info.entry;
-        std::vector<const DataInfo *> named;
-        std::set<const DataInfo *> placed;
-        auto isInstanceData = [&](const DataInfo &data) {
-            return !hasModifier(data.entry, "staticdata");
-        };
         for (const ReleaseOrderName &name : item.releaseOrder) {
             Entry *method = nullptr;
             bool known = false;
@@ -1060,10 +1056,11 @@ private:
                 std::string_view accessed = attribute.substr(5);
                 if (info.attributes.count(accessed)) attribute = accessed;
             }
-            for (const DataInfo &data : info.data) {
+            for (size_t i = 0; i < info.data.size(); ++i) {
+                const DataInfo &data = info.data[i];
                 if (data.name != name.name && data.attribute != attribute) continue;
                 known = true;
-                if (isInstanceData(data) && placed.insert(&data).second) named.push_back(&data);
+                namedData.push_back(i);
             }
             known |= info.attributes.count(name.name) > 0;
             if (!known) {
@@ -1072,9 +1069,24 @@ private:
             }
             addReleaseOrderCell(cls, intern(name.name), method);
         }
-        for (const DataInfo *data : named) addDataGroupName(cls, 1, intern(data->name));
-        for (const DataInfo &data : info.data) {
-            if (isInstanceData(data) && !placed.count(&data)) addDataGroupName(cls, 2, intern(data.name));
+    }
+
+    // The data-name chains: first the instance data that the release order
+    // names, in release order; second the other instance data, in
+    // declaration order; the third stays empty. "staticdata" items are not
+    // instance data.
+    void buildDataGroups(ClassInfo &info, const std::vector<size_t> &namedData) {
+        Entry *cls = info.entry;
+        std::set<size_t> placed;
+        for (size_t index : namedData) {
+            const DataInfo &data = info.data[index];
+            if (hasModifier(data.entry, "staticdata") || !placed.insert(index).second) continue;
+            addDataGroupName(cls, 1, intern(data.name));
+        }
+        for (size_t i = 0; i < info.data.size(); ++i) {
+            const DataInfo &data = info.data[i];
+            if (hasModifier(data.entry, "staticdata") || placed.count(i)) continue;
+            addDataGroupName(cls, 2, intern(data.name));
         }
     }
 
