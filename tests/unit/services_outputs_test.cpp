@@ -129,6 +129,16 @@ TEST_F(ServicesOutputsTest, FatalEndRemovesTheRunsFiles) {
     EXPECT_NE(diagnosticOutput().find("shapes.idl:7: fatal error: "), std::string::npos);
 }
 
+TEST_F(ServicesOutputsTest, ProcessEndingWithoutCommitLeavesNoTemporaryFile) {
+    EXPECT_EXIT(
+        {
+            std::fputs("partial", vektopenEmitFile("shapes.idl", "xih"));
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_TRUE(filesInDirectory().empty());
+}
+
 TEST_F(ServicesOutputsTest, OutputThatCannotBeOpenedIsFatal) {
     vekc::setOutputDirectory((directory_ / "missing").string());
     EXPECT_THROW(vektopenEmitFile("shapes.idl", "xih"), vekc::RunAborted);

@@ -26,6 +26,14 @@ struct OutputState {
     std::string directory = ".";
     std::vector<PendingOutput> pending;
     EmitFunction emit = nullptr;
+
+    // A process that ends without committing leaves no temporary file behind.
+    ~OutputState() {
+        for (PendingOutput &output : pending) {
+            if (output.stream != nullptr) std::fclose(output.stream);
+            std::remove(output.temporaryPath.c_str());
+        }
+    }
 };
 
 OutputState &outputs() {
