@@ -1,0 +1,721 @@
+// The C-style preprocessor: directives are lines whose first token is "#";
+// every other line of a compiled group goes to the token stream, with its
+// object-like macros expanded.
+#include "preprocessor.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "lexer.h"
+#include "lexer_messages.h"
+#include "session.h"
+
+namespace vekc::front {
+
+namespace {
+
+// Locations point at interned paths, which live as long as the program:
+// tokens outlive the run that made them.
+const char *intern(const std::string &path) {
+    static std::unordered_set<std::string> paths;
+    return paths.insert(path).first->c_str();
+}
+
+struct Macro {
+    std::vector<Token> body;
+    SourceLocation where;
+};
+
+// One #if, #ifdef or #ifndef and the branches that follow it.
+struct Conditional {
+    SourceLocation where;
+    std::string directive;
+    bool enclosingActive = true;  // the group around the directive is compiled
+    bool taken = false;           // a branch has been compiled (or none may be)
+    bool active = false;          // the current branch is compiled
+    bool sawElse = false;
+};
+
+struct OpenFile {
+    std::string path;
+    std::string identity;  // device and inode: one file under any name
+};
+
+bool readFile(const std::string &path, std::string &contents, std::string &reason) {
+    FILE *stream = std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    contents.clear();
+    char buffer[65536];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0) contents.append(buffer, count);
+    bool failed = std::ferror(stream) != 0;
+    int readError = errno;
+    std::fclose(stream);
+    if (failed) {
+        reason = std::strerror(readError);
+        return false;
+    }
+    return true;
+}
+
+std::string fileIdentity(const std::string &path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return path;
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+bool isRegularFile(const std::string &path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+bool validMacroName(std::string_view name) {
+    if (name.empty()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+bool sameTokens(const std::vector<Token> &left, const std::vector<Token> &right) {
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (left[i].kind != right[i].kind || left[i].text != right[i].text) return false;
+    }
+    return true;
+}
+
+std::string describeLocation(const SourceLocation &where) {
+    return std::string(where.file) + ":" + std::to_string(where.line) + ":" +
+           std::to_string(where.column);
+}
+
+void error(const SourceLocation &where, int number, const std::vector<std::string> &inserts) {
+    vekc::report(vekc::Severity::error, where.file, where.line, where.column, number, inserts);
+}
+
+// The value of an #if or #elif line: C's integer expressions over the
+// line's tokens once `defined` and the macros have been replaced. Arithmetic
+// wraps (as unsigned arithmetic does) instead of overflowing.
+class ConditionEvaluator {
+public:
+    ConditionEvaluator(const std::vector<Token> &tokens, SourceLocation lineStart)
+        : tokens_(tokens), lineStart_(lineStart) {}
+
+    // False when the expression is malformed (it has been reported).
+    bool evaluate(long long &value) {
+        value = conditional();
+        if (!failed_ && position_ < tokens_.size()) fail("unexpected " + shown(tokens_[position_]));
+        return !failed_;
+    }
+
+private:
+    static std::string shown(const Token &token) { return "\"" + token.text + "\""; }
+
+    bool at(std::string_view text) const {
+        return !failed_ && position_ < tokens_.size() &&
+               tokens_[position_].kind == TokenKind::punctuation && tokens_[position_].text == text;
+    }
+
+    void fail(const std::string &why) {
+        if (failed_) return;
+        failed_ = true;
+        SourceLocation where = position_ < tokens_.size() ? tokens_[position_].location : lineStart_;
+        error(where, messageBadCondition, {why});
+    }
+
+    static long long wrap(unsigned long long value) { return static_cast<long long>(value); }
+
+    long long conditional() {
+        long long condition = logicalOr();
+        if (!at("?")) return condition;
+        ++position_;
+        if (!condition) ++unevaluated_;
+        long long whenTrue = conditional();
+        if (!condition) --unevaluated_;
+        if (!at(":")) {
+            fail("expected \":\"");
+            return 0;
+        }
+        ++position_;
+        if (condition) ++unevaluated_;
+        long long whenFalse = conditional();
+        if (condition) --unevaluated_;
+        return condition ? whenTrue : whenFalse;
+    }
+
+    long long logicalOr() {
+        long long left = logicalAnd();
+        while (at("||")) {
+            ++position_;
+            if (left) ++unevaluated_;
+            long long right = logicalAnd();
+            if (left) --unevaluated_;
+            left = (left || right) ? 1 : 0;
+        }
+        return left;
+    }
+
+    long long logicalAnd() {
+        long long left = binary(0);
+        while (at("&&")) {
+            ++position_;
+            if (!left) ++unevaluated_;
+            long long right = binary(0);
+            if (!left) --unevaluated_;
+            left = (left && right) ? 1 : 0;
+        }
+        return left;
+    }
+
+    // The binary operators below && by precedence level, loosest first.
+    static int level(std::string_view op) {
+        if (op == "|") return 1;
+        if (op == "^") return 2;
+        if (op == "&") return 3;
+        if (op == "==" || op == "!=") return 4;
+        if (op == "<" || op == ">" || op == "<=" || op == ">=") return 5;
+        if (op == "<<" || op == ">>") return 6;
+        if (op == "+" || op == "-") return 7;
+        if (op == "*" || op == "/" || op == "%") return 8;
+        return 0;
+    }
+
+    long long binary(int minimum) {
+        long long left = unary();
+        while (!failed_ && position_ < tokens_.size() &&
+               tokens_[position_].kind == TokenKind::punctuation) {
+            std::string op = tokens_[position_].text;
+            int precedence = level(op);
+            if (precedence == 0 || precedence <= minimum) break;
+            ++position_;
+            long long right = binary(precedence);
+            left = apply(op, left, right);
+        }
+        return left;
+    }
+
+    long long apply(const std::string &op, long long left, long long right) {
+        auto l = static_cast<unsigned long long>(left);
+        auto r = static_cast<unsigned long long>(right);
+        if (op == "|") return wrap(l | r);
+        if (op == "^") return wrap(l ^ r);
+        if (op == "&") return wrap(l & r);
+        if (op == "==") return left == right;
+        if (op == "!=") return left != right;
+        if (op == "<") return left < right;
+        if (op == ">") return left > right;
+        if (op == "<=") return left <= right;
+        if (op == ">=") return left >= right;
+        if (op == "+") return wrap(l + r);
+        if (op == "-") return wrap(l - r);
+        if (op == "*") return wrap(l * r);
+        if (op == "<<") return right < 0 || right >= 64 ? 0 : wrap(l << right);
+        if (op == ">>") {
+            if (right < 0 || right >= 64) return left < 0 ? -1 : 0;
+            return left >> right;
+        }
+        // "/" and "%"
+        if (right == 0) {
+            if (unevaluated_ == 0) fail("division by zero");
+            return 0;
+        }
+        if (right == -1) return op == "/" ? wrap(0 - l) : 0;  // LLONG_MIN / -1 would overflow
+        return op == "/" ? left / right : left % right;
+    }
+
+    long long unary() {
+        // Parentheses and chains of unary operators nest; the limit keeps a
+        // hostile line from exhausting the stack.
+        if (++depth_ > maximumExpressionDepth) {
+            fail("the expression is nested deeper than " + std::to_string(maximumExpressionDepth) +
+                 " levels");
+            --depth_;
+            return 0;
+        }
+        long long value = primary();
+        --depth_;
+        return value;
+    }
+
+    long long primary() {
+        if (failed_) return 0;
+        if (position_ >= tokens_.size()) {
+            fail("expected a value at the end of the line");
+            return 0;
+        }
+        const Token &token = tokens_[position_];
+        if (token.kind == TokenKind::punctuation) {
+            if (token.text == "!" || token.text == "-" || token.text == "+" || token.text == "~") {
+                ++position_;
+                long long operand = unary();
+                if (token.text == "!") return operand == 0;
+                if (token.text == "-") return wrap(0 - static_cast<unsigned long long>(operand));
+                if (token.text == "~") return wrap(~static_cast<unsigned long long>(operand));
+                return operand;
+            }
+            if (token.text == "(") {
+                ++position_;
+                long long value = conditional();
+                if (!at(")")) {
+                    fail("expected \")\"");
+                    return 0;
+                }
+                ++position_;
+                return value;
+            }
+        }
+        ++position_;
+        switch (token.kind) {
+            case TokenKind::integer: {
+                errno = 0;
+                unsigned long long value = std::strtoull(token.text.c_str(), nullptr, 0);
+                if (errno == ERANGE) {
+                    --position_;
+                    fail("the number " + token.text + " is too large");
+                    return 0;
+                }
+                return wrap(value);
+            }
+            case TokenKind::character:
+                return token.text.empty() ? 0 : static_cast<unsigned char>(token.text[0]);
+            case TokenKind::identifier: return 0;  // a name that is not a macro
+            default:
+                --position_;
+                fail("expected a value, found " +
+                     (token.kind == TokenKind::string ? std::string("a string") : shown(token)));
+                return 0;
+        }
+    }
+
+    const std::vector<Token> &tokens_;
+    SourceLocation lineStart_;
+    std::size_t position_ = 0;
+    int depth_ = 0;
+    int unevaluated_ = 0;  // inside the untaken side of && || ?:
+    bool failed_ = false;
+};
+
+class Preprocessor {
+public:
+    explicit Preprocessor(const PreprocessOptions &options) : options_(options) {}
+
+    PreprocessResult run(const std::string &mainFile) {
+        defineFromCommandLine();
+        for (const std::string &prelude : options_.preludeFiles) {
+            if (vekc::tooManyErrors()) break;
+            openTopLevel(prelude, false);
+        }
+        if (!vekc::tooManyErrors()) openTopLevel(mainFile, true);
+        Token end;
+        end.kind = TokenKind::endOfFile;
+        end.location = endOfMain_;
+        if (end.location.file == nullptr || *end.location.file == '\0') {
+            end.location.file = intern(mainFile);
+        }
+        end.inMainFile = true;
+        result_.tokens.push_back(std::move(end));
+        return std::move(result_);
+    }
+
+private:
+    // ---- Macros -------------------------------------------------------------------
+
+    void defineFromCommandLine() {
+        const char *commandLine = intern("<command line>");
+        Macro builtin;
+        Token one;
+        one.kind = TokenKind::integer;
+        one.text = "1";
+        one.location = {commandLine, 0, 0};
+        builtin.body.push_back(one);
+        builtin.where = {commandLine, 0, 0};
+        macros_[compilerMacro] = builtin;
+        for (const auto &[name, value] : options_.defines) {
+            if (!validMacroName(name)) {
+                vekc::report(vekc::Severity::error, "", 0, 0, messageBadMacroName, {name});
+                continue;
+            }
+            Macro macro;
+            macro.where = {commandLine, 0, 0};
+            std::string text = value ? *value : "1";
+            Lexer lexer(commandLine, text, false);
+            Token token;
+            while (lexer.nextOnLine(token)) macro.body.push_back(token);
+            macros_[name] = std::move(macro);
+        }
+        for (const std::string &name : options_.undefines) macros_.erase(name);
+    }
+
+    // Appends `use` to `out`, expanded when it names a macro. A macro's body
+    // is rescanned for further macros, but a macro is never expanded inside
+    // its own expansion. Expanded tokens take the location of the use.
+    void expandInto(const Token &use, std::vector<Token> &out) {
+        auto found = use.kind == TokenKind::identifier ? macros_.find(use.text) : macros_.end();
+        if (found == macros_.end()) {
+            out.push_back(use);
+            return;
+        }
+        struct Frame {
+            const Macro *macro;
+            std::size_t next;
+            const std::string *name;
+        };
+        // An explicit stack: a long chain of macros must not exhaust the
+        // call stack.
+        std::vector<Frame> stack{{&found->second, 0, &found->first}};
+        std::unordered_set<std::string_view> expanding{found->first};
+        std::size_t produced = 0;
+        while (!stack.empty()) {
+            Frame &frame = stack.back();
+            if (frame.next == frame.macro->body.size()) {
+                expanding.erase(*frame.name);
+                stack.pop_back();
+                continue;
+            }
+            const Token &token = frame.macro->body[frame.next++];
+            if (token.kind == TokenKind::identifier) {
+                auto inner = macros_.find(token.text);
+                if (inner != macros_.end() && !expanding.count(inner->first)) {
+                    expanding.insert(inner->first);
+                    stack.push_back({&inner->second, 0, &inner->first});
+                    continue;
+                }
+            }
+            if (++produced > maximumExpansionTokens) {
+                error(use.location, messageExpansionTooLarge,
+                      {use.text, std::to_string(maximumExpansionTokens)});
+                return;
+            }
+            Token copy = token;
+            copy.location = use.location;
+            copy.inMainFile = use.inMainFile;
+            out.push_back(std::move(copy));
+        }
+    }
+
+    // ---- Files --------------------------------------------------------------------
+
+    void noteRead(const std::string &path) {
+        if (filesSeen_.insert(path).second) result_.filesRead.push_back(path);
+    }
+
+    void openTopLevel(const std::string &path, bool isMain) {
+        std::string contents;
+        std::string reason;
+        if (!readFile(path, contents, reason)) {
+            vekc::report(vekc::Severity::error, "", 0, 0, messageCannotRead, {path, reason});
+            return;
+        }
+        noteRead(path);
+        processFile(path, contents, isMain);
+    }
+
+    // The file that `#include` names: a quoted name is looked up beside the
+    // including file first, then in the include directories; an angled one
+    // in the include directories only.
+    std::optional<std::string> findInclude(const std::string &name, bool angled) const {
+        if (!name.empty() && name[0] == '/') {
+            if (isRegularFile(name)) return name;
+            return std::nullopt;
+        }
+        if (!angled) {
+            std::string directory = std::filesystem::path(includeStack_.back().path).parent_path().string();
+            std::string candidate = directory.empty() ? name : directory + "/" + name;
+            if (isRegularFile(candidate)) return candidate;
+        }
+        for (const std::string &directory : options_.includeDirectories) {
+            std::string candidate = directory.empty() ? name : directory + "/" + name;
+            if (isRegularFile(candidate)) return candidate;
+        }
+        return std::nullopt;
+    }
+
+    void include(const std::string &name, bool angled, const SourceLocation &where) {
+        std::optional<std::string> path = findInclude(name, angled);
+        if (!path) {
+            error(where, messageIncludeNotFound, {name});
+            return;
+        }
+        std::string identity = fileIdentity(*path);
+        for (std::size_t i = 0; i < includeStack_.size(); ++i) {
+            if (includeStack_[i].identity != identity) continue;
+            std::string chain;
+            for (std::size_t j = i; j < includeStack_.size(); ++j) chain += includeStack_[j].path + " -> ";
+            chain += *path;
+            error(where, messageIncludeCycle, {chain});
+            return;
+        }
+        if (onceFiles_.count(identity)) return;
+        // The main file is level 0; each nested #include adds one.
+        if (static_cast<int>(includeStack_.size()) > maximumIncludeDepth) {
+            error(where, messageIncludeTooDeep, {std::to_string(maximumIncludeDepth)});
+            return;
+        }
+        std::string contents;
+        std::string reason;
+        if (!readFile(*path, contents, reason)) {
+            error(where, messageCannotRead, {*path, reason});
+            return;
+        }
+        noteRead(*path);
+        processFile(*path, contents, false, identity);
+    }
+
+    void processFile(const std::string &path, const std::string &contents, bool isMain,
+                     std::string identity = {}) {
+        includeStack_.push_back({path, identity.empty() ? fileIdentity(path) : std::move(identity)});
+        Lexer lexer(intern(path), contents, isMain);
+        std::size_t base = conditionals_.size();
+        Token token;
+        bool firstOnLine = false;
+        while (!vekc::tooManyErrors()) {
+            if (!active()) {
+                // Lines of groups that are not compiled: only directives count.
+                if (lexer.directiveAhead()) {
+                    lexer.next(token, firstOnLine);
+                    directive(lexer, token.location, base);
+                } else if (lexer.atEnd()) {
+                    break;
+                } else {
+                    lexer.skipLine();
+                }
+                continue;
+            }
+            if (!lexer.next(token, firstOnLine)) break;
+            if (firstOnLine && token.kind == TokenKind::punctuation && token.text == "#") {
+                directive(lexer, token.location, base);
+                continue;
+            }
+            expandInto(token, result_.tokens);
+        }
+        if (isMain) endOfMain_ = lexer.here();
+        while (conditionals_.size() > base) {
+            if (!vekc::tooManyErrors()) {
+                error(conditionals_.back().where, messageWithoutEndif, {conditionals_.back().directive});
+            }
+            conditionals_.pop_back();
+        }
+        includeStack_.pop_back();
+    }
+
+    // ---- Directives ---------------------------------------------------------------
+
+    bool active() const { return conditionals_.empty() || conditionals_.back().active; }
+
+    void directive(Lexer &lexer, const SourceLocation &hash, std::size_t base) {
+        Token name;
+        if (!lexer.nextOnLine(name)) {  // "#" alone is the null directive
+            lexer.skipLine();
+            return;
+        }
+        const std::string &word = name.text;
+        bool isName = name.kind == TokenKind::identifier;
+        if (isName && (word == "if" || word == "ifdef" || word == "ifndef")) {
+            openConditional(lexer, hash, word);
+        } else if (isName && (word == "elif" || word == "else")) {
+            nextBranch(lexer, hash, word, base);
+        } else if (isName && word == "endif") {
+            if (conditionals_.size() == base) {
+                error(hash, messageWithoutIf, {word});
+            } else {
+                conditionals_.pop_back();
+            }
+        } else if (!active()) {
+            // Other directives of groups that are not compiled are not read.
+        } else if (isName && word == "include") {
+            std::string file;
+            bool angled = false;
+            if (!lexer.headerName(file, angled) || file.empty()) {
+                error(hash, messageIncludeSyntax, {});
+            } else {
+                lexer.skipLine();
+                include(file, angled, hash);
+                return;
+            }
+        } else if (isName && word == "define") {
+            define(lexer, hash);
+        } else if (isName && word == "undef") {
+            Token macro;
+            if (!lexer.nextOnLine(macro) || macro.kind != TokenKind::identifier) {
+                error(hash, messageMacroNameExpected, {word});
+            } else {
+                macros_.erase(macro.text);
+            }
+        } else if (isName && word == "error") {
+            std::string text = lexer.restOfLine();
+            error(hash, messageErrorDirective, {text});
+        } else if (isName && word == "pragma") {
+            Token pragma;
+            if (lexer.nextOnLine(pragma) && pragma.kind == TokenKind::identifier && pragma.text == "once") {
+                onceFiles_.insert(includeStack_.back().identity);
+            }
+            // Every other pragma is meant for some other tool.
+        } else if (isName && word == "line") {
+            lineDirective(lexer, hash);
+        } else {
+            error(hash, messageUnknownDirective, {word});
+        }
+        lexer.skipLine();
+    }
+
+    void openConditional(Lexer &lexer, const SourceLocation &hash, const std::string &word) {
+        Conditional conditional;
+        conditional.where = hash;
+        conditional.directive = word;
+        conditional.enclosingActive = active();
+        if (!conditional.enclosingActive) {
+            conditional.taken = true;  // no branch of it is compiled
+        } else if (static_cast<int>(conditionals_.size()) >= maximumConditionalDepth) {
+            // The group is skipped whole, so deeper ones inside it report nothing.
+            error(hash, messageConditionalTooDeep, {std::to_string(maximumConditionalDepth)});
+            conditional.enclosingActive = false;
+            conditional.taken = true;
+        } else {
+            conditional.active = condition(lexer, hash, word);
+            conditional.taken = conditional.active;
+        }
+        conditionals_.push_back(std::move(conditional));
+    }
+
+    void nextBranch(Lexer &lexer, const SourceLocation &hash, const std::string &word, std::size_t base) {
+        if (conditionals_.size() == base) {
+            error(hash, messageWithoutIf, {word});
+            return;
+        }
+        Conditional &conditional = conditionals_.back();
+        if (conditional.sawElse) {
+            error(hash, messageAfterElse, {word});
+            conditional.active = false;
+            return;
+        }
+        if (word == "else") conditional.sawElse = true;
+        if (!conditional.enclosingActive || conditional.taken) {
+            conditional.active = false;
+            return;
+        }
+        conditional.active = word == "else" || condition(lexer, hash, "elif");
+        conditional.taken = conditional.active;
+    }
+
+    // The value of the rest of an #if, #elif, #ifdef or #ifndef line.
+    bool condition(Lexer &lexer, const SourceLocation &hash, const std::string &word) {
+        if (word == "ifdef" || word == "ifndef") {
+            Token macro;
+            if (!lexer.nextOnLine(macro) || macro.kind != TokenKind::identifier) {
+                error(hash, messageMacroNameExpected, {word});
+                return false;
+            }
+            return (macros_.count(macro.text) != 0) == (word == "ifdef");
+        }
+        std::vector<Token> line;
+        Token token;
+        while (lexer.nextOnLine(token)) line.push_back(token);
+        std::vector<Token> expanded;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i].kind != TokenKind::identifier || line[i].text != "defined") {
+                expandInto(line[i], expanded);
+                continue;
+            }
+            bool parenthesized = i + 1 < line.size() && line[i + 1].kind == TokenKind::punctuation &&
+                                 line[i + 1].text == "(";
+            std::size_t nameIndex = i + (parenthesized ? 2 : 1);
+            bool closed = !parenthesized || (nameIndex + 1 < line.size() &&
+                                             line[nameIndex + 1].kind == TokenKind::punctuation &&
+                                             line[nameIndex + 1].text == ")");
+            if (nameIndex >= line.size() || line[nameIndex].kind != TokenKind::identifier || !closed) {
+                error(line[i].location, messageBadCondition, {"\"defined\" needs a macro name"});
+                return false;
+            }
+            Token value = line[i];
+            value.kind = TokenKind::integer;
+            value.text = macros_.count(line[nameIndex].text) ? "1" : "0";
+            expanded.push_back(std::move(value));
+            i = nameIndex + (parenthesized ? 1 : 0);
+        }
+        if (expanded.empty()) {
+            error(hash, messageBadCondition, {"#" + word + " needs an expression"});
+            return false;
+        }
+        long long value = 0;
+        ConditionEvaluator evaluator(expanded, hash);
+        return evaluator.evaluate(value) && value != 0;
+    }
+
+    void define(Lexer &lexer, const SourceLocation &hash) {
+        Token name;
+        if (!lexer.nextOnLine(name) || name.kind != TokenKind::identifier) {
+            error(hash, messageMacroNameExpected, {"define"});
+            return;
+        }
+        if (name.text == "defined") {
+            error(name.location, messageBadMacroName, {name.text});
+            return;
+        }
+        // "(" right after the name, with no blank between, makes a
+        // function-like macro.
+        if (lexer.nextByteIs('(')) {
+            error(name.location, messageFunctionLikeMacro, {name.text});
+            return;
+        }
+        Macro macro;
+        macro.where = name.location;
+        Token token;
+        while (lexer.nextOnLine(token)) macro.body.push_back(token);
+        auto existing = macros_.find(name.text);
+        if (existing != macros_.end() && !sameTokens(existing->second.body, macro.body)) {
+            vekc::report(vekc::Severity::warning, name.location.file, name.location.line,
+                         name.location.column, messageMacroRedefined,
+                         {name.text, describeLocation(existing->second.where)});
+        }
+        macros_[name.text] = std::move(macro);
+    }
+
+    void lineDirective(Lexer &lexer, const SourceLocation &hash) {
+        Token number;
+        Token file;
+        bool hasNumber = lexer.nextOnLine(number) && number.kind == TokenKind::integer;
+        bool hasFile = hasNumber && lexer.nextOnLine(file);
+        Token extra;
+        long long line = hasNumber ? std::strtoll(number.text.c_str(), nullptr, 10) : 0;
+        bool valid = hasNumber && line > 0 && line <= 2147483647 &&
+                     number.text.find_first_not_of("0123456789") == std::string::npos &&
+                     (!hasFile || (file.kind == TokenKind::string && !lexer.nextOnLine(extra)));
+        if (!valid) {
+            error(hash, messageBadLineDirective, {});
+            return;
+        }
+        lexer.renumber(static_cast<int>(line), hasFile ? intern(file.text) : nullptr);
+    }
+
+    const PreprocessOptions &options_;
+    PreprocessResult result_;
+    std::unordered_set<std::string> filesSeen_;
+    std::unordered_map<std::string, Macro> macros_;
+    std::vector<Conditional> conditionals_;
+    std::vector<OpenFile> includeStack_;
+    std::unordered_set<std::string> onceFiles_;
+    SourceLocation endOfMain_;
+};
+
+}  // namespace
+
+PreprocessResult preprocess(const std::string &mainFile, const PreprocessOptions &options) {
+    Preprocessor preprocessor(options);
+    return preprocessor.run(mainFile);
+}
+
+}  // namespace vekc::front
