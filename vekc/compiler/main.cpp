@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -331,7 +331,8 @@ int main(int argc, char **argv) {
     std::vector<Emitter> emitters;
     if (!loadEmitters(options.emitters, emitters)) return 1;
 
-    std::string baseDirectory = executableDirectory() + "/../share/vekc/include";
+    std::string baseDirectory =
+        std::filesystem::path(executableDirectory() + "/../share/vekc/include").lexically_normal().string();
     vekc::front::PreprocessOptions preprocessOptions;
     preprocessOptions.includeDirectories = options.includeDirectories;
     if (const char *fromEnvironment = std::getenv("VEKC_INCLUDE")) {

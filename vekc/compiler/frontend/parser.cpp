@@ -70,6 +70,7 @@ private:
     size_t position_ = 0;
     int depth_ = 0;
     bool abandoned_ = false;  // nesting too deep: the rest is not parsed
+    bool inBound_ = false;    // string<N>, sequence<T, N>: ">>" closes, it does not shift
     std::vector<DeclarationPtr> hoisted_;  // struct/union/enum defined inside a type
 
     // ---- Token helpers -------------------------------------------------------
@@ -663,7 +664,7 @@ private:
         if (tryConsume("string")) {
             type->kind = TypeSpec::Kind::string;
             if (tryConsume("<")) {
-                type->bound = parseExpression();
+                type->bound = parseBound();
                 if (!type->bound || !consume(">")) return nullptr;
             }
             return type;
@@ -674,7 +675,7 @@ private:
             type->element = parseTypeSpec(false);
             if (!type->element) return nullptr;
             if (tryConsume(",")) {
-                type->bound = parseExpression();
+                type->bound = parseBound();
                 if (!type->bound) return nullptr;
             }
             if (!consume(">")) return nullptr;
@@ -731,6 +732,14 @@ private:
 
     ExpressionPtr parseExpression() { return parseBinary(0); }
 
+    ExpressionPtr parseBound() {
+        bool outer = inBound_;
+        inBound_ = true;
+        ExpressionPtr bound = parseExpression();
+        inBound_ = outer;
+        return bound;
+    }
+
     static int precedence(std::string_view op) {
         if (op == "|") return 1;
         if (op == "^") return 2;
@@ -747,6 +756,7 @@ private:
         ExpressionPtr left = parseUnary();
         while (left && current().kind == TokenKind::punctuation) {
             int level = precedence(current().text);
+            if (inBound_ && current().text == ">>") break;
             if (level == 0 || level <= minimum) break;
             auto binary = std::make_unique<Expression>();
             binary->kind = Expression::Kind::binary;
@@ -776,7 +786,10 @@ private:
             return expression;
         }
         if (tryConsume("(")) {
+            bool outer = inBound_;
+            inBound_ = false;  // (a >> b) shifts again
             ExpressionPtr inner = parseExpression();
+            inBound_ = outer;
             if (!inner || !consume(")")) return nullptr;
             return inner;
         }

@@ -1,0 +1,246 @@
+// The tree builder: one representative IDL through preprocess, parse and
+// build, and the record fields the emitter reads.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "builder.h"
+#include "parser.h"
+#include "preprocessor.h"
+#include "session.h"
+#include "tree_builder.h"
+#include "vekc_records.h"
+#include "vekc_services.h"
+
+namespace {
+
+using namespace vekc::front;
+
+constexpr const char *representative = R"(
+module Zoo {
+    struct Point { short x; double y; };
+    union Choice switch (long) { case 1: char c; default: double d; };
+    typedef sequence<long> Longs;
+
+    interface Animal : VEKObject {
+        attribute string name;
+        readonly attribute long legs;
+        long speak(in long times, out string text, inout Point where, in Point at,
+                   in long v[10], in Choice c, in Longs all, in double weight, in Animal pal);
+        void rest() context("mood");
+        void create();
+        implementation {
+            releaseorder: speak, rest, _get_name, _set_name, _get_legs, hidden, create;
+            long hidden;
+            char tag[8];
+            long shared;
+            shared: staticdata;
+            create: class;
+            vekInit: override;
+            vekDefaultInit: migrate = Other;
+            functionprefix = zoo_;
+            VEKObject: nolink;
+        };
+    };
+
+    interface Dog : Animal {
+        void fetch();
+        long speak(in long times);
+        implementation {
+            releaseorder: fetch, speak;
+            rest: override;
+        };
+    };
+};
+)";
+
+std::vector<std::string> names(OrderCell *cell, bool viaNext = true) {
+    std::vector<std::string> result;
+    for (; cell; cell = viaNext ? cell->next : nullptr) result.push_back(cell->name ? cell->name : "");
+    return result;
+}
+
+std::vector<std::string> qualified(Entry *entry) {
+    std::vector<std::string> parts;
+    for (char **part = entry->qualifiedName; part && *part; ++part) parts.push_back(*part);
+    return parts;
+}
+
+Entry *method(Entry *cls, const char *name) {
+    for (Entry *entry = cls->methodList; entry; entry = entry->next) {
+        if (std::strcmp(entry->name, name) == 0) return entry;
+    }
+    return nullptr;
+}
+
+TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
+    vekc::resetCompilation();
+    FILE *diagnosticStream = std::tmpfile();
+    vekc::setDiagnosticStream(diagnosticStream);
+
+    std::string path = ::testing::TempDir() + "frontend_tree_zoo.idl";
+    std::ofstream(path) << representative;
+    PreprocessOptions options;
+    options.includeDirectories = {VEKC_TEST_BASE_DIR};
+    options.preludeFiles = {std::string(VEKC_TEST_BASE_DIR) + "/vekobj.idl",
+                            std::string(VEKC_TEST_BASE_DIR) + "/vekcls.idl"};
+    PreprocessResult source = preprocess(path, options);
+    syntax::Specification specification = parse(source.tokens);
+    BuildResult built = buildTree(specification, {});
+    ASSERT_EQ(vekc::errorCount(), 0);
+    vektcreateTypeCodes(vekc::symbolTable());
+
+    // One top-level module, holding both classes.
+    ASSERT_EQ(built.mainEntries.size(), 1u);
+    Entry *zoo = built.mainEntries[0];
+    EXPECT_EQ(zoo->kind, kindModule);
+    const std::vector<Entry *> &members = vekc::moduleMembers(zoo);
+    ASSERT_EQ(members.size(), 2u);
+    Entry *animal = members[0];
+    Entry *dog = members[1];
+
+    ASSERT_NE(vektvekcls, nullptr);
+    EXPECT_STREQ(vektvekcls->name, "VEKClass");
+
+    // Names, scope parts, source file, parents.
+    EXPECT_EQ(animal->kind, kindClass);
+    EXPECT_STREQ(animal->name, "Zoo_Animal");
+    EXPECT_EQ(qualified(animal), (std::vector<std::string>{"Zoo", "Animal"}));
+    EXPECT_STREQ(static_cast<const char *>(animal->fileOrType), path.c_str());
+    ASSERT_NE(animal->parents, nullptr);
+    EXPECT_EQ(animal->parents->next, nullptr);
+    Entry *vekObject = static_cast<Entry *>(animal->parents->entry->fileOrType);
+    EXPECT_STREQ(vekObject->name, "VEKObject");
+    EXPECT_NE(vektgetatt(animal->parents->entry, "nolink"), nullptr);
+    EXPECT_EQ(static_cast<Entry *>(dog->parents->entry->fileOrType), animal);
+    EXPECT_EQ(vekObject->parents, nullptr) << "a class keeps exactly the parents written";
+
+    // Methods in declaration order, the override after them.
+    std::vector<std::string> methodNames;
+    for (Entry *entry = animal->methodList; entry; entry = entry->next) methodNames.push_back(entry->name);
+    EXPECT_EQ(methodNames, (std::vector<std::string>{"_get_name", "_set_name", "_get_legs", "speak",
+                                                     "rest", "create", "vekInit"}));
+
+    Entry *speak = method(animal, "speak");
+    ASSERT_NE(speak, nullptr);
+    EXPECT_EQ(speak->kind, kindNewMethod);
+    EXPECT_EQ(speak->introducedBy, animal);
+    EXPECT_STREQ(speak->returnTypeText, "long");
+    EXPECT_EQ(speak->argCount, 9);
+    EXPECT_STREQ(vektimplicitArgs(speak), ",ev");
+    EXPECT_STREQ(vektimplicitArgs(method(animal, "rest")), ",ev,ctx");
+    EXPECT_STREQ(vektgetAtt(speak->modifierList, "descriptor", 0), "Zoo::Animal::speak");
+    EXPECT_EQ(vekttcKind(speak->typeCode, 0), vekc::typeLong);
+    EXPECT_EQ(vekttcSize(speak->typeCode, 0), 4);
+
+    struct ExpectedArgument {
+        const char *name;
+        const char *declaration;
+        int mode;
+        int kind;
+        int size;
+    };
+    const ExpectedArgument arguments[] = {
+        {"times", "long times", 1, vekc::typeLong, 4},
+        {"text", "string *text", 2, vekc::typeString, 4},
+        {"where", "Zoo_Point *where", 3, vekc::typeStruct, 12},
+        {"at", "Zoo_Point *at", 1, vekc::typeStruct, 12},
+        {"v", "long v[10]", 1, vekc::typeArray, 40},
+        {"c", "Zoo_Choice *c", 1, vekc::typeUnion, 12},
+        {"all", "Zoo_Longs *all", 1, vekc::typeSequence, 12},
+        {"weight", "double weight", 1, vekc::typeDouble, 8},
+        {"pal", "Zoo_Animal *pal", 1, vekc::typeObject, 4},
+    };
+    Entry *argument = speak->argList;
+    for (const ExpectedArgument &expected : arguments) {
+        ASSERT_NE(argument, nullptr) << expected.name;
+        EXPECT_STREQ(argument->name, expected.name);
+        EXPECT_STREQ(argument->declaration, expected.declaration);
+        EXPECT_EQ(argument->argMode, expected.mode) << expected.name;
+        EXPECT_EQ(vekttcKind(argument->typeCode, 0), expected.kind) << expected.name;
+        EXPECT_EQ(vekttcSize(argument->typeCode, 0), expected.size) << expected.name;
+        EXPECT_EQ(vektnthArg(speak, static_cast<int>(&expected - arguments)), argument);
+        argument = argument->next;
+    }
+    EXPECT_EQ(argument, nullptr);
+
+    // Attributes: accessors and a data item.
+    Entry *setName = method(animal, "_set_name");
+    EXPECT_STREQ(setName->returnTypeText, "void");
+    ASSERT_EQ(setName->argCount, 1);
+    EXPECT_STREQ(setName->argList->declaration, "string name");
+    EXPECT_EQ(method(animal, "_set_legs"), nullptr) << "readonly";
+
+    // The override: the inherited name string, its signature, its introducer.
+    Entry *override = method(animal, "vekInit");
+    EXPECT_EQ(override->kind, kindOverrideMethod);
+    Entry *inheritedInit = method(vekObject, "vekInit");
+    EXPECT_EQ(override->overriddenMethod, inheritedInit);
+    EXPECT_EQ(override->name, inheritedInit->name);
+    EXPECT_EQ(override->introducedBy, vekObject);
+    EXPECT_EQ(vektgetAtt(override->modifierList, "descriptor", 0), nullptr);
+    EXPECT_STREQ(vektgetatt(animal, "vekDefaultInit"), "migrate=Other");
+    EXPECT_EQ(built.classPrefixes.at(animal), "zoo_");
+
+    // Data in declaration order; the three chains on the first cell.
+    std::vector<std::string> data, declarations;
+    for (Entry *entry = animal->dataList; entry; entry = entry->next) {
+        data.push_back(entry->name);
+        declarations.push_back(entry->declaration);
+    }
+    EXPECT_EQ(data, (std::vector<std::string>{"name", "legs", "hidden", "tag", "shared"}));
+    EXPECT_EQ(declarations, (std::vector<std::string>{"string name", "long legs", "long hidden",
+                                                      "char tag[8]", "long shared"}));
+    OrderCell *order = animal->releaseOrder;
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(names(order), (std::vector<std::string>{"speak", "rest", "_get_name", "_set_name",
+                                                      "_get_legs", "hidden", "create"}));
+    EXPECT_EQ(order->entry, speak);
+    EXPECT_EQ(order->next->next->next->next->next->entry, nullptr) << "a data name";
+    EXPECT_EQ(names(order->firstDataGroup), (std::vector<std::string>{"name", "legs", "hidden"}));
+    EXPECT_EQ(names(order->secondDataGroup), (std::vector<std::string>{"tag"}));
+    EXPECT_EQ(order->thirdDataGroup, nullptr);
+
+    // Type codes of the class and the metaclass pass.
+    EXPECT_EQ(vekttcAlignment(animal->classTypeCode, 0), 4);
+    EXPECT_NE(vektimplicitMeta(animal), 0) << "\"create\" carries \"class\"";
+    EXPECT_EQ(vektimplicitMeta(dog), 0);
+
+    // Inherited methods: each ancestor method once, the parent's first.
+    std::vector<std::string> inherited;
+    for (EntryCell *cell = dog->inheritedMethods; cell; cell = cell->next) inherited.push_back(cell->entry->name);
+    ASSERT_GT(inherited.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(inherited.begin(), inherited.begin() + 6),
+              (std::vector<std::string>{"_get_name", "_set_name", "_get_legs", "speak", "rest", "create"}));
+    EXPECT_EQ(inherited[6], "vekInit");
+    int vekInitCount = 0;
+    for (const std::string &name : inherited) vekInitCount += name == "vekInit";
+    EXPECT_EQ(vekInitCount, 1);
+
+    // The re-declared "speak" is reintroduced, not a method of Dog's own list.
+    EXPECT_EQ(method(dog, "speak"), nullptr);
+    EntryList reintroduced = vektGetReintroducedMethods(dog);
+    ASSERT_EQ(reintroduced.count, 1u);
+    EXPECT_STREQ(reintroduced.items[0]->name, "speak");
+    for (uint32_t i = 0; i < reintroduced.count; ++i) vektsmfree(reintroduced.items[i], 0);
+    vektsmfree(reintroduced.items, 0);
+    EXPECT_EQ(names(dog->releaseOrder), (std::vector<std::string>{"fetch", "speak"}));
+    EXPECT_EQ(dog->releaseOrder->entry, method(dog, "fetch"));
+    EXPECT_EQ(dog->releaseOrder->next->entry, nullptr);
+
+    // An override of the parent's own method: the parent introduced it.
+    Entry *rest = method(dog, "rest");
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->kind, kindOverrideMethod);
+    EXPECT_EQ(rest->overriddenMethod, method(animal, "rest"));
+    EXPECT_EQ(rest->introducedBy, animal);
+
+    vekc::setDiagnosticStream(nullptr);
+    std::fclose(diagnosticStream);
+}
+
+}  // namespace
