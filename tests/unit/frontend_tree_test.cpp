@@ -53,6 +53,7 @@ module Zoo {
         implementation {
             releaseorder: fetch, speak;
             rest: override;
+            create: override;
         };
     };
 };
@@ -208,7 +209,11 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
     // Type codes of the class and the metaclass pass.
     EXPECT_EQ(vekttcAlignment(animal->classTypeCode, 0), 4);
     EXPECT_NE(vektimplicitMeta(animal), 0) << "\"create\" carries \"class\"";
-    EXPECT_EQ(vektimplicitMeta(dog), 0);
+    EXPECT_EQ(vektimplicitMeta(vekObject), 0);
+    // An override of a metaclass method belongs to the metaclass as well.
+    ASSERT_NE(method(dog, "create"), nullptr);
+    EXPECT_NE(vektgetatt(method(dog, "create"), "class"), nullptr);
+    EXPECT_NE(vektimplicitMeta(dog), 0);
 
     // Inherited methods: each ancestor method once, the parent's first.
     std::vector<std::string> inherited;

@@ -1014,6 +1014,8 @@ private:
         if (Entry *inherited = inheritedMethod(info, target)) {
             if (overrides) {
                 Entry *override = addOverride(info.entry, inherited, item.location.line);
+                // An override of a metaclass method belongs to the metaclass too.
+                if (hasModifier(inherited, "class")) addTrackedModifier(override, "class", std::nullopt);
                 info.ownMethods.push_back(override);
                 info.methodsByName.emplace(target, override);
                 info.methodLocations.emplace(target, item.location);
