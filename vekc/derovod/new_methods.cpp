@@ -1,5 +1,6 @@
 // Declarations, identifiers, redispatch stubs and stub records of the pass's new methods.
 #include <cstring>
+#include <memory>
 
 #include "emitter.h"
 
@@ -24,21 +25,18 @@ const char *implicitArguments(Entry *method) {
 }
 
 // ",a,b)" for the explicit arguments a and b; ")" without any.
-std::string argumentTail(Entry *method) {
-    ServiceBuffer buffer;
+std::string argumentTail(ServiceBuffer &buffer, Entry *method) {
     const char *listed = vektshortArgList(buffer, method, ",", 0, 0);
     std::string names = listed != nullptr ? listed : "";
     return formatText("%s%s)", names.empty() ? "" : ",", names.c_str());
 }
 
-std::string prototype(Entry *method, const char *prefix) {
-    ServiceBuffer buffer;
+std::string prototype(ServiceBuffer &buffer, Entry *method, const char *prefix) {
     const char *text = vektprefixedPrototype(buffer, method, ",\n\t\t", 0, prefix);
     return text != nullptr ? text : "";
 }
 
-std::string withoutSelf(const std::string &declarator) {
-    ServiceBuffer buffer;
+std::string withoutSelf(ServiceBuffer &buffer, const std::string &declarator) {
     // The declarator came out of a buffer of the same size, so it fits.
     std::memcpy(buffer.text, declarator.c_str(), declarator.size() + 1);
     const char *text = vektrmSelf(buffer);
@@ -60,7 +58,7 @@ void writeNameIdentifier(HeaderWriter &out, Entry *method) {
 
 // The method's "descriptor" as a literal. Without one (the front end always
 // attaches it) the scoped name of the method stands in.
-std::string descriptorLiteral(Entry *cls, Entry *method) {
+std::string descriptorLiteral(ServiceBuffer &buffer, Entry *cls, Entry *method) {
     const char *descriptor = vektgetAtt(method->modifierList, "descriptor", 0);
     if (hasNoValue(descriptor)) {
         const char *file = cls->fileOrType != nullptr ? static_cast<const char *>(cls->fileOrType)
@@ -73,7 +71,6 @@ std::string descriptorLiteral(Entry *cls, Entry *method) {
     Entry *introducer = method->introducedBy != nullptr ? method->introducedBy : cls;
     std::string scope;
     if (introducer->qualifiedName != nullptr) {
-        ServiceBuffer buffer;
         const char *joined = vektsatos(introducer->qualifiedName, "::", buffer);
         scope = joined != nullptr ? joined : "";
     }
@@ -84,9 +81,9 @@ std::string descriptorLiteral(Entry *cls, Entry *method) {
     return quoteString(scope.c_str());
 }
 
-void writeDescriptor(HeaderWriter &out, Entry *cls, Entry *method) {
+void writeDescriptor(HeaderWriter &out, ServiceBuffer &buffer, Entry *cls, Entry *method) {
     const char *name = method->name;
-    std::string literal = descriptorLiteral(cls, method);
+    std::string literal = descriptorLiteral(buffer, cls, method);
     out.write("#ifndef vekDS_%s_defined\n", name);
     out.write("#define vekDS_%s_defined\n", name);
     out.write("static char *vekDS_%s = %s;\n", name, literal.c_str());
@@ -94,9 +91,10 @@ void writeDescriptor(HeaderWriter &out, Entry *cls, Entry *method) {
     out.write("#endif  /* vekDS_%s_defined */\n", name);
 }
 
-void writeRedispatchStub(HeaderWriter &out, Entry *method, const std::string &tail) {
+void writeRedispatchStub(HeaderWriter &out, ServiceBuffer &buffer, Entry *method,
+                         const std::string &tail) {
     std::string stubPrefix = classPrefixedName("vekRD_", "");
-    std::string declarator = prototype(method, stubPrefix.c_str());
+    std::string declarator = prototype(buffer, method, stubPrefix.c_str());
     out.write("static %s\n{\n", declarator.c_str());
     bool returnsNothing = vektisvoid(method->fileOrType, method->returnTypeText) != 0;
     if (returnsNothing)
@@ -195,7 +193,8 @@ void writeOidlStubRecord(HeaderWriter &out, Entry *method) {
               vektclassPrefix != nullptr ? vektclassPrefix : "", method->name, applyStub.c_str());
 }
 
-void writeNewMethod(HeaderWriter &out, Entry *cls, Entry *method, const PassValues &pass) {
+void writeNewMethod(HeaderWriter &out, ServiceBuffer &buffer, Entry *cls, Entry *method,
+                    const PassValues &pass) {
     bool isProcedure = modifier(method, "procedure") != nullptr;
     FILE *stream = out.stream();
     if (isProcedure)
@@ -205,19 +204,19 @@ void writeNewMethod(HeaderWriter &out, Entry *cls, Entry *method, const PassValu
     else
         vektfullComment(stream, "New Method: %s", method->name);
 
-    std::string tail = argumentTail(method);
-    std::string declarator = prototype(method, procedurePrefix(method, pass));
+    std::string tail = argumentTail(buffer, method);
+    std::string declarator = prototype(buffer, method, procedurePrefix(method, pass));
 
     if (isProcedure) {
-        if (modifier(method, "noself") != nullptr) declarator = withoutSelf(declarator);
+        if (modifier(method, "noself") != nullptr) declarator = withoutSelf(buffer, declarator);
         out.write("%s %s;\n", "VEK_Scope", declarator.c_str());
         return;
     }
 
     out.write("%s %s;\n", "VEK_Scope", declarator.c_str());
     writeNameIdentifier(out, method);
-    if (!state.settings.noDescriptors) writeDescriptor(out, cls, method);
-    if (!state.settings.noRedispatchStubs) writeRedispatchStub(out, method, tail);
+    if (!state.settings.noDescriptors) writeDescriptor(out, buffer, cls, method);
+    if (!state.settings.noRedispatchStubs) writeRedispatchStub(out, buffer, method, tail);
     if (state.settings.oidlSource || vektgetgatt("notc") != 0)
         writeOidlStubRecord(out, method);
     else
@@ -227,7 +226,10 @@ void writeNewMethod(HeaderWriter &out, Entry *cls, Entry *method, const PassValu
 }  // namespace
 
 void writeNewMethods(HeaderWriter &out, Entry *cls, const PassValues &pass) {
-    forEachNewMethod(cls, [&](Entry *method) { writeNewMethod(out, cls, method, pass); });
+    // One scratch buffer for the compiler's text services; every text is
+    // copied out of it before the next service call.
+    auto buffer = std::make_unique<ServiceBuffer>();
+    forEachNewMethod(cls, [&](Entry *method) { writeNewMethod(out, *buffer, cls, method, pass); });
 }
 
 }  // namespace derovod
