@@ -75,7 +75,7 @@ std::string descriptorLiteral(ServiceBuffer &buffer, Entry *cls, Entry *method) 
         scope = joined != nullptr ? joined : "";
     }
     // The joined name starts with the global scope's "::".
-    scope = scope.size() >= 2 ? scope.substr(2) : std::string();
+    if (scope.rfind("::", 0) == 0) scope.erase(0, 2);
     scope += "::";
     scope += method->name;
     return quoteString(scope.c_str());
