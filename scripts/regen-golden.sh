@@ -19,6 +19,12 @@ fi
 vekc=${1:-$root/build/bin/vekc}
 golden=$root/tests/golden
 
+# The headers depend on nothing but the checkout and the command: the base
+# definitions and the emitter are the ones beside vekc.
+unset VEKC_INCLUDE VEKC_EMITTER_DIR
+LC_ALL=C
+export LC_ALL
+
 if [ ! -x "$vekc" ]; then
     echo "regen-golden: no vekc command at $vekc (build first, or name it)" >&2
     exit 2
