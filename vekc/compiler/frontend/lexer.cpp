@@ -31,6 +31,17 @@ std::string hexByte(unsigned char byte) {
     return text;
 }
 
+// A malformed sequence is reported once: its first byte and the
+// continuation bytes after it, as far as a sequence could reach.
+std::size_t malformedLength(std::string_view text, std::size_t position) {
+    std::size_t length = 1;
+    while (length < 4 && position + length < text.size() &&
+           (static_cast<unsigned char>(text[position + length]) & 0xC0) == 0x80) {
+        ++length;
+    }
+    return length;
+}
+
 // Longest match first: every two-byte operator before the one-byte ones.
 constexpr std::array<std::string_view, 10> twoBytePunctuation = {"::", "<<", ">>", "<=", ">=",
                                                                  "==", "!=", "&&", "||", "##"};
@@ -160,7 +171,7 @@ std::size_t Lexer::checkedLength() {
     std::size_t length = utf8SequenceLength(text_, position_);
     if (length == 0) {
         error(here(), messageInvalidUtf8, {hexByte(byte)});
-        return 1;
+        return malformedLength(text_, position_);
     }
     return length;
 }
@@ -336,7 +347,7 @@ bool Lexer::scanToken(Token &token) {
         std::size_t length = utf8SequenceLength(text_, position_);
         if (length == 0) {
             error(token.location, messageInvalidUtf8, {hexByte(byte)});
-            length = 1;
+            length = malformedLength(text_, position_);
         } else {
             error(token.location, messageUnexpectedCharacter,
                   {"\"" + std::string(text_.substr(position_, length)) + "\""});

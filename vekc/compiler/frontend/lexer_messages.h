@@ -39,6 +39,6 @@ inline constexpr int messageBadLineDirective = 127;
 inline constexpr int maximumConditionalDepth = 256;
 inline constexpr int maximumIncludeDepth = 200;
 inline constexpr int maximumExpressionDepth = 256;
-inline constexpr std::size_t maximumExpansionTokens = 1u << 20;
+inline constexpr std::size_t maximumExpansionTokens = 1u << 16;
 
 }  // namespace vekc::front

@@ -32,6 +32,7 @@ const char *intern(const std::string &path) {
 struct Macro {
     std::vector<Token> body;
     SourceLocation where;
+    bool expanding = false;  // inside its own expansion, where it stays as it is
 };
 
 // One #if, #ifdef or #ifndef and the branches that follow it.
@@ -131,9 +132,11 @@ private:
     }
 
     void fail(const std::string &why) {
+        fail(why, position_ < tokens_.size() ? tokens_[position_].location : lineStart_);
+    }
+    void fail(const std::string &why, const SourceLocation &where) {
         if (failed_) return;
         failed_ = true;
-        SourceLocation where = position_ < tokens_.size() ? tokens_[position_].location : lineStart_;
         error(where, messageBadCondition, {why});
     }
 
@@ -198,8 +201,8 @@ private:
         long long left = unary();
         while (!failed_ && position_ < tokens_.size() &&
                tokens_[position_].kind == TokenKind::punctuation) {
-            std::string op = tokens_[position_].text;
-            int precedence = level(op);
+            const Token &op = tokens_[position_];
+            int precedence = level(op.text);
             if (precedence == 0 || precedence <= minimum) break;
             ++position_;
             long long right = binary(precedence);
@@ -208,7 +211,8 @@ private:
         return left;
     }
 
-    long long apply(const std::string &op, long long left, long long right) {
+    long long apply(const Token &operatorToken, long long left, long long right) {
+        const std::string &op = operatorToken.text;
         auto l = static_cast<unsigned long long>(left);
         auto r = static_cast<unsigned long long>(right);
         if (op == "|") return wrap(l | r);
@@ -230,7 +234,7 @@ private:
         }
         // "/" and "%"
         if (right == 0) {
-            if (unevaluated_ == 0) fail("division by zero");
+            if (unevaluated_ == 0) fail("division by zero", operatorToken.location);
             return 0;
         }
         if (right == -1) return op == "/" ? wrap(0 - l) : 0;  // LLONG_MIN / -1 would overflow
@@ -370,40 +374,43 @@ private:
             return;
         }
         struct Frame {
-            const Macro *macro;
+            Macro *macro;
             std::size_t next;
-            const std::string *name;
         };
         // An explicit stack: a long chain of macros must not exhaust the
         // call stack.
-        std::vector<Frame> stack{{&found->second, 0, &found->first}};
-        std::unordered_set<std::string_view> expanding{found->first};
-        std::size_t produced = 0;
+        std::vector<Frame> stack{{&found->second, 0}};
+        found->second.expanding = true;
+        std::size_t start = out.size();
+        bool tooLarge = false;
         while (!stack.empty()) {
             Frame &frame = stack.back();
-            if (frame.next == frame.macro->body.size()) {
-                expanding.erase(*frame.name);
+            if (frame.next == frame.macro->body.size() || tooLarge) {
+                frame.macro->expanding = false;
                 stack.pop_back();
                 continue;
             }
             const Token &token = frame.macro->body[frame.next++];
             if (token.kind == TokenKind::identifier) {
                 auto inner = macros_.find(token.text);
-                if (inner != macros_.end() && !expanding.count(inner->first)) {
-                    expanding.insert(inner->first);
-                    stack.push_back({&inner->second, 0, &inner->first});
+                if (inner != macros_.end() && !inner->second.expanding) {
+                    inner->second.expanding = true;
+                    stack.push_back({&inner->second, 0});
                     continue;
                 }
             }
-            if (++produced > maximumExpansionTokens) {
-                error(use.location, messageExpansionTooLarge,
-                      {use.text, std::to_string(maximumExpansionTokens)});
-                return;
+            if (out.size() - start >= maximumExpansionTokens) {
+                tooLarge = true;
+                continue;
             }
-            Token copy = token;
-            copy.location = use.location;
-            copy.inMainFile = use.inMainFile;
-            out.push_back(std::move(copy));
+            out.push_back(token);
+            out.back().location = use.location;
+            out.back().inMainFile = use.inMainFile;
+        }
+        if (tooLarge) {
+            out.resize(start);
+            error(use.location, messageExpansionTooLarge,
+                  {use.text, std::to_string(maximumExpansionTokens)});
         }
     }
 
