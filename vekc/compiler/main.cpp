@@ -302,7 +302,10 @@ bool writeDependencyFile(const std::string &path, const std::vector<Dependencies
             if (seen.insert(prerequisite).second) phony.push_back(prerequisite);
         }
     }
-    for (const std::string &prerequisite : phony) text += "\n" + makeEscaped(prerequisite) + ":\n";
+    for (const std::string &prerequisite : phony) {
+        if (!text.empty()) text += "\n";
+        text += makeEscaped(prerequisite) + ":\n";
+    }
 
     std::string temporary = path + ".tmp" + std::to_string(getpid());
     FILE *file = std::fopen(temporary.c_str(), "w");

@@ -152,14 +152,21 @@ private:
         return joined(parts, "_");
     }
 
-    Symbol *lookupIn(const Scope *scope, std::string_view name, int depth = 0) {
+    // A name declared in the scope itself or, for an interface, in one of
+    // its ancestors (each ancestor searched once, parents in order).
+    Symbol *lookupIn(const Scope *scope, std::string_view name) {
         if (auto found = scope->names.find(name); found != scope->names.end()) return found->second;
-        // Names declared in an interface are visible in the interfaces
-        // derived from it.
-        if (scope->cls && depth < 512) {
-            for (ClassInfo *parent : scope->cls->parents) {
-                if (Symbol *symbol = lookupIn(parent->scope, name, depth + 1)) return symbol;
-            }
+        if (!scope->cls) return nullptr;
+        std::set<const ClassInfo *> visited;
+        std::vector<const ClassInfo *> pending(scope->cls->parents.rbegin(), scope->cls->parents.rend());
+        while (!pending.empty()) {
+            const ClassInfo *ancestor = pending.back();
+            pending.pop_back();
+            if (!visited.insert(ancestor).second) continue;
+            if (auto found = ancestor->scope->names.find(name); found != ancestor->scope->names.end())
+                return found->second;
+            for (auto parent = ancestor->parents.rbegin(); parent != ancestor->parents.rend(); ++parent)
+                pending.push_back(*parent);
         }
         return nullptr;
     }
