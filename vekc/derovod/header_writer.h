@@ -26,8 +26,10 @@ private:
 std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Storage for a compiler text service that fills a caller buffer.
+// Only the first byte is cleared: the service writes the rest.
 struct ServiceBuffer {
-    char text[VEKT_TEXT_BUFFER_SIZE] = {};
+    ServiceBuffer() { text[0] = '\0'; }
+    char text[VEKT_TEXT_BUFFER_SIZE];
     operator char *() { return text; }
 };
 
