@@ -36,8 +36,9 @@ extern "C" {
 
 /* Size of every caller buffer that a text service fills. A text that would
    not fit is reported (diagnostic 229) and the buffer holds the empty string;
-   a service never writes past this size. No realistic definition reaches it. */
-#define VEKT_TEXT_BUFFER_SIZE 65536
+   a service never writes past this size. No realistic definition reaches it:
+   it holds a prototype with a few identifiers of 100,000 characters. */
+#define VEKT_TEXT_BUFFER_SIZE 1048576
 
 /* Sizes of the compiler's character arrays below. */
 #define VEKT_PATH_SIZE 4096

@@ -1,6 +1,8 @@
 #include "header_writer.h"
 
 #include <cstdarg>
+#include <memory>
+#include <vector>
 
 namespace derovod {
 
@@ -26,5 +28,25 @@ std::string formatText(const char *format, ...) {
     va_end(args);
     return text;
 }
+
+namespace {
+std::vector<std::unique_ptr<char[]>> &freeServiceBuffers() {
+    static std::vector<std::unique_ptr<char[]>> buffers;
+    return buffers;
+}
+}  // namespace
+
+ServiceBuffer::ServiceBuffer() {
+    auto &buffers = freeServiceBuffers();
+    if (buffers.empty()) {
+        text_ = new char[VEKT_TEXT_BUFFER_SIZE];
+    } else {
+        text_ = buffers.back().release();
+        buffers.pop_back();
+    }
+    text_[0] = '\0';
+}
+
+ServiceBuffer::~ServiceBuffer() { freeServiceBuffers().emplace_back(text_); }
 
 }  // namespace derovod

@@ -25,12 +25,21 @@ private:
 // A template formatted into a growing text.
 std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// Storage for a compiler text service that fills a caller buffer.
-// Only the first byte is cleared: the service writes the rest.
-struct ServiceBuffer {
-    ServiceBuffer() { text[0] = '\0'; }
-    char text[VEKT_TEXT_BUFFER_SIZE];
-    operator char *() { return text; }
+// Storage for a compiler text service that fills a caller buffer of
+// VEKT_TEXT_BUFFER_SIZE bytes. The blocks are large, so they live on the heap
+// and are reused; only the first byte is cleared, the service writes the rest.
+class ServiceBuffer {
+public:
+    ServiceBuffer();
+    ~ServiceBuffer();
+    ServiceBuffer(const ServiceBuffer &) = delete;
+    ServiceBuffer &operator=(const ServiceBuffer &) = delete;
+
+    char *text() { return text_; }
+    operator char *() { return text_; }
+
+private:
+    char *text_;
 };
 
 }  // namespace derovod

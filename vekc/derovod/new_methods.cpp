@@ -38,7 +38,7 @@ std::string prototype(ServiceBuffer &buffer, Entry *method, const char *prefix) 
 
 std::string withoutSelf(ServiceBuffer &buffer, const std::string &declarator) {
     // The declarator came out of a buffer of the same size, so it fits.
-    std::memcpy(buffer.text, declarator.c_str(), declarator.size() + 1);
+    std::memcpy(buffer.text(), declarator.c_str(), declarator.size() + 1);
     const char *text = vektrmSelf(buffer);
     return text != nullptr ? text : "";
 }
