@@ -28,8 +28,10 @@ protected:
         if (diagnosticStream_) std::fclose(diagnosticStream_);
     }
 
-    Specification parseText(const std::string &text) {
-        std::string path = ::testing::TempDir() + "parser_test_input.idl";
+    TranslationUnit parseText(const std::string &text) {
+        // ctest runs the tests in parallel: each writes a file of its own.
+        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string path = ::testing::TempDir() + "parser_test_" + test->name() + ".idl";
         std::ofstream(path, std::ios::binary) << text;
         PreprocessResult source = preprocess(path, {});
         tokens_ = std::move(source.tokens);
@@ -52,15 +54,15 @@ protected:
 };
 
 TEST_F(ParserTest, ModulesInterfacesAndParents) {
-    Specification specification = parseText(
+    TranslationUnit unit = parseText(
         "module Outer { module Inner {\n"
         "  interface Later;\n"
         "  interface Shape : ::Base, Outer::Other, Plain { };\n"
         "}; };\n"
         "module Outer { };\n");
     ASSERT_EQ(vekc::errorCount(), 0) << testing::PrintToString(reported());
-    ASSERT_EQ(specification.declarations.size(), 2u);
-    const Declaration &outer = *specification.declarations[0];
+    ASSERT_EQ(unit.declarations.size(), 2u);
+    const Declaration &outer = *unit.declarations[0];
     EXPECT_EQ(outer.kind, Declaration::Kind::module);
     EXPECT_EQ(outer.name, "Outer");
     const Declaration &inner = *outer.body.at(0);
@@ -78,7 +80,7 @@ TEST_F(ParserTest, ModulesInterfacesAndParents) {
 }
 
 TEST_F(ParserTest, TypesOfEveryForm) {
-    Specification specification = parseText(
+    TranslationUnit unit = parseText(
         "typedef unsigned long long Big, Grid[3][4];\n"
         "typedef sequence<sequence<string<8>, (4 >> 1)>> Nested;\n"
         "typedef struct Point { long x, y; double weights[2]; } PointAlias;\n"
@@ -87,7 +89,7 @@ TEST_F(ParserTest, TypesOfEveryForm) {
         "const long mask = (1 << 4) | ~0x0F - -3 % 2;\n"
         "exception Failed { string reason; };\n");
     ASSERT_EQ(vekc::errorCount(), 0) << testing::PrintToString(reported());
-    const auto &declarations = specification.declarations;
+    const auto &declarations = unit.declarations;
     ASSERT_EQ(declarations.size(), 8u);  // the struct inside the typedef comes first
 
     const Declaration &big = *declarations[0];
@@ -132,7 +134,7 @@ TEST_F(ParserTest, TypesOfEveryForm) {
 }
 
 TEST_F(ParserTest, OperationsAndAttributes) {
-    Specification specification = parseText(
+    TranslationUnit unit = parseText(
         "interface Shop {\n"
         "  oneway void ping();\n"
         "  Item buy(in long count, out string receipt, inout Item::Kind kind, in long v[10])\n"
@@ -141,7 +143,7 @@ TEST_F(ParserTest, OperationsAndAttributes) {
         "  attribute string name;\n"
         "};\n");
     ASSERT_EQ(vekc::errorCount(), 0) << testing::PrintToString(reported());
-    const auto &body = specification.declarations.at(0)->body;
+    const auto &body = unit.declarations.at(0)->body;
     ASSERT_EQ(body.size(), 4u);
     EXPECT_TRUE(body[0]->oneway);
     EXPECT_EQ(body[0]->type->basicName, "void");
@@ -166,7 +168,7 @@ TEST_F(ParserTest, OperationsAndAttributes) {
 }
 
 TEST_F(ParserTest, ImplementationItems) {
-    Specification specification = parseText(
+    TranslationUnit unit = parseText(
         "interface A {\n"
         "  implementation {\n"
         "    releaseorder: f, _get_size, count;\n"
@@ -183,7 +185,7 @@ TEST_F(ParserTest, ImplementationItems) {
         "  };\n"
         "};\n");
     ASSERT_EQ(vekc::errorCount(), 0) << testing::PrintToString(reported());
-    const Declaration &implementation = *specification.declarations.at(0)->body.at(0);
+    const Declaration &implementation = *unit.declarations.at(0)->body.at(0);
     const auto &items = implementation.implementation;
     using Kind = ImplementationItem::Kind;
     ASSERT_EQ(items.size(), 11u);

@@ -83,15 +83,16 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
     FILE *diagnosticStream = std::tmpfile();
     vekc::setDiagnosticStream(diagnosticStream);
 
-    std::string path = ::testing::TempDir() + "frontend_tree_zoo.idl";
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string path = ::testing::TempDir() + "frontend_tree_" + test->name() + ".idl";
     std::ofstream(path) << representative;
     PreprocessOptions options;
     options.includeDirectories = {VEKC_TEST_BASE_DIR};
     options.preludeFiles = {std::string(VEKC_TEST_BASE_DIR) + "/vekobj.idl",
                             std::string(VEKC_TEST_BASE_DIR) + "/vekcls.idl"};
     PreprocessResult source = preprocess(path, options);
-    syntax::Specification specification = parse(source.tokens);
-    BuildResult built = buildTree(specification, {});
+    syntax::TranslationUnit unit = parse(source.tokens);
+    BuildResult built = buildTree(unit, {});
     ASSERT_EQ(vekc::errorCount(), 0);
     vektcreateTypeCodes(vekc::symbolTable());
 

@@ -248,8 +248,8 @@ bool compile(const std::string &input, const CommandOptions &options,
         dependencies.prerequisites = source.filesRead;
         vekc::front::BuildResult built;
         if (!vekc::front::tooManyErrors()) {
-            vekc::front::syntax::Specification specification = vekc::front::parse(source.tokens);
-            if (vekc::errorCount() == 0) built = vekc::front::buildTree(specification, {oidl});
+            vekc::front::syntax::TranslationUnit unit = vekc::front::parse(source.tokens);
+            if (vekc::errorCount() == 0) built = vekc::front::buildTree(unit, {oidl});
         }
         if (vekc::errorCount() == 0) {
             currentBuild = &built;

@@ -59,10 +59,10 @@ public:
         }
     }
 
-    Specification parseSpecification() {
-        Specification specification;
-        parseDefinitions(specification.declarations, /*inInterface=*/false, /*closing=*/false);
-        return specification;
+    TranslationUnit parseTranslationUnit() {
+        TranslationUnit unit;
+        parseDefinitions(unit.declarations, /*inInterface=*/false, /*closing=*/false);
+        return unit;
     }
 
 private:
@@ -838,9 +838,9 @@ void reportError(const Location &location, int number, const std::vector<std::st
                  inserts);
 }
 
-Specification parse(std::vector<Token> &tokens) {
+TranslationUnit parse(std::vector<Token> &tokens) {
     Parser parser(tokens);
-    return parser.parseSpecification();
+    return parser.parseTranslationUnit();
 }
 
 }  // namespace vekc::front

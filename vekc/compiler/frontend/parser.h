@@ -25,6 +25,6 @@ void reportError(const syntax::Location &location, int number,
 
 // The tokens end with one endOfFile token. The parser may split a ">>"
 // token into two ">" (sequence<sequence<long>>).
-syntax::Specification parse(std::vector<Token> &tokens);
+syntax::TranslationUnit parse(std::vector<Token> &tokens);
 
 }  // namespace vekc::front

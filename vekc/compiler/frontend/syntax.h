@@ -164,7 +164,7 @@ struct Declaration {
 };
 
 // The whole input: the declarations of every file read, in order.
-struct Specification {
+struct TranslationUnit {
     std::vector<DeclarationPtr> declarations;
 };
 

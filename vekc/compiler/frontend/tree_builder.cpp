@@ -120,8 +120,8 @@ public:
         global_.parts = {};
     }
 
-    BuildResult build(const Specification &specification) {
-        buildDeclarations(specification.declarations, &global_, nullptr, 0);
+    BuildResult build(const TranslationUnit &unit) {
+        buildDeclarations(unit.declarations, &global_, nullptr, 0);
         if (auto found = global_.names.find(classObjectClassName);
             found != global_.names.end() && found->second->kind == Symbol::Kind::interface) {
             setClassObjectClass(found->second->cls->entry);
@@ -340,20 +340,20 @@ private:
         return type;
     }
 
-    std::optional<TypeInfo> resolveType(const TypeSpec &spec, Scope *scope) {
-        switch (spec.kind) {
-            case TypeSpec::Kind::basic: return basicType(spec.basicName);
+    std::optional<TypeInfo> resolveType(const TypeSpec &typeSpec, Scope *scope) {
+        switch (typeSpec.kind) {
+            case TypeSpec::Kind::basic: return basicType(typeSpec.basicName);
             case TypeSpec::Kind::string: {
-                if (spec.bound && !positiveBound(*spec.bound, scope, "string")) return std::nullopt;
+                if (typeSpec.bound && !positiveBound(*typeSpec.bound, scope, "string")) return std::nullopt;
                 TypeInfo type;
                 type.text = type.id = "string";
                 type.kind = typeString;
                 return type;
             }
             case TypeSpec::Kind::sequence: {
-                auto element = resolveType(*spec.element, scope);
+                auto element = resolveType(*typeSpec.element, scope);
                 if (!element) return std::nullopt;
-                if (spec.bound && !positiveBound(*spec.bound, scope, "sequence")) return std::nullopt;
+                if (typeSpec.bound && !positiveBound(*typeSpec.bound, scope, "sequence")) return std::nullopt;
                 TypeInfo type;
                 type.text = type.id = "_IDL_SEQUENCE_" + element->id;
                 type.kind = typeSequence;
@@ -362,12 +362,12 @@ private:
                 return type;
             }
             case TypeSpec::Kind::named: {
-                Symbol *symbol = resolve(spec.name, scope);
+                Symbol *symbol = resolve(typeSpec.name, scope);
                 if (!symbol) return std::nullopt;
                 if (symbol->kind != Symbol::Kind::interface &&
                     symbol->kind != Symbol::Kind::forwardInterface &&
                     symbol->kind != Symbol::Kind::typeDefinition) {
-                    reportError(spec.name.location, 153, {spec.name.text()});
+                    reportError(typeSpec.name.location, 153, {typeSpec.name.text()});
                     return std::nullopt;
                 }
                 return symbol->type;
@@ -1129,9 +1129,9 @@ private:
 
 }  // namespace
 
-BuildResult buildTree(const Specification &specification, const BuildOptions &options) {
+BuildResult buildTree(const TranslationUnit &unit, const BuildOptions &options) {
     TreeBuilder builder(options);
-    return builder.build(specification);
+    return builder.build(unit);
 }
 
 }  // namespace vekc::front

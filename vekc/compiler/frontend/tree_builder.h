@@ -31,6 +31,6 @@ struct BuildResult {
 // The name of the class-object class that the base definitions declare.
 inline constexpr const char *classObjectClassName = "VEKClass";
 
-BuildResult buildTree(const syntax::Specification &specification, const BuildOptions &options);
+BuildResult buildTree(const syntax::TranslationUnit &unit, const BuildOptions &options);
 
 }  // namespace vekc::front
