@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,11 @@ struct ModeCase {
     bool noRedispatchStubs;
 };
 
+void PrintTo(const ModeCase &mode, std::ostream *out) {
+    *out << "-m";
+    for (const char *name : mode.globals) *out << " " << name;
+}
+
 class DriverModeTest : public DriverTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(DriverModeTest, GlobalModifiersDecideStubsAndTypeCodes) {
@@ -174,7 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{{"vekboot"}, 1, false, false},      // vekboot alone enables both
                       ModeCase{{"csc"}, 0, false, false},          // OIDL
                       ModeCase{{"csc", "noapstubs"}, 0, true, false},
-                      ModeCase{{"csc", "nordstubs"}, 0, false, true}));
+                      ModeCase{{"csc", "nordstubs"}, 0, false, true}),
+    [](const ::testing::TestParamInfo<ModeCase> &info) {
+        std::string name = "modifiers";
+        for (const char *global : info.param.globals) name += std::string("_") + global;
+        return name;
+    });
 
 TEST_F(DriverTest, MetaclassPassSelectsClassInitializers) {
     Entry *cls = makeClass("Shape");
