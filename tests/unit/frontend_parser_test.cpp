@@ -87,10 +87,11 @@ TEST_F(ParserTest, TypesOfEveryForm) {
         "union Value switch (long) { case 1: case 2: long number; default: char letter; };\n"
         "enum Color { red, green, blue };\n"
         "const long mask = (1 << 4) | ~0x0F - -3 % 2;\n"
-        "exception Failed { string reason; };\n");
+        "exception Failed { string reason; };\n"
+        "const string greeting = \"Hello, \" \"world\";\n");
     ASSERT_EQ(vekc::errorCount(), 0) << testing::PrintToString(reported());
     const auto &declarations = unit.declarations;
-    ASSERT_EQ(declarations.size(), 8u);  // the struct inside the typedef comes first
+    ASSERT_EQ(declarations.size(), 9u);  // the struct inside the typedef comes first
 
     const Declaration &big = *declarations[0];
     EXPECT_EQ(big.type->basicName, "unsigned long long");
@@ -131,6 +132,8 @@ TEST_F(ParserTest, TypesOfEveryForm) {
     EXPECT_EQ(mask.right->right->text, "%");
 
     EXPECT_EQ(declarations[7]->kind, Declaration::Kind::exceptionDecl);
+    // Adjacent string literals are one string.
+    EXPECT_EQ(declarations[8]->value->text, "Hello, world");
 }
 
 TEST_F(ParserTest, OperationsAndAttributes) {

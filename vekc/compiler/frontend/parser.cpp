@@ -817,6 +817,12 @@ private:
         }
         expression->text = current().text;
         advance();
+        // Adjacent string literals are one string, as in C.
+        if (expression->kind == Expression::Kind::string)
+            while (current().kind == TokenKind::string) {
+                expression->text += current().text;
+                advance();
+            }
         return expression;
     }
 };
