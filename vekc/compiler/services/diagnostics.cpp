@@ -101,8 +101,9 @@ void report(Severity severity, const std::string &file, int line, int column, in
         }
     } else {
         std::string where = file.empty() ? std::string("vekc") : file;
-        if (line > 0 || column > 0 || !file.empty()) where += ":" + std::to_string(line);
-        if (column > 0) where += ":" + std::to_string(column);
+        // A report about the file as a whole (line 0) names the file alone.
+        if (line > 0) where += ":" + std::to_string(line);
+        if (line > 0 && column > 0) where += ":" + std::to_string(column);
         std::fprintf(stream, "%s: %s: %s [%d]\n", where.c_str(), severityWord(severity),
                      diagnostic.text.c_str(), number);
         std::fflush(stream);
