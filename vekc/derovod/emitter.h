@@ -85,7 +85,7 @@ const char *writtenModifierValue(Entry *entry, const char *name, Entry *cls, int
 // The leading text, the compiler's class prefix and the trailing text.
 std::string classPrefixedName(const char *leading, const char *trailing);
 // A text already in double quotes is used as it stands; any other is
-// wrapped in them, its quotes and backslashes escaped.
+// wrapped in them, its quotes, backslashes and control bytes escaped.
 std::string quoteString(const char *text);
 
 // The new-method walk: the class's methodList, then the pass's reintroduced

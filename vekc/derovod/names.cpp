@@ -15,8 +15,20 @@ std::string quoteString(const char *text) {
     if (text[0] == '"') return text;
     std::string quoted = "\"";
     for (const char *c = text; *c != '\0'; ++c) {
-        if (*c == '"' || *c == '\\') quoted += '\\';
-        quoted += *c;
+        unsigned char byte = static_cast<unsigned char>(*c);
+        // A control byte would break the literal or the line it stands on.
+        if (byte == '\n')
+            quoted += "\\n";
+        else if (byte == '\t')
+            quoted += "\\t";
+        else if (byte == '\r')
+            quoted += "\\r";
+        else if (byte < 0x20 || byte == 0x7f)
+            quoted += formatText("\\%03o", byte);
+        else {
+            if (*c == '"' || *c == '\\') quoted += '\\';
+            quoted += *c;
+        }
     }
     quoted += '"';
     return quoted;
