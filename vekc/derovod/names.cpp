@@ -24,7 +24,7 @@ std::string quoteString(const char *text) {
         else if (byte == '\r')
             quoted += "\\r";
         else if (byte < 0x20 || byte == 0x7f)
-            quoted += formatText("\\%03o", byte);
+            quoted += formatText("\\%03o", static_cast<unsigned>(byte));
         else {
             if (*c == '"' || *c == '\\') quoted += '\\';
             quoted += *c;
