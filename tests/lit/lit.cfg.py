@@ -21,3 +21,7 @@ config.substitutions.append(("%python", config.python))
 # FileCheck and not come from LLVM's tools directory.
 tools = os.path.dirname(config.filecheck)
 config.environment["PATH"] = os.pathsep.join([tools, os.environ.get("PATH", "/usr/bin:/bin")])
+
+# One test loads a copy of the services library as a would-be emitter; under
+# AddressSanitizer its duplicate globals are no fault of the code under test.
+config.environment["ASAN_OPTIONS"] = "detect_odr_violation=0"
