@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native build (unit tests and the lit
-# suite), then the 32-bit build (record layout checks and unit tests).
+# suite), the 32-bit build (record layout checks and unit tests), and a
+# build with the address and undefined-behaviour sanitizers.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -17,3 +18,8 @@ echo "== 32-bit build"
 cmake --preset m32 >/dev/null
 cmake --build --preset m32 -j "$jobs"
 ctest --preset m32 -j "$jobs"
+
+echo "== sanitizer build"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
