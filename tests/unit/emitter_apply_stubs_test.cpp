@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "builder.h"
+#include "emitter_fixture.h"
 #include "session.h"
 #include "vekc_services.h"
-
-extern "C" FILE *emit(const char *file, Entry *entry, Stab *table);
 
 namespace {
 
@@ -31,41 +30,12 @@ struct CallCase {
 
 void PrintTo(const CallCase &test, std::ostream *os) { *os << test.title; }
 
-class ApplyStubCallTest : public ::testing::TestWithParam<CallCase> {
+class ApplyStubCallTest : public EmitterFixture, public ::testing::WithParamInterface<CallCase> {
 protected:
     void SetUp() override {
-        vekc::resetCompilation();
-        char pattern[] = "/tmp/vekc-applystubs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        vekc::setOutputDirectory(directory_);
-        vekc::setSourceFile(directory_ + "/shapes.idl");
+        EmitterFixture::SetUp();
         vekc::setGlobalModifier("notc");
-        allocationsAtStart_ = vekc::liveAllocations();
     }
-    void TearDown() override {
-        vekc::discardOutputs();
-        vekc::resetCompilation();
-        std::string command = "rm -rf '" + directory_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-
-    std::string emitText(Entry *cls) {
-        FILE *stream = emit("shapes.idl", cls, vekc::symbolTable());
-        EXPECT_NE(stream, nullptr);
-        EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_);
-        if (stream == nullptr) return {};
-        std::fflush(stream);
-        std::rewind(stream);
-        std::string text;
-        char chunk[4096];
-        std::size_t read;
-        while ((read = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, read);
-        return text;
-    }
-
-    std::string directory_;
-    std::size_t allocationsAtStart_ = 0;
 };
 
 TEST_P(ApplyStubCallTest, CastsOnlyTheArraysItsArgumentDeclares) {

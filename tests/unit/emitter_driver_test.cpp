@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "builder.h"
+#include "emitter_fixture.h"
 #include "emitter.h"
 #include "session.h"
 #include "vekc_services.h"
-
-extern "C" FILE *emit(const char *file, Entry *entry, Stab *table);
 
 namespace {
 
@@ -21,47 +20,13 @@ using derovod::buildInitializerTable;
 using derovod::releaseItemsArray;
 using derovod::state;
 
-class DriverTest : public ::testing::Test {
+class DriverTest : public EmitterFixture {
 protected:
-    void SetUp() override {
-        vekc::resetCompilation();
-        char pattern[] = "/tmp/vekc-driver-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        vekc::setOutputDirectory(directory_);
-        vekc::setSourceFile(directory_ + "/shapes.idl");
-        allocationsAtStart_ = vekc::liveAllocations();
-    }
-    void TearDown() override {
-        vekc::discardOutputs();
-        vekc::resetCompilation();
-        std::string command = "rm -rf '" + directory_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-
-    Entry *makeClass(const char *name) { return vekc::makeClass({name}, directory_ + "/shapes.idl"); }
-    Entry *addMethod(Entry *cls, const char *name, int line = 1) {
-        return vekc::addMethod(cls, name, vekc::voidType(), line);
-    }
+    Entry *makeClass(const char *name) { return EmitterFixture::makeClass({name}); }
     Entry *addInitializer(Entry *cls, const char *name, int line = 1) {
         Entry *method = addMethod(cls, name, line);
         vekc::addModifier(method, "init");
         return method;
-    }
-
-    // Runs emit on the class and returns the whole header.
-    std::string emitText(Entry *cls) {
-        FILE *stream = emit("shapes.idl", cls, vekc::symbolTable());
-        EXPECT_NE(stream, nullptr);
-        EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_) << "emit released what it owns";
-        if (stream == nullptr) return {};
-        std::fflush(stream);
-        std::rewind(stream);
-        std::string text;
-        char chunk[4096];
-        std::size_t read;
-        while ((read = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, read);
-        return text;
     }
 
     static std::vector<std::string> names(const EntryList &table) {
@@ -80,8 +45,6 @@ protected:
         return order;
     }
 
-    std::string directory_;
-    std::size_t allocationsAtStart_ = 0;
 };
 
 std::vector<std::size_t> positionsOf(const std::string &text, const std::string &needle) {

@@ -10,56 +10,14 @@
 #include <vector>
 
 #include "builder.h"
+#include "emitter_fixture.h"
 #include "emitter.h"
 #include "session.h"
 #include "vekc_services.h"
 
-extern "C" FILE *emit(const char *file, Entry *entry, Stab *table);
-
 namespace {
 
-class SectionsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        vekc::resetCompilation();
-        char pattern[] = "/tmp/vekc-sections-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        vekc::setOutputDirectory(directory_);
-        vekc::setSourceFile(source());
-        allocationsAtStart_ = vekc::liveAllocations();
-    }
-    void TearDown() override {
-        vekc::discardOutputs();
-        vekc::resetCompilation();
-        std::string command = "rm -rf '" + directory_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-
-    std::string source() const { return directory_ + "/shapes.idl"; }
-    Entry *makeClass(std::vector<std::string_view> name) { return vekc::makeClass(name, source()); }
-    Entry *addMethod(Entry *cls, const char *name, int line = 1) {
-        return vekc::addMethod(cls, name, vekc::voidType(), line);
-    }
-
-    // Runs emit on the class and returns the whole header.
-    std::string emitText(Entry *cls) {
-        FILE *stream = emit("shapes.idl", cls, vekc::symbolTable());
-        EXPECT_NE(stream, nullptr);
-        EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_) << "emit released what it owns";
-        if (stream == nullptr) return {};
-        std::fflush(stream);
-        std::rewind(stream);
-        std::string text;
-        char chunk[4096];
-        std::size_t read;
-        while ((read = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, read);
-        return text;
-    }
-
-    std::string directory_;
-    std::size_t allocationsAtStart_ = 0;
-};
+using SectionsTest = EmitterFixture;
 
 bool contains(const std::string &text, const std::string &needle) {
     return text.find(needle) != std::string::npos;

@@ -1,0 +1,61 @@
+// A fixture for tests that run emit on records built directly: a fresh
+// compilation, an output directory of its own, and the header as text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "builder.h"
+#include "session.h"
+#include "vekc_services.h"
+
+extern "C" FILE *emit(const char *file, Entry *entry, Stab *table);
+
+class EmitterFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vekc::resetCompilation();
+        char pattern[] = "/tmp/vekc-emitter-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+        vekc::setOutputDirectory(directory_);
+        vekc::setSourceFile(source());
+        allocationsAtStart_ = vekc::liveAllocations();
+    }
+    void TearDown() override {
+        vekc::discardOutputs();
+        vekc::resetCompilation();
+        std::string command = "rm -rf '" + directory_ + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    std::string source() const { return directory_ + "/shapes.idl"; }
+    Entry *makeClass(std::vector<std::string_view> name) { return vekc::makeClass(name, source()); }
+    Entry *addMethod(Entry *cls, const char *name, int line = 1) {
+        return vekc::addMethod(cls, name, vekc::voidType(), line);
+    }
+
+    // Runs emit on the class and returns the whole header; emit must have
+    // released everything it allocated.
+    std::string emitText(Entry *cls) {
+        FILE *stream = emit("shapes.idl", cls, vekc::symbolTable());
+        EXPECT_NE(stream, nullptr);
+        EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_) << "emit released what it owns";
+        if (stream == nullptr) return {};
+        std::fflush(stream);
+        std::rewind(stream);
+        std::string text;
+        char chunk[4096];
+        std::size_t read;
+        while ((read = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, read);
+        return text;
+    }
+
+    std::string directory_;
+    std::size_t allocationsAtStart_ = 0;
+};
