@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "compilation_fixture.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,10 +18,10 @@
 
 extern "C" FILE *emit(const char *file, Entry *entry, Stab *table);
 
-class EmitterFixture : public ::testing::Test {
+class EmitterFixture : public CompilationFixture {
 protected:
     void SetUp() override {
-        vekc::resetCompilation();
+        CompilationFixture::SetUp();
         char pattern[] = "/tmp/vekc-emitter-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory_ = pattern;
@@ -29,7 +31,7 @@ protected:
     }
     void TearDown() override {
         vekc::discardOutputs();
-        vekc::resetCompilation();
+        CompilationFixture::TearDown();
         std::string command = "rm -rf '" + directory_ + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }

@@ -2,6 +2,8 @@
 // bytes that make no token.
 #include <gtest/gtest.h>
 
+#include "compilation_fixture.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,17 +15,8 @@ namespace {
 
 using namespace vekc::front;
 
-class LexerTest : public ::testing::Test {
+class LexerTest : public CompilationFixture {
 protected:
-    void SetUp() override {
-        vekc::resetCompilation();
-        diagnosticStream_ = std::tmpfile();
-        vekc::setDiagnosticStream(diagnosticStream_);
-    }
-    void TearDown() override {
-        vekc::setDiagnosticStream(nullptr);
-        if (diagnosticStream_) std::fclose(diagnosticStream_);
-    }
 
     std::vector<Token> lex(const std::string &text) {
         source_ = text;
@@ -58,7 +51,6 @@ protected:
     }
 
     std::string source_;
-    FILE *diagnosticStream_ = nullptr;
 };
 
 struct KindCase {

@@ -2,6 +2,8 @@
 // input with their positions and recovery.
 #include <gtest/gtest.h>
 
+#include "compilation_fixture.h"
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -16,17 +18,8 @@ namespace {
 using namespace vekc::front;
 using namespace vekc::front::syntax;
 
-class ParserTest : public ::testing::Test {
+class ParserTest : public CompilationFixture {
 protected:
-    void SetUp() override {
-        vekc::resetCompilation();
-        diagnosticStream_ = std::tmpfile();
-        vekc::setDiagnosticStream(diagnosticStream_);
-    }
-    void TearDown() override {
-        vekc::setDiagnosticStream(nullptr);
-        if (diagnosticStream_) std::fclose(diagnosticStream_);
-    }
 
     TranslationUnit parseText(const std::string &text) {
         // ctest runs the tests in parallel: each writes a file of its own.
@@ -50,7 +43,6 @@ protected:
     }
 
     std::vector<Token> tokens_;
-    FILE *diagnosticStream_ = nullptr;
 };
 
 TEST_F(ParserTest, ModulesInterfacesAndParents) {

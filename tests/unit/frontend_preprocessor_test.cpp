@@ -2,6 +2,8 @@
 // read, and the limits that turn hostile input into errors.
 #include <gtest/gtest.h>
 
+#include "compilation_fixture.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,19 +21,16 @@ namespace {
 
 using namespace vekc::front;
 
-class PreprocessorTest : public ::testing::Test {
+class PreprocessorTest : public CompilationFixture {
 protected:
     void SetUp() override {
-        vekc::resetCompilation();
-        diagnosticStream_ = std::tmpfile();
-        vekc::setDiagnosticStream(diagnosticStream_);
+        CompilationFixture::SetUp();
         std::string pattern = ::testing::TempDir() + "preprocessor_test_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         directory_ = pattern;
     }
     void TearDown() override {
-        vekc::setDiagnosticStream(nullptr);
-        if (diagnosticStream_) std::fclose(diagnosticStream_);
+        CompilationFixture::TearDown();
         std::error_code ignored;
         std::filesystem::remove_all(directory_, ignored);
     }
@@ -74,7 +73,6 @@ protected:
     }
 
     std::string directory_;
-    FILE *diagnosticStream_ = nullptr;
 };
 
 struct SourceCase {

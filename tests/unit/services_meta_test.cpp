@@ -2,6 +2,8 @@
 // parent and class-object names are those of the metaclasses.
 #include <gtest/gtest.h>
 
+#include "compilation_fixture.h"
+
 #include <string>
 
 #include "builder.h"
@@ -10,19 +12,8 @@
 
 namespace {
 
-class ServicesMetaTest : public ::testing::Test {
+class ServicesMetaTest : public CompilationFixture {
 protected:
-    void SetUp() override {
-        vekc::resetCompilation();
-        diagnostics_ = tmpfile();
-        vekc::setDiagnosticStream(diagnostics_);
-    }
-    void TearDown() override {
-        vekc::resetCompilation();
-        vekc::setDiagnosticStream(nullptr);
-        std::fclose(diagnostics_);
-    }
-    FILE *diagnostics_ = nullptr;
     std::string buffer_ = std::string(VEKT_TEXT_BUFFER_SIZE, '\0');
 };
 

@@ -1,6 +1,8 @@
 // Output files (temporary file, rename, unchanged headers, failed runs,
 // standard output), fatal ends, module emission and diagnostics.
 #include <gtest/gtest.h>
+
+#include "compilation_fixture.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,23 +33,19 @@ void writeFile(const fs::path &path, const std::string &text) {
     out << text;
 }
 
-class ServicesOutputsTest : public ::testing::Test {
+class ServicesOutputsTest : public CompilationFixture {
 protected:
     void SetUp() override {
-        vekc::resetCompilation();
+        CompilationFixture::SetUp();
         char pattern[] = "/tmp/vekc-outputs-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory_ = pattern;
-        diagnostics_ = tmpfile();
-        vekc::setDiagnosticStream(diagnostics_);
         vekc::setOutputDirectory(directory_.string());
     }
     void TearDown() override {
         vekc::discardOutputs();
-        vekc::resetCompilation();
         vekc::setOutputDirectory(".");
-        vekc::setDiagnosticStream(nullptr);
-        std::fclose(diagnostics_);
+        CompilationFixture::TearDown();
         fs::remove_all(directory_);
     }
     std::vector<std::string> filesInDirectory() const {
@@ -55,13 +53,6 @@ protected:
         for (const auto &item : fs::directory_iterator(directory_)) names.push_back(item.path().filename());
         std::sort(names.begin(), names.end());
         return names;
-    }
-    std::string diagnosticOutput() {
-        std::fflush(diagnostics_);
-        std::rewind(diagnostics_);
-        std::string text;
-        for (int c = std::fgetc(diagnostics_); c != EOF; c = std::fgetc(diagnostics_)) text += static_cast<char>(c);
-        return text;
     }
     fs::path directory_;
     FILE *diagnostics_ = nullptr;

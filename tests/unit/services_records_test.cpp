@@ -1,6 +1,8 @@
 // Records, modifiers, copies handed to the emitter, symbol tables, counts.
 #include <gtest/gtest.h>
 
+#include "compilation_fixture.h"
+
 #include <cstring>
 #include <string>
 
@@ -10,19 +12,8 @@
 
 namespace {
 
-class ServicesRecordsTest : public ::testing::Test {
+class ServicesRecordsTest : public CompilationFixture {
 protected:
-    void SetUp() override {
-        vekc::resetCompilation();
-        diagnostics_ = tmpfile();
-        vekc::setDiagnosticStream(diagnostics_);
-    }
-    void TearDown() override {
-        vekc::resetCompilation();
-        vekc::setDiagnosticStream(nullptr);
-        std::fclose(diagnostics_);
-    }
-    FILE *diagnostics_ = nullptr;
     static void *longType() { return vekc::makeType({"long", vekc::typeLong, 4, 4}); }
 };
 

@@ -2,6 +2,8 @@
 // lists, vararg declarations, comment blocks and the buffer limit.
 #include <gtest/gtest.h>
 
+#include "compilation_fixture.h"
+
 #include <cstdio>
 #include <string>
 
@@ -20,12 +22,10 @@ std::string streamText(FILE *stream) {
     return text;
 }
 
-class ServicesTextTest : public ::testing::Test {
+class ServicesTextTest : public CompilationFixture {
 protected:
     void SetUp() override {
-        vekc::resetCompilation();
-        diagnostics_ = tmpfile();
-        vekc::setDiagnosticStream(diagnostics_);
+        CompilationFixture::SetUp();
         longType_ = vekc::makeType({"long", vekc::typeLong, 4, 4});
         cls_ = vekc::makeClass({"Hello"}, "hello.idl");
         add_ = vekc::addMethod(cls_, "add", longType_, 3);
@@ -33,13 +33,7 @@ protected:
         vekc::addArgument(add_, "a", "long a", longType_, 1);
         vekc::addArgument(add_, "b", "long b", longType_, 1);
     }
-    void TearDown() override {
-        vekc::resetCompilation();
-        vekc::setDiagnosticStream(nullptr);
-        std::fclose(diagnostics_);
-    }
     std::string buffer_ = std::string(VEKT_TEXT_BUFFER_SIZE, '\0');
-    FILE *diagnostics_ = nullptr;
     void *longType_ = nullptr;
     Entry *cls_ = nullptr;
     Entry *add_ = nullptr;
