@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,8 @@ struct MissingValueCase {
     bool onMethod;
     const char *absentForm;  // what the header holds instead
 };
+
+void PrintTo(const MissingValueCase &test, std::ostream *out) { *out << test.modifier; }
 
 class MissingValueTest : public SectionsTest,
                          public ::testing::WithParamInterface<MissingValueCase> {};
