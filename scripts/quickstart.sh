@@ -6,7 +6,7 @@ cd "$root"
 
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default --target vekc_command
 
 mkdir -p out
 build/bin/vekc -o out examples/hello.idl
