@@ -3,6 +3,8 @@
 // macros and the class-data structures; and the two closing lines.
 #include <cctype>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "emitter.h"
 
@@ -64,19 +66,22 @@ bool computeHasInstanceData(Entry *cls) {
     return false;
 }
 
-Entry *findData(Entry *cls, const char *name) {
+// The first data entry of each name, for laying out the data-name chains.
+std::unordered_map<std::string_view, Entry *> dataByName(Entry *cls) {
+    std::unordered_map<std::string_view, Entry *> index;
     for (Entry *data = cls->dataList; data != nullptr; data = data->next)
-        if (data->name != nullptr && std::strcmp(data->name, name) == 0) return data;
-    return nullptr;
+        if (data->name != nullptr) index.emplace(data->name, data);
+    return index;
 }
 
 void writeMember(HeaderWriter &out, Entry *data) { out.write("\t%s;\n", data->declaration); }
 
-void writeDataGroup(HeaderWriter &out, Entry *cls, OrderCell *chain) {
+void writeDataGroup(HeaderWriter &out, const std::unordered_map<std::string_view, Entry *> &data,
+                    OrderCell *chain) {
     for (OrderCell *cell = chain; cell != nullptr; cell = cell->next) {
         if (cell->name == nullptr) continue;
-        Entry *data = findData(cls, cell->name);
-        if (data != nullptr && belongsToPass(data)) writeMember(out, data);
+        auto found = data.find(cell->name);
+        if (found != data.end() && belongsToPass(found->second)) writeMember(out, found->second);
     }
 }
 
@@ -98,9 +103,10 @@ void writeInstanceData(HeaderWriter &out, Entry *cls) {
     } else {
         // The release order fixes the layout: the three data-name chains.
         OrderCell *first = cls->releaseOrder;
-        writeDataGroup(out, cls, first->firstDataGroup);
-        writeDataGroup(out, cls, first->secondDataGroup);
-        writeDataGroup(out, cls, first->thirdDataGroup);
+        auto data = dataByName(cls);
+        writeDataGroup(out, data, first->firstDataGroup);
+        writeDataGroup(out, data, first->secondDataGroup);
+        writeDataGroup(out, data, first->thirdDataGroup);
     }
     out.write("} %sData;\n", cls->name);
 

@@ -72,18 +72,29 @@ char **nameArray(const std::vector<std::string_view> &parts) {
     return array.data();
 }
 
-template <typename Cell>
-void appendCell(Cell *&head, Cell *cell) {
-    Cell **link = &head;
-    while (*link != nullptr) link = &(*link)->next;
-    *link = cell;
+// Appends a node to a chain, in constant time: the chain's last node is
+// remembered. A remembered node that is no longer last (the chain was changed
+// outside the builder) makes it walk the chain once more.
+template <typename Node>
+void appendLinked(Node *&head, Node *node) {
+    void *&remembered = compilation().chainTails[&head];
+    Node *tail = head == nullptr ? nullptr : static_cast<Node *>(remembered);
+    if (head != nullptr && (tail == nullptr || tail->next != nullptr))
+        for (tail = head; tail->next != nullptr; tail = tail->next) {
+        }
+    if (tail == nullptr)
+        head = node;
+    else
+        tail->next = node;
+    remembered = node;
 }
 
-void appendEntry(Entry *&head, Entry *entry) {
-    Entry **link = &head;
-    while (*link != nullptr) link = &(*link)->next;
-    *link = entry;
+template <typename Cell>
+void appendCell(Cell *&head, Cell *cell) {
+    appendLinked(head, cell);
 }
+
+void appendEntry(Entry *&head, Entry *entry) { appendLinked(head, entry); }
 
 // Marks the release-order cell made only to carry the data-name chains.
 char placeholderMark;
@@ -237,6 +248,7 @@ Entry *addData(Entry *cls, std::string_view name, std::string_view declaration, 
     data->compilerWord32 = type;
     data->compilerWord28 = cls;
     appendEntry(cls->dataList, data);
+    compilation().dataByName[cls].emplace(data->name, data);
     return data;
 }
 
@@ -272,8 +284,8 @@ void addDataGroupName(Entry *cls, int group, std::string_view dataName) {
     OrderCell *first = cls->releaseOrder;
     OrderCell *cell = &c.orderCells.emplace_back();
     cell->name = internText(dataName);
-    for (Entry *data = cls->dataList; data != nullptr; data = data->next)
-        if (data->name == cell->name) cell->entry = data;
+    auto &dataOfClass = c.dataByName[cls];
+    if (auto found = dataOfClass.find(cell->name); found != dataOfClass.end()) cell->entry = found->second;
     OrderCell **chain = group == 1 ? &first->firstDataGroup
                         : group == 2 ? &first->secondDataGroup
                                      : &first->thirdDataGroup;

@@ -79,6 +79,12 @@ struct Compilation {
     std::deque<StabData> stabs;
     std::deque<std::vector<char>> stabEntries;
 
+    // The last node of every chain the builder appends to, by the address of
+    // the chain's head, so that appending is not a walk of the chain.
+    std::unordered_map<const void *, void *> chainTails;
+    // The first data item of each name, by class.
+    std::unordered_map<const Entry *, std::unordered_map<const char *, Entry *>> dataByName;
+
     std::vector<Entry *> classes;
     std::vector<Entry *> methods;
     std::vector<Entry *> arguments;
