@@ -52,6 +52,8 @@ module Zoo {
         long speak(in long times);
         implementation {
             releaseorder: fetch, speak;
+            metaclass = VEKClass;
+            relatedclass = Animal;
             rest: override;
             create: override;
         };
@@ -214,6 +216,15 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
     // An override of a metaclass method belongs to the metaclass as well.
     ASSERT_NE(method(dog, "create"), nullptr);
     EXPECT_NE(vektgetatt(method(dog, "create"), "class"), nullptr);
+    EXPECT_STREQ(vektgetatt(method(animal, "create"), "class"), "\x01") << "a modifier without a value";
+
+    // The explicit metaclass is its class entry; the related class is named
+    // by its C name, as the class's own selector is.
+    EXPECT_EQ(animal->metaclass, nullptr);
+    EXPECT_EQ(dog->metaclass, vektvekcls);
+    EXPECT_EQ(animal->relatedClass, nullptr);
+    ASSERT_NE(dog->relatedClass, nullptr);
+    EXPECT_STREQ(dog->relatedClass->name, "Zoo_Animal");
     EXPECT_NE(vektimplicitMeta(dog), 0);
 
     // Inherited methods: each ancestor method once, the parent's first.

@@ -173,6 +173,12 @@ private:
 
     // Resolves a name from a scope outwards; reports an undefined name.
     Symbol *resolve(const ScopedName &name, Scope *from) {
+        Symbol *symbol = lookupQuietly(name, from);
+        if (!symbol) reportError(name.location, 150, {name.text()});
+        return symbol;
+    }
+
+    Symbol *lookupQuietly(const ScopedName &name, Scope *from) {
         Symbol *symbol = nullptr;
         if (name.fromRoot) {
             symbol = lookupIn(&global_, name.parts[0]);
@@ -184,7 +190,6 @@ private:
         for (size_t i = 1; symbol && i < name.parts.size(); ++i) {
             symbol = symbol->scope ? lookupIn(symbol->scope, name.parts[i]) : nullptr;
         }
-        if (!symbol) reportError(name.location, 150, {name.text()});
         return symbol;
     }
 
@@ -822,6 +827,16 @@ private:
                                    parameterDeclaration(*type, declarator.name, bounds, parameter.mode),
                                    *declared, static_cast<int>(parameter.mode));
         }
+        // A oneway call returns at once: nothing can come back from it.
+        if (operation.oneway) {
+            bool returnsNothing = !returnType || returnType->isVoid;
+            bool onlyIn = true;
+            for (const Parameter &parameter : operation.parameters) onlyIn &= parameter.mode == ParameterMode::in;
+            if (!returnsNothing || !onlyIn || !operation.raises.empty()) {
+                reportError(operation.location, 168, {operation.name});
+                ok = false;
+            }
+        }
         for (const ScopedName &raised : operation.raises) {
             Symbol *exception = resolve(raised, info.scope);
             if (exception && exception->kind != Symbol::Kind::exception) {
@@ -944,23 +959,28 @@ private:
         if (releaseOrder) buildDataGroups(info, namedData);
     }
 
+    // A modifier value that names a declaration: "A::B" or "::A::B".
+    static ScopedName scopedValue(const Modifier &modifier) {
+        ScopedName name;
+        name.location = modifier.location;
+        std::string text = *modifier.value;
+        if (text.starts_with("::")) {
+            name.fromRoot = true;
+            text = text.substr(2);
+        }
+        for (size_t start = 0;;) {
+            size_t end = text.find("::", start);
+            name.parts.push_back(text.substr(start, end - start));
+            if (end == std::string::npos) break;
+            start = end + 2;
+        }
+        return name;
+    }
+
     void classModifier(ClassInfo &info, const Modifier &modifier) {
         Entry *cls = info.entry;
         if (modifier.name == "metaclass" && modifier.value) {
-            ScopedName name;
-            name.location = modifier.location;
-            std::string text = *modifier.value;
-            if (text.starts_with("::")) {
-                name.fromRoot = true;
-                text = text.substr(2);
-            }
-            for (size_t start = 0;;) {
-                size_t end = text.find("::", start);
-                name.parts.push_back(text.substr(start, end - start));
-                if (end == std::string::npos) break;
-                start = end + 2;
-            }
-            Symbol *symbol = resolve(name, info.scope);
+            Symbol *symbol = resolve(scopedValue(modifier), info.scope);
             if (!symbol) return;
             if (symbol->kind != Symbol::Kind::interface) {
                 reportError(modifier.location, symbol->kind == Symbol::Kind::forwardInterface ? 154 : 152,
@@ -971,7 +991,14 @@ private:
         } else if (modifier.name == "functionprefix" && modifier.value) {
             result_.classPrefixes[cls] = *modifier.value;
         } else if (modifier.name == "relatedclass" && modifier.value) {
-            setRelatedClass(cls, intern(*modifier.value));
+            // The related class selects the implementation section by its C
+            // name. It may be defined elsewhere: then the name written, its
+            // scope parts joined with "_", stands for it.
+            ScopedName name = scopedValue(modifier);
+            Symbol *symbol = lookupQuietly(name, info.scope);
+            bool isClass = symbol && (symbol->kind == Symbol::Kind::interface ||
+                                      symbol->kind == Symbol::Kind::forwardInterface);
+            setRelatedClass(cls, intern(isClass ? symbol->type.id : joined(name.parts, "_")));
         }
         addTrackedModifier(cls, modifier.name, modifier.value);
     }
@@ -1059,11 +1086,15 @@ private:
                 method = found->second;
             }
             known |= info.reintroduced.count(name.name) > 0;
-            // An attribute is named by itself or by one of its accessors.
+            // An attribute is named by itself or by one of its accessors; a
+            // readonly attribute has no "_set_" accessor.
             std::string_view attribute = name.name;
             if (attribute.starts_with("_get_") || attribute.starts_with("_set_")) {
                 std::string_view accessed = attribute.substr(5);
-                if (info.attributes.count(accessed)) attribute = accessed;
+                if (auto found = info.attributes.find(accessed);
+                    found != info.attributes.end() &&
+                    (attribute.starts_with("_get_") || found->second.setter))
+                    attribute = accessed;
             }
             for (size_t i = 0; i < info.data.size(); ++i) {
                 const DataInfo &data = info.data[i];
