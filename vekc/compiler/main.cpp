@@ -137,7 +137,14 @@ int parseArguments(int argc, char **argv, CommandOptions &options) {
                 listedEmitters = true;
                 for (std::string &kind : splitList(value, ',')) options.emitters.push_back(kind);
                 break;
-            case 'm': options.modifiers.push_back(splitNameValue(value)); break;
+            case 'm':
+                options.modifiers.push_back(splitNameValue(value));
+                if (options.modifiers.back().first.empty()) {
+                    printCommandError(188, {"-m"});
+                    std::fputs("Try 'vekc --help' for more information.\n", stderr);
+                    return 2;
+                }
+                break;
             case 'I': options.includeDirectories.push_back(value); break;
             case 'D': options.defines.push_back(splitNameValue(value)); break;
             case 'U': options.undefines.push_back(value); break;
