@@ -100,6 +100,8 @@ bool sameTokens(const std::vector<Token> &left, const std::vector<Token> &right)
 }
 
 std::string describeLocation(const SourceLocation &where) {
+    // Definitions from the command line (and the predefined macro) have no line.
+    if (where.line == 0) return where.file;
     return std::string(where.file) + ":" + std::to_string(where.line) + ":" +
            std::to_string(where.column);
 }
