@@ -228,6 +228,29 @@ FILE *emitWithClassPrefix(const char *file, Entry *entry, Stab *table) {
     return currentEmit(file, entry, table);
 }
 
+// Emitters may print messages on standard output. With -o - it carries the
+// headers alone, so while they run their messages go to standard error.
+class MessagesToStandardError {
+public:
+    explicit MessagesToStandardError(bool active) {
+        if (!active) return;
+        std::fflush(stdout);
+        savedOutput_ = dup(STDOUT_FILENO);
+        if (savedOutput_ >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    ~MessagesToStandardError() {
+        if (savedOutput_ < 0) return;
+        std::fflush(stdout);
+        dup2(savedOutput_, STDOUT_FILENO);
+        close(savedOutput_);
+    }
+    MessagesToStandardError(const MessagesToStandardError &) = delete;
+    MessagesToStandardError &operator=(const MessagesToStandardError &) = delete;
+
+private:
+    int savedOutput_ = -1;
+};
+
 struct Dependencies {
     std::vector<std::string> targets;
     std::vector<std::string> prerequisites;
@@ -259,6 +282,7 @@ bool compile(const std::string &input, const CommandOptions &options,
             if (vekc::errorCount() == 0) built = vekc::front::buildTree(unit, {oidl});
         }
         if (vekc::errorCount() == 0) {
+            MessagesToStandardError messages(options.outputDirectory == "-");
             currentBuild = &built;
             for (const Emitter &emitter : emitters) {
                 currentEmit = emitter.emit;
