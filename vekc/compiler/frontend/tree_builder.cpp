@@ -617,11 +617,37 @@ private:
         symbol->type.kind = isUnion ? typeUnion : typeStruct;
         symbol->type.inByPointer = true;
         std::optional<TypeInfo> discriminator;
-        if (isUnion) discriminator = resolveType(*declaration.type, scope);
+        if (isUnion) {
+            discriminator = resolveType(*declaration.type, scope);
+            // Case labels are compared as integers: the discriminator is one.
+            if (discriminator && (discriminator->kind == typeFloat || discriminator->kind == typeDouble ||
+                                  discriminator->kind > typeEnum || discriminator->kind == typeAny ||
+                                  discriminator->kind == typeObject)) {
+                reportError(declaration.type->location, 170, {declaration.name});
+            }
+        }
         std::vector<TypeInfo> members;
         std::map<std::string, Location, std::less<>> memberNames;
+        std::map<long long, Location> labels;
+        std::optional<Location> defaultLabel;
         for (const Member &member : declaration.members) {
-            for (const ExpressionPtr &label : member.caseLabels) evaluate(*label, scope);
+            if (member.isDefaultCase) {
+                if (defaultLabel) {
+                    reportError(member.location, 169, {"default", declaration.name, where(*defaultLabel)});
+                } else {
+                    defaultLabel = member.location;
+                }
+            }
+            for (const ExpressionPtr &label : member.caseLabels) {
+                auto value = evaluate(*label, scope);
+                if (!value) continue;
+                auto [position, added] = labels.emplace(*value, label->location);
+                if (!added) {
+                    std::string text = label->kind == Expression::Kind::name ? label->name.text()
+                                                                              : std::to_string(*value);
+                    reportError(label->location, 169, {text, declaration.name, where(position->second)});
+                }
+            }
             auto type = resolveType(*member.type, scope);
             for (const Declarator &declarator : member.declarators) {
                 auto [position, added] = memberNames.emplace(declarator.name, declarator.location);
