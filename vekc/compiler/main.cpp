@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -135,7 +136,12 @@ int parseArguments(int argc, char **argv, CommandOptions &options) {
             case 's':
                 if (!listedEmitters) options.emitters.clear();
                 listedEmitters = true;
-                for (std::string &kind : splitList(value, ',')) options.emitters.push_back(kind);
+                // An emitter named twice runs once: a second run would write
+                // its headers into the same files again.
+                for (std::string &kind : splitList(value, ',')) {
+                    if (std::find(options.emitters.begin(), options.emitters.end(), kind) == options.emitters.end())
+                        options.emitters.push_back(kind);
+                }
                 break;
             case 'm':
                 options.modifiers.push_back(splitNameValue(value));
