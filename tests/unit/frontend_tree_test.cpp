@@ -50,6 +50,7 @@ module Zoo {
     interface Dog : Animal {
         void fetch();
         long speak(in long times);
+        void rest() context("mood");  // re-declared and overridden: an override only
         implementation {
             releaseorder: fetch, speak;
             metaclass = VEKClass;
@@ -238,7 +239,8 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
     for (const std::string &name : inherited) vekInitCount += name == "vekInit";
     EXPECT_EQ(vekInitCount, 1);
 
-    // The re-declared "speak" is reintroduced, not a method of Dog's own list.
+    // The re-declared "speak" is reintroduced, not a method of Dog's own
+    // list; the re-declared "rest" is overridden, so not reintroduced.
     EXPECT_EQ(method(dog, "speak"), nullptr);
     EntryList reintroduced = vektGetReintroducedMethods(dog);
     ASSERT_EQ(reintroduced.count, 1u);

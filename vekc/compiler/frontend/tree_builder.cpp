@@ -107,6 +107,7 @@ struct ClassInfo {
     std::map<std::string, Entry *, std::less<>> methodsByName;
     std::map<std::string, Location, std::less<>> methodLocations;
     std::set<std::string, std::less<>> reintroduced;  // names
+    std::set<std::string, std::less<>> overrideTargets;  // names given "override"
     std::vector<Entry *> inherited;   // every ancestor method, each once
     std::map<std::string, AttributeInfo, std::less<>> attributes;
     std::vector<DataInfo> data;
@@ -743,6 +744,7 @@ private:
                 if (item.kind != ImplementationItem::Kind::targetModifiers) continue;
                 for (const Modifier &modifier : item.modifiers) {
                     if (modifier.name == "nodata") noData.insert(item.target);
+                    if (modifier.name == "override") info.overrideTargets.insert(item.target);
                 }
             }
         }
@@ -799,10 +801,12 @@ private:
 
     // A new method. One that re-declares an inherited name is reintroduced
     // instead: the class lists the inherited method again (with its
-    // signature) and makes no entry of its own; null is returned.
+    // signature) and makes no entry of its own; null is returned. A
+    // re-declaration of a method the class overrides is that override only.
     Entry *newMethod(ClassInfo &info, const std::string &name, const TypeInfo &returnType,
                      const Location &location) {
         if (Entry *inherited = inheritedMethod(info, name)) {
+            if (info.overrideTargets.count(name)) return nullptr;
             addReintroducedMethod(info.entry, inherited);
             info.reintroduced.insert(name);
             return nullptr;
