@@ -3,7 +3,7 @@
 # nothing when everything is there already.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ g++-multilib libgtest-dev googletest llvm-14-tools python3 binutils)
+packages=(cmake ninja-build gcc g++ g++-multilib libgtest-dev googletest llvm-14-tools python3 binutils)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -1108,6 +1108,15 @@ private:
     void buildReleaseOrder(ClassInfo &info, const ImplementationItem &item,
                            std::vector<size_t> &namedData) {
         Entry *cls = info.entry;
+        // The data items by their own name and by their attribute's, so that
+        // a long release order does not walk the data for every name.
+        std::map<std::string_view, std::vector<size_t>, std::less<>> dataByNameOrAttribute;
+        for (size_t i = 0; i < info.data.size(); ++i) {
+            const DataInfo &data = info.data[i];
+            dataByNameOrAttribute[data.name].push_back(i);
+            if (!data.attribute.empty() && data.attribute != data.name)
+                dataByNameOrAttribute[data.attribute].push_back(i);
+        }
         for (const ReleaseOrderName &name : item.releaseOrder) {
             Entry *method = nullptr;
             bool known = false;
@@ -1126,12 +1135,18 @@ private:
                     (attribute.starts_with("_get_") || found->second.setter))
                     attribute = accessed;
             }
-            for (size_t i = 0; i < info.data.size(); ++i) {
-                const DataInfo &data = info.data[i];
-                if (data.name != name.name && data.attribute != attribute) continue;
-                known = true;
-                namedData.push_back(i);
-            }
+            std::vector<size_t> named;
+            auto collect = [&](std::string_view key, auto matches) {
+                if (auto found = dataByNameOrAttribute.find(key); found != dataByNameOrAttribute.end())
+                    for (size_t i : found->second)
+                        if (matches(info.data[i])) named.push_back(i);
+            };
+            collect(name.name, [&](const DataInfo &data) { return data.name == name.name; });
+            collect(attribute, [&](const DataInfo &data) { return data.attribute == attribute; });
+            std::sort(named.begin(), named.end());
+            named.erase(std::unique(named.begin(), named.end()), named.end());
+            known |= !named.empty();
+            namedData.insert(namedData.end(), named.begin(), named.end());
             known |= info.attributes.count(name.name) > 0;
             if (!known) {
                 reportError(name.location, 158, {info.symbol->name, name.name});
