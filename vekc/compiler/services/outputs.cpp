@@ -55,6 +55,13 @@ bool readWhole(const std::string &path, std::string &contents) {
     return !in.bad();
 }
 
+bool isSameFile(const std::string &first, const char *second) {
+    struct stat firstStatus, secondStatus;
+    return second != nullptr && second[0] != '\0' && stat(first.c_str(), &firstStatus) == 0 &&
+           stat(second, &secondStatus) == 0 && firstStatus.st_dev == secondStatus.st_dev &&
+           firstStatus.st_ino == secondStatus.st_ino;
+}
+
 [[noreturn]] void failToOpen(const std::string &path, int error) {
     report(Severity::fatal, vektfilePath, 0, 0, 232, {path, std::strerror(error)});
     vektcleanFilesFatal(-1);
@@ -146,6 +153,12 @@ FILE *vektopenEmitFile(const char *file, const char *kind) {
     std::string key = toStandardOutput ? "-/" + name : finalPath;
     for (PendingOutput &output : state.pending)
         if (output.key == key) return output.stream;
+
+    if (!toStandardOutput && isSameFile(finalPath, vektfilePath)) {
+        // The header would replace the definition it is made from.
+        report(Severity::fatal, vektfilePath, 0, 0, 236, {finalPath});
+        vektcleanFilesFatal(-1);
+    }
 
     std::string pattern;
     if (toStandardOutput) {
