@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native build (unit tests and the lit
-# suite), the 32-bit build (record layout checks and unit tests), and a
+# suite), the 32-bit build (record offsets, unit tests and the lit suite), and a
 # build with the address and undefined-behaviour sanitizers.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -18,6 +18,7 @@ config.substitutions.append(("%bindir", config.vekc_bin_dir))
 config.substitutions.append(("%basedir", config.vekc_base_dir))
 config.substitutions.append(("%srcroot", config.vekc_source_dir))
 config.substitutions.append(("%python", config.python))
+config.substitutions.append(("%cc", config.cc))
 # FileCheck and not come from LLVM's tools directory.
 tools = os.path.dirname(config.filecheck)
 config.environment["PATH"] = os.pathsep.join([tools, os.environ.get("PATH", "/usr/bin:/bin")])
