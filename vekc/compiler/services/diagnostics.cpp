@@ -124,6 +124,11 @@ using vekc::Severity;
 
 namespace {
 std::string fileOrDefault(const char *file) { return file != nullptr ? file : vektfilePath; }
+
+// The emitter's reports: their inserts are strings ending with a null pointer.
+void reportWithInserts(Severity severity, const char *file, int line, int number, va_list inserts) {
+    vekc::report(severity, fileOrDefault(file), line, 0, number, vekc::collectInserts(inserts));
+}
 }  // namespace
 
 extern "C" {
@@ -131,25 +136,22 @@ extern "C" {
 void vektmrierror(const char *file, int line, int number, ...) {
     va_list inserts;
     va_start(inserts, number);
-    std::vector<std::string> collected = vekc::collectInserts(inserts);
+    reportWithInserts(Severity::error, file, line, number, inserts);
     va_end(inserts);
-    vekc::report(Severity::error, fileOrDefault(file), line, 0, number, collected);
 }
 
 void vektmriwarn(const char *file, int line, int number, ...) {
     va_list inserts;
     va_start(inserts, number);
-    std::vector<std::string> collected = vekc::collectInserts(inserts);
+    reportWithInserts(Severity::warning, file, line, number, inserts);
     va_end(inserts);
-    vekc::report(Severity::warning, fileOrDefault(file), line, 0, number, collected);
 }
 
 void vektmriinternal(const char *file, int line, int number, ...) {
     va_list inserts;
     va_start(inserts, number);
-    std::vector<std::string> collected = vekc::collectInserts(inserts);
+    reportWithInserts(Severity::internal, file, line, number, inserts);
     va_end(inserts);
-    vekc::report(Severity::internal, fileOrDefault(file), line, 0, number, collected);
 }
 
 void vektmrifatal(const char *file, int line, int number) {
