@@ -18,7 +18,6 @@ namespace {
 
 using derovod::buildInitializerTable;
 using derovod::releaseItemsArray;
-using derovod::state;
 
 class DriverTest : public EmitterFixture {
 protected:
@@ -132,8 +131,10 @@ TEST_P(DriverModeTest, GlobalModifiersDecideStubsAndTypeCodes) {
     Entry *cls = makeClass("Shape");
     emitText(cls);
     EXPECT_EQ(vekc::typeCodeCreations(), mode.typeCodeCreations);
-    EXPECT_EQ(state.settings.noApplyStubs, mode.noApplyStubs);
-    EXPECT_EQ(state.settings.noRedispatchStubs, mode.noRedispatchStubs);
+    derovod::Pass pass(cls, 0);
+    derovod::computePassSettings(pass);
+    EXPECT_EQ(pass.settings.noApplyStubs, mode.noApplyStubs);
+    EXPECT_EQ(pass.settings.noRedispatchStubs, mode.noRedispatchStubs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,14 +161,13 @@ TEST_F(DriverTest, MetaclassPassSelectsClassInitializers) {
     EXPECT_EQ(initializerOrder(cls, 1), std::vector<std::string>{"withMeta"});
 
     // The pass setup builds the metaclass table before the compiler switches.
-    FILE *scratch = std::tmpfile();
     vektmeta = 0;
-    derovod::computePassSettings(scratch, cls, 1);
-    EXPECT_EQ(names(state.initializerTable), std::vector<std::string>{"withMeta"});
-    releaseItemsArray(state.initializerTable);
-    derovod::releaseItemsAndArray(state.reintroduced);
-    std::fclose(scratch);
-    EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_);
+    {
+        derovod::Pass pass(cls, 1);
+        derovod::computePassSettings(pass);
+        EXPECT_EQ(names(pass.initializerTable), std::vector<std::string>{"withMeta"});
+    }
+    EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_) << "the pass released what it owns";
 }
 
 TEST_F(DriverTest, DefaultInitializersAndPlainMethodsAreNotInTheTable) {

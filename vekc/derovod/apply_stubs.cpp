@@ -54,8 +54,8 @@ std::string arrayCast(const char *declaration, const char *name) {
 
 // The explicit argument names as the call passes them, separated by ",",
 // each array argument behind the cast to its element pointer type.
-std::string callArgumentList(Entry *method) {
-    ServiceBuffer buffer;
+std::string callArgumentList(Pass &pass, Entry *method) {
+    ServiceBuffer buffer(pass.buffers);
     const char *listed = vektshortArgList(buffer, method, ",", 0, 0);
     std::string names = listed != nullptr ? listed : "";
 
@@ -94,7 +94,8 @@ std::string callArgumentList(Entry *method) {
     return list;
 }
 
-void writeApplyStub(HeaderWriter &out, Entry *cls, Entry *method, const std::string &stubName) {
+void writeApplyStub(HeaderWriter &out, Pass &pass, Entry *method, const std::string &stubName) {
+    Entry *cls = pass.cls;
     bool generated = modifier(method, "generateapply") != nullptr;
     const char *stub = stubName.c_str();
     if (generated) out.write("#define %sD 1\n", stub);
@@ -105,13 +106,13 @@ void writeApplyStub(HeaderWriter &out, Entry *cls, Entry *method, const std::str
     out.write("{\n");
 
     out.write("\tvekSelf = va_arg(__ap, %s*);\n", cls->name);
-    vektdeclareIdlVarargs(out.stream(), method);
+    out.idlVarargs(method);
 
     bool returnsNothing = vektisvoid(method->fileOrType, method->returnTypeText) != 0;
     if (method->argCount == 0) out.write("\tVEK_IgnoreWarning(__ap);\n");
     if (returnsNothing) out.write("\tVEK_IgnoreWarning(__retVal);\n");
 
-    std::string arguments = callArgumentList(method);
+    std::string arguments = callArgumentList(pass, method);
     const char *implicit = vektimplicitArgs(method);
     if (implicit == nullptr) implicit = "";
     const char *separator = method->argCount != 0 ? ", " : "";
@@ -142,40 +143,40 @@ void addStub(Stab &table, const std::string &stubName, bool generated) {
 // Stubs named through "apply" but written nowhere in this file are declared
 // as externals. In the metaclass pass the class pass may already have
 // declared or defined the same name, which its "D" macro tells.
-void writeDummyExternals(HeaderWriter &out, Stab &table) {
-    bool metaPass = vektmeta != 0;
+void writeDummyExternals(HeaderWriter &out, const Pass &pass, Stab &table) {
+    bool metaPass = pass.number != 0;
     bool first = true;
     for (auto *entry = static_cast<StabEntry *>(vektstabFirst(&table, 0)); entry != nullptr;
          entry = static_cast<StabEntry *>(vektstabNext(&table, 0))) {
         if (first) {
-            vektfullComment(out.stream(), "Generate dummy external for those stubs that are not declared in this file.");
+            out.comment("Generate dummy external for those stubs that are not declared in this file.");
             first = false;
         }
         if (entry->generated != 0) continue;
         if (metaPass) out.write("#ifndef %sD\n", entry->name);
         out.write("#define %sD 1\n", entry->name);
-        out.write("VEKEXTERN vekMethodProc %s %s;\n", state.settings.linkageKeyword, entry->name);
+        out.write("VEKEXTERN vekMethodProc %s %s;\n", pass.settings.linkageKeyword, entry->name);
         if (metaPass) out.write("#endif /* %sD */\n", entry->name);
     }
 }
 
 }  // namespace
 
-void writeApplyStubs(HeaderWriter &out, Entry *cls, const PassValues & /*pass*/) {
+void writeApplyStubs(HeaderWriter &out, Pass &pass) {
     // Names of the stubs that "apply" and "generateapply" share within the
     // pass; a default-named stub is its method's own and is not entered.
     Stab table;
     vektcreateStab(&table, 167, static_cast<int>(sizeof(StabEntry)));
 
-    const char *sourceFile = cls->fileOrType != nullptr ? static_cast<const char *>(cls->fileOrType) : vektfilePath;
+    const char *sourceFile = classSourceFile(pass.cls);
     bool headingWritten = false;
-    forEachNewMethod(cls, [&](Entry *method) {
+    forEachNewMethod(pass, [&](Entry *method) {
         if (modifier(method, "procedure") != nullptr) return;
         if (!headingWritten) {
-            vektfullComment(out.stream(), "-- Apply Stubs for New Methods");
+            out.comment("-- Apply Stubs for New Methods");
             headingWritten = true;
         }
-        std::string stubName = applyStubName(method);
+        std::string stubName = applyStubName(method, pass);
 
         if (modifier(method, "apply") != nullptr) {
             writeUsingComment(out, method, stubName);
@@ -194,10 +195,10 @@ void writeApplyStubs(HeaderWriter &out, Entry *cls, const PassValues & /*pass*/)
                 known->generated = 1;
             }
         }
-        writeApplyStub(out, cls, method, stubName);
+        writeApplyStub(out, pass, method, stubName);
     });
 
-    writeDummyExternals(out, table);
+    writeDummyExternals(out, pass, table);
 }
 
 }  // namespace derovod

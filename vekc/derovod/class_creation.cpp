@@ -3,6 +3,7 @@
 
 namespace derovod {
 
-void writeClassCreation(HeaderWriter & /*out*/, Entry * /*cls*/, const PassValues & /*pass*/) {}
+// Not written yet: writes nothing.
+void writeClassCreationRoutine(HeaderWriter & /*out*/, Pass & /*pass*/) {}
 
 }  // namespace derovod

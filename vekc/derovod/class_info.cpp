@@ -1,8 +1,9 @@
-// Class identities, the data, procedure and select-inherited tables and the static class information.
+// Class identities and the static class information.
 #include "emitter.h"
 
 namespace derovod {
 
-void writeClassInfo(HeaderWriter & /*out*/, Entry * /*cls*/, const PassValues & /*pass*/) {}
+// Not written yet: writes nothing.
+void writeClassInfo(HeaderWriter & /*out*/, Pass & /*pass*/) {}
 
 }  // namespace derovod

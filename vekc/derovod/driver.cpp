@@ -4,89 +4,86 @@
 
 namespace derovod {
 
-EmitterState state;
+Pass::~Pass() {
+    releaseItemsAndArray(reintroduced);
+    releaseItemsArray(initializerTable);
+}
 
-void computePassSettings(FILE *stream, Entry *cls, int pass) {
-    EmitterSettings &settings = state.settings;
-
-    state.overrideMethodCount = 0;
-    state.staticMethodCount = 0;
-    state.generalMethodCount = 0;
-    state.classDataEntryCount = 0;
-    state.nonInternalDataCount = 0;
-    state.procMethodCount = 0;
-    state.varargsFuncCount = 0;
-    state.migratedMethodCount = 0;
-    state.selectInheritedCount = 0;
-    state.hasInstanceData = false;
+void computePassSettings(Pass &pass) {
+    Entry *cls = pass.cls;
+    EmitterSettings &settings = pass.settings;
+    // Class modifiers are the same in both passes: a missing value is
+    // reported once, in the class pass.
+    bool report = pass.number == 0;
 
     settings.oidlSource = vektgetgatt("csc") != 0;
     settings.ppcTarget = vektgetgatt("ppc") != 0;
     settings.noVaDefault = vektgetgatt("novadefault") != 0;
-    // Both passes read it; a missing value is reported once.
-    settings.classInitRoutine = writtenModifierValue(cls, "classinit", cls, 0, pass == 0);
+    settings.classInitRoutine = writtenModifierValue(cls, "classinit", cls, 0, report);
     settings.noDescriptors = settings.oidlSource && vektgetgatt("nodesc") != 0;
 
-    state.currentClassName = cls->name;
-    state.metaPassClassName = nullptr;
+    pass.currentClassName = cls->name;
+    pass.metaPassClassName = pass.number == 1 ? cls->name : nullptr;
 
     settings.shadowValue = modifier(cls, "shadow");
     settings.linkageKeyword = "VEKLINK";
 
     if (settings.oidlSource) {
-        vektfullComment(stream,
-                        "-- By default, for classes declared using OIDL,\n"
-                        "-- this emitter defines redispatch/apply stubs.\n"
-                        "-- To override this default, use \"noapstubs\", and/or \"nordstubs\".\n");
         settings.noApplyStubs = vektgetgatt("noapstubs") != 0;
         settings.noRedispatchStubs = vektgetgatt("nordstubs") != 0;
     } else {
-        vektfullComment(stream,
-                        "-- By default, for classes declared using IDL,\n"
-                        "-- this emitter doesn't define redispatch/apply stubs.\n"
-                        "-- Instead, it requests that the VEK kernel produce them.\n"
-                        "-- To override this default, use the \"notc\" modifier.");
         bool kernelStubs = vektgetgatt("notc") == 0 && vektgetgatt("vekboot") == 0;
         settings.noApplyStubs = kernelStubs;
         settings.noRedispatchStubs = kernelStubs;
     }
 
-    state.reintroduced = vektGetReintroducedMethods(cls);
+    pass.guardKind = pass.number == 1 ? "mxih" : "xih";
+    const char *externalPrefix = writtenModifierValue(cls, "externalprefix", cls, 0, report);
+    const char *compilerPrefix = vektclassPrefix != nullptr ? vektclassPrefix : "";
+    pass.externalPrefix = externalPrefix != nullptr ? externalPrefix : compilerPrefix;
+    pass.classPrefixValue = writtenModifierValue(cls, "classprefix", cls, 0, report);
+    pass.scopeIsExtern = externalPrefix != nullptr || compilerPrefix[0] != '\0';
+
+    // Instance data of this pass: data items of the pass that are not
+    // "staticdata".
+    for (Entry *data = cls->dataList; data != nullptr; data = data->next)
+        if (belongsToPass(data, pass) && modifier(data, "staticdata") == nullptr)
+            pass.hasInstanceData = true;
+
+    pass.reintroduced = vektGetReintroducedMethods(cls);
     // Built for the pass that follows, whose "class" selection every writer
     // of that pass makes too, although the compiler switches passes later.
-    state.initializerTable = buildInitializerTable(cls, pass);
+    pass.initializerTable = buildInitializerTable(cls, pass.number);
 }
 
-FILE *writePass(FILE *stream, const char * /*file*/, Entry *cls) {
-    PassValues pass = computePassValues(cls);
-    HeaderWriter out(stream);
-
-    writePrologue(out, cls, pass);
-    if (!state.settings.noApplyStubs) writeApplyStubs(out, cls, pass);
-    writeNewMethods(out, cls, pass);
-    writeOverrideMethods(out, cls, pass);
-    vektfullComment(stream, "-- Routines and Structures to create the class object");
-    out.write("\n");
-    writeRegistrationTables(out, cls, pass);
-    writeClassInfo(out, cls, pass);
-    writeClassCreation(out, cls, pass);
-    vektgenAttStubs(stream, cls, pass.externalPrefix.c_str(), pass.classPrefixValue);
-    writeInitializerMacros(out, cls, pass);
-    writeClosingLines(out, cls, pass);
-    return stream;
+// The header of one pass, section by section.
+void writePass(HeaderWriter &out, Pass &pass) {
+    writePrologue(out, pass);
+    if (!pass.settings.noApplyStubs) writeApplyStubs(out, pass);
+    writeNewMethods(out, pass);
+    buildAncestorMethodList(pass);
+    writeOverriddenMethods(out, pass);
+    writeRegistrationTables(out, pass);
+    writeClassInfo(out, pass);
+    writeClassCreationRoutine(out, pass);
+    out.attributeStubs(pass.cls, pass.externalPrefix.c_str(), pass.classPrefixValue);
+    writeInitializerMacros(out, pass);
+    writeClosingLines(out, pass);
 }
 
-static FILE *runPass(FILE *stream, const char *file, Entry *cls, Stab *table, int pass,
-                     bool needsMetaPass) {
-    if (pass == 1) {
-        computePassSettings(stream, cls, 1);
-        state.metaPassClassName = cls->name;
-    }
-    vektinitialiseMeta(cls, table, pass, needsMetaPass);
-    FILE *result = writePass(stream, file, cls);
-    releaseItemsArray(state.initializerTable);
-    return result;
+namespace {
+
+// One pass from its setup to its release: the compiler switches to the pass
+// after its settings are read, and whatever the pass owns is released even
+// when a fatal diagnostic ends the run in the middle of it.
+void runPass(HeaderWriter &out, Entry *cls, Stab *table, int number, bool needsMetaPass) {
+    Pass pass(cls, number);
+    computePassSettings(pass);
+    vektinitialiseMeta(cls, table, number, needsMetaPass);
+    writePass(out, pass);
 }
+
+}  // namespace
 
 }  // namespace derovod
 
@@ -102,12 +99,12 @@ extern "C" __attribute__((visibility("default"))) FILE *emit(const char *file, E
     }
 
     FILE *stream = vektopenEmitFile(file, "xih");
-    // Type codes exist before the pass setup copies the reintroduced
+    // Type codes exist before the class pass's setup copies the reintroduced
     // methods, so the copies carry them too.
     if (vektgetgatt("csc") == 0 && vektgetgatt("notc") == 0) vektcreateTypeCodes(table);
-    computePassSettings(stream, entry, 0);
-    FILE *result = runPass(stream, file, entry, table, 0, needsMetaPass);
-    if (needsMetaPass) result = runPass(stream, file, entry, table, 1, needsMetaPass);
+    HeaderWriter out(stream);
+    runPass(out, entry, table, 0, needsMetaPass);
+    if (needsMetaPass) runPass(out, entry, table, 1, needsMetaPass);
     vektuninitialiseMeta(entry);
-    return result;
+    return stream;
 }

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "header_writer.h"
 #include "vekc_services.h"
@@ -22,46 +26,78 @@ struct EmitterSettings {
     const char *linkageKeyword = "VEKLINK";
 };
 
-// Module-level state of a pass; computePassSettings resets it at the start of
-// every pass.
-struct EmitterState {
-    EmitterSettings settings;
+// The methods a class inherits through its parents, each name once, in the
+// order the ancestor walk meets them. Names are looked up in constant time.
+class AncestorMethodList {
+public:
+    // Appends the method unless one of its name is listed; returns the
+    // method already listed under that name, or null when it was appended.
+    Entry *add(Entry *method);
+    Entry *find(const char *name) const;
+    const std::vector<Entry *> &methods() const { return methods_; }
 
-    bool hasInstanceData = false;
-    const char *currentClassName = nullptr;
-    const char *metaPassClassName = nullptr;  // set for the metaclass pass only
-
-    int32_t overrideMethodCount = 0;
-    int32_t staticMethodCount = 0;
-    int32_t generalMethodCount = 0;
-    int32_t classDataEntryCount = 0;
-    int32_t nonInternalDataCount = 0;
-    int32_t procMethodCount = 0;
-    int32_t varargsFuncCount = 0;  // never counted
-    int32_t migratedMethodCount = 0;
-    int32_t selectInheritedCount = 0;
-
-    EntryList reintroduced = {};      // owned by the pass, released by its closing lines
-    EntryList initializerTable = {};  // owned by the pass, released by emit
+private:
+    std::vector<Entry *> methods_;
+    std::unordered_map<std::string_view, Entry *> byName_;
 };
 
-extern EmitterState state;
+// An override whose parent-method pointers the class creation routine fills.
+struct ParentResolveRecord {
+    Entry *cls;
+    std::string introducerName;  // simple name of the class that introduced the method
+    Entry *method;
+};
 
-// Values of one call of writePass, computed before anything is written.
-struct PassValues {
-    const char *guardKind = "xih";     // "mxih" in the metaclass pass
-    std::string externalPrefix;        // prefix of method function names
-    const char *classPrefixValue = nullptr;  // prefix of "class" methods' functions, or null
+// Everything one pass of the header knows. The driver builds one per pass
+// and releases what it owns when the pass ends, on every path; a section
+// reads the members it needs and fills only the ones marked as its own.
+struct Pass {
+    Pass(Entry *cls, int number) : cls(cls), number(number) {}
+    ~Pass();
+    Pass(const Pass &) = delete;
+    Pass &operator=(const Pass &) = delete;
+
+    Entry *const cls;
+    const int number;  // 0: the class pass, 1: the metaclass pass
+
+    // ---- set up by computePassSettings, before anything of the pass is written
+    EmitterSettings settings;
+    const char *currentClassName = nullptr;
+    const char *metaPassClassName = nullptr;  // the class's name in the metaclass pass only
+    const char *guardKind = "xih";            // "mxih" in the metaclass pass
+    std::string externalPrefix;               // prefix of method function names
+    const char *classPrefixValue = nullptr;   // prefix of "class" methods' functions, or null
     bool scopeIsExtern = true;
+    bool hasInstanceData = false;
+    EntryList reintroduced = {};      // the compiler's copies, owned by the pass
+    EntryList initializerTable = {};  // owned by the pass
+
+    // ---- filled by the sections, in header order
+    AncestorMethodList ancestors;                      // before the overrides; read by the tables
+    std::deque<ParentResolveRecord> parentResolveQueue;  // overrides; drained by class creation
+
+    int32_t staticMethodCount = 0;      // registration tables
+    int32_t overrideMethodCount = 0;    // registration tables
+    int32_t generalMethodCount = 0;     // registration tables
+    int32_t classDataEntryCount = 0;    // registration tables
+    int32_t migratedMethodCount = 0;    // registration tables
+    int32_t nonInternalDataCount = 0;   // class information
+    int32_t procMethodCount = 0;        // class information
+    int32_t selectInheritedCount = 0;   // class information
+    int32_t varargsFuncCount = 0;       // never counted
+
+    // Scratch storage for the compiler's text services.
+    ServicePool buffers;
 };
 
 // ---- Shared helpers ---------------------------------------------------------
 
-// Whether the entry belongs to the current pass: it carries "class" exactly
-// when the metaclass pass is on.
-// `pass` is the pass being written (vektmeta) unless a caller decides for a
-// pass whose switch is still to come.
-bool belongsToPass(Entry *entry, int pass = vektmeta);
+// Whether the entry belongs to the pass: it carries "class" exactly in the
+// metaclass pass.
+bool belongsToPass(Entry *entry, int passNumber);
+inline bool belongsToPass(Entry *entry, const Pass &pass) {
+    return belongsToPass(entry, pass.number);
+}
 
 // An entry is an override when it is of the override kind or names the
 // method it overrides, whatever its kind.
@@ -76,6 +112,10 @@ inline bool isNewMethod(const Entry *method) {
 inline const char *modifier(Entry *entry, const char *name) { return vektgetatt(entry, name); }
 // A modifier given without a value reads as "\x01".
 inline bool hasNoValue(const char *value) { return value != nullptr && value[0] == '\x01'; }
+
+// The file that declares the class: where its methods' diagnostics point.
+const char *classSourceFile(const Entry *cls);
+
 // The value of a modifier that the header writes out. One given without a
 // value is reported when `report` is set (error 230, against the class's
 // source file and the given line) and counts as absent.
@@ -87,32 +127,34 @@ std::string classPrefixedName(const char *leading, const char *trailing);
 // A text already in double quotes is used as it stands; any other is
 // wrapped in them, its quotes, backslashes and control bytes escaped.
 std::string quoteString(const char *text);
+// The entry's scope parts joined with "::", without the leading "::".
+std::string scopedName(ServicePool &buffers, Entry *entry);
 
 // The new-method walk: the class's methodList, then the pass's reintroduced
 // methods, visiting the new methods of the pass in that order.
-inline bool isNewMethodOfPass(Entry *method) {
-    return method != nullptr && isNewMethod(method) && belongsToPass(method);
+inline bool isNewMethodOfPass(Entry *method, const Pass &pass) {
+    return method != nullptr && isNewMethod(method) && belongsToPass(method, pass);
 }
 template <class Visit>
-void forEachNewMethod(Entry *cls, Visit &&visit) {
-    for (Entry *method = cls->methodList; method != nullptr; method = method->next)
-        if (isNewMethodOfPass(method)) visit(method);
-    for (uint32_t i = 0; i < state.reintroduced.count; ++i)
-        if (isNewMethodOfPass(state.reintroduced.items[i])) visit(state.reintroduced.items[i]);
+void forEachNewMethod(const Pass &pass, Visit &&visit) {
+    for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
+        if (isNewMethodOfPass(method, pass)) visit(method);
+    for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
+        if (isNewMethodOfPass(pass.reintroduced.items[i], pass)) visit(pass.reintroduced.items[i]);
 }
 
 // The prefix of a method's procedure name: the class prefix value for a
 // "class" method (empty when the class has none), else the external prefix.
-const char *procedurePrefix(Entry *method, const PassValues &pass);
+const char *procedurePrefix(Entry *method, const Pass &pass);
 
 // The name of a method's apply stub. An "apply" without a value is fatal.
-std::string applyStubName(Entry *method);
+std::string applyStubName(Entry *method, const Pass &pass);
 
 // ---- Initializer table --------------------------------------------------------
 
 // The class's initializers of the given pass, in release order.
-EntryList buildInitializerTable(Entry *cls, int pass = vektmeta);
-void orderByReleaseOrder(EntryList *table, Entry *cls, int pass = vektmeta);
+EntryList buildInitializerTable(Entry *cls, int passNumber);
+void orderByReleaseOrder(EntryList *table, Entry *cls, int passNumber);
 // Releases the items array of a list the emitter built.
 void releaseItemsArray(EntryList &list);
 // Releases each item, then the items array, of a list the compiler handed
@@ -121,27 +163,31 @@ void releaseItemsAndArray(EntryList &list);
 
 // ---- Driver -------------------------------------------------------------------
 
-// Resets the state and reads the settings for the pass `pass` (0: class,
-// 1: metaclass), writing the stub-default comment.
-void computePassSettings(FILE *stream, Entry *cls, int pass);
-FILE *writePass(FILE *stream, const char *file, Entry *cls);
+// Reads the pass's settings and values from the modifiers and fetches the
+// lists the sections share. Writes nothing.
+void computePassSettings(Pass &pass);
+void writePass(HeaderWriter &out, Pass &pass);
 
 // ---- Section writers, in header order -------------------------------------------
 
-PassValues computePassValues(Entry *cls);
-// Guard, includes and pass-through text, scope macro, method count, class
-// initialization, instance data and its macros, the primary implementation
-// section, trace macro, method macros and the class-data structures.
-void writePrologue(HeaderWriter &out, Entry *cls, const PassValues &pass);
-void writeApplyStubs(HeaderWriter &out, Entry *cls, const PassValues &pass);
-void writeNewMethods(HeaderWriter &out, Entry *cls, const PassValues &pass);
-void writeOverrideMethods(HeaderWriter &out, Entry *cls, const PassValues &pass);
-void writeRegistrationTables(HeaderWriter &out, Entry *cls, const PassValues &pass);
-void writeClassInfo(HeaderWriter &out, Entry *cls, const PassValues &pass);
-void writeClassCreation(HeaderWriter &out, Entry *cls, const PassValues &pass);
+// The stub-default comment that opens each pass, then the guard, includes
+// and pass-through text, scope macro, method count, class initialization,
+// instance data and its macros, the primary implementation section, trace
+// macro, method macros and the class-data structures.
+void writePrologue(HeaderWriter &out, Pass &pass);
+void writeApplyStubs(HeaderWriter &out, Pass &pass);
+void writeNewMethods(HeaderWriter &out, Pass &pass);
+// The methods inherited through the parents, each name once (pass.ancestors).
+void buildAncestorMethodList(Pass &pass);
+void writeOverriddenMethods(HeaderWriter &out, Pass &pass);
+// The heading of the class object's routines and structures, then the
+// method registration tables.
+void writeRegistrationTables(HeaderWriter &out, Pass &pass);
+void writeClassInfo(HeaderWriter &out, Pass &pass);
+void writeClassCreationRoutine(HeaderWriter &out, Pass &pass);
 // Assignment-operator macros, then the initializer and destructor macros.
-void writeInitializerMacros(HeaderWriter &out, Entry *cls, const PassValues &pass);
-// The two closing lines, then the release of the reintroduced list.
-void writeClosingLines(HeaderWriter &out, Entry *cls, const PassValues &pass);
+void writeInitializerMacros(HeaderWriter &out, Pass &pass);
+// The two closing lines.
+void writeClosingLines(HeaderWriter &out, Pass &pass);
 
 }  // namespace derovod

@@ -1,21 +1,11 @@
 #include "header_writer.h"
 
 #include <cstdarg>
-#include <memory>
-#include <vector>
 
 namespace derovod {
 
-void HeaderWriter::write(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stream_, format, args);
-    va_end(args);
-}
-
-std::string formatText(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
+namespace {
+std::string formatArguments(const char *format, va_list args) {
     va_list sizing;
     va_copy(sizing, args);
     int length = std::vsnprintf(nullptr, 0, format, sizing);
@@ -25,28 +15,55 @@ std::string formatText(const char *format, ...) {
         text.resize(static_cast<std::size_t>(length));
         std::vsnprintf(text.data(), text.size() + 1, format, args);
     }
+    return text;
+}
+}  // namespace
+
+void HeaderWriter::write(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stream_, format, args);
+    va_end(args);
+}
+
+void HeaderWriter::comment(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = formatArguments(format, args);
+    va_end(args);
+    vektfullComment(stream_, "%s", text.c_str());
+}
+
+bool HeaderWriter::passthru(Entry *cls, const char *key, const char *position) {
+    return vektemitPassthru(stream_, cls, key, 2, position) != 0;
+}
+
+void HeaderWriter::attributeStubs(Entry *cls, const char *prefix, const char *classPrefix) {
+    vektgenAttStubs(stream_, cls, prefix, classPrefix);
+}
+
+void HeaderWriter::idlVarargs(Entry *method) { vektdeclareIdlVarargs(stream_, method); }
+
+std::string formatText(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = formatArguments(format, args);
     va_end(args);
     return text;
 }
 
-namespace {
-std::vector<std::unique_ptr<char[]>> &freeServiceBuffers() {
-    static std::vector<std::unique_ptr<char[]>> buffers;
-    return buffers;
-}
-}  // namespace
-
-ServiceBuffer::ServiceBuffer() {
-    auto &buffers = freeServiceBuffers();
-    if (buffers.empty()) {
-        text_ = new char[VEKT_TEXT_BUFFER_SIZE];
+char *ServicePool::take() {
+    char *block;
+    if (free_.empty()) {
+        block = new char[VEKT_TEXT_BUFFER_SIZE];
     } else {
-        text_ = buffers.back().release();
-        buffers.pop_back();
+        block = free_.back().release();
+        free_.pop_back();
     }
-    text_[0] = '\0';
+    block[0] = '\0';
+    return block;
 }
 
-ServiceBuffer::~ServiceBuffer() { freeServiceBuffers().emplace_back(text_); }
+void ServicePool::give(char *block) { free_.emplace_back(block); }
 
 }  // namespace derovod

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "vekc_services.h"
 
@@ -15,8 +17,15 @@ public:
 
     // Writes one template with its placeholders filled.
     void write(const char *format, ...) __attribute__((format(printf, 2, 3)));
-
-    FILE *stream() const { return stream_; }
+    // Writes one comment block; its framing is the compiler's.
+    void comment(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    // The class's pass-through block of `key` at `position`; true when the
+    // compiler wrote one.
+    bool passthru(Entry *cls, const char *key, const char *position);
+    // What the compiler writes itself: the attribute stubs and the
+    // declarations of an apply stub's variable arguments.
+    void attributeStubs(Entry *cls, const char *prefix, const char *classPrefix);
+    void idlVarargs(Entry *method);
 
 private:
     FILE *stream_;
@@ -25,13 +34,24 @@ private:
 // A template formatted into a growing text.
 std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// Storage for a compiler text service that fills a caller buffer of
-// VEKT_TEXT_BUFFER_SIZE bytes. The blocks are large, so they live on the heap
-// and are reused; only the first byte is cleared, the service writes the rest.
+// Blocks of VEKT_TEXT_BUFFER_SIZE bytes for the compiler's text services,
+// reused within a pass.
+class ServicePool {
+public:
+    char *take();
+    void give(char *block);
+
+private:
+    std::vector<std::unique_ptr<char[]>> free_;
+};
+
+// Storage for one text service call: a caller buffer of
+// VEKT_TEXT_BUFFER_SIZE bytes. Only the first byte is cleared; the service
+// writes the rest.
 class ServiceBuffer {
 public:
-    ServiceBuffer();
-    ~ServiceBuffer();
+    explicit ServiceBuffer(ServicePool &pool) : pool_(pool), text_(pool.take()) {}
+    ~ServiceBuffer() { pool_.give(text_); }
     ServiceBuffer(const ServiceBuffer &) = delete;
     ServiceBuffer &operator=(const ServiceBuffer &) = delete;
 
@@ -39,6 +59,7 @@ public:
     operator char *() { return text_; }
 
 private:
+    ServicePool &pool_;
     char *text_;
 };
 

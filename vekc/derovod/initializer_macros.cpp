@@ -3,6 +3,7 @@
 
 namespace derovod {
 
-void writeInitializerMacros(HeaderWriter & /*out*/, Entry * /*cls*/, const PassValues & /*pass*/) {}
+// Not written yet: writes nothing.
+void writeInitializerMacros(HeaderWriter & /*out*/, Pass & /*pass*/) {}
 
 }  // namespace derovod

@@ -64,23 +64,23 @@ void releaseItemsAndArray(EntryList &list) {
     list = EntryList{};
 }
 
-EntryList buildInitializerTable(Entry *cls, int pass) {
+EntryList buildInitializerTable(Entry *cls, int passNumber) {
     EntryList table{initialCapacity, 0, allocateItems(initialCapacity)};
     for (Entry *method = cls->methodList; method != nullptr; method = method->next) {
         if (modifier(method, "init") == nullptr) continue;
         if (isDefaultInitializer(method->name)) continue;
-        if (!belongsToPass(method, pass)) continue;
+        if (!belongsToPass(method, passNumber)) continue;
         if (isOverride(method) && modifier(cls, "shadow") == nullptr) {
             vektmrierror(vektfilePath, method->line, 228, method->name, static_cast<char *>(nullptr));
             continue;
         }
         append(table, method);
     }
-    orderByReleaseOrder(&table, cls, pass);
+    orderByReleaseOrder(&table, cls, passNumber);
     return table;
 }
 
-void orderByReleaseOrder(EntryList *table, Entry *cls, int pass) {
+void orderByReleaseOrder(EntryList *table, Entry *cls, int passNumber) {
     if (table->count == 0) return;
 
     Entry **ordered = allocateItems(table->count);
@@ -99,7 +99,7 @@ void orderByReleaseOrder(EntryList *table, Entry *cls, int pass) {
         Entry *method = cell->entry != nullptr ? cell->entry : findByName(reintroduced, cell->name);
         if (method == nullptr)
             place(findByName(*table, cell->name));
-        else if (belongsToPass(method, pass))
+        else if (belongsToPass(method, passNumber))
             place(findByName(*table, method->name));
     }
     releaseItemsAndArray(reintroduced);

@@ -1,6 +1,5 @@
 // Declarations, identifiers, redispatch stubs and stub records of the pass's new methods.
 #include <cstring>
-#include <memory>
 
 #include "emitter.h"
 
@@ -58,32 +57,25 @@ void writeNameIdentifier(HeaderWriter &out, Entry *method) {
 
 // The method's "descriptor" as a literal. Without one (the front end always
 // attaches it) the scoped name of the method stands in.
-std::string descriptorLiteral(ServiceBuffer &buffer, Entry *cls, Entry *method) {
+std::string descriptorLiteral(Pass &pass, Entry *method) {
     const char *descriptor = vektgetAtt(method->modifierList, "descriptor", 0);
     if (hasNoValue(descriptor)) {
-        const char *file = cls->fileOrType != nullptr ? static_cast<const char *>(cls->fileOrType)
-                                                      : vektfilePath;
-        vektmrierror(file, method->line, 230, "descriptor", static_cast<char *>(nullptr));
+        vektmrierror(classSourceFile(pass.cls), method->line, 230, "descriptor",
+                     static_cast<char *>(nullptr));
         descriptor = nullptr;
     }
     if (descriptor != nullptr) return quoteString(descriptor);
 
-    Entry *introducer = method->introducedBy != nullptr ? method->introducedBy : cls;
-    std::string scope;
-    if (introducer->qualifiedName != nullptr) {
-        const char *joined = vektsatos(introducer->qualifiedName, "::", buffer);
-        scope = joined != nullptr ? joined : "";
-    }
-    // The joined name starts with the global scope's "::".
-    if (scope.rfind("::", 0) == 0) scope.erase(0, 2);
+    Entry *introducer = method->introducedBy != nullptr ? method->introducedBy : pass.cls;
+    std::string scope = introducer->qualifiedName != nullptr ? scopedName(pass.buffers, introducer) : "";
     scope += "::";
     scope += method->name;
     return quoteString(scope.c_str());
 }
 
-void writeDescriptor(HeaderWriter &out, ServiceBuffer &buffer, Entry *cls, Entry *method) {
+void writeDescriptor(HeaderWriter &out, Pass &pass, Entry *method) {
     const char *name = method->name;
-    std::string literal = descriptorLiteral(buffer, cls, method);
+    std::string literal = descriptorLiteral(pass, method);
     out.write("#ifndef vekDS_%s_defined\n", name);
     out.write("#define vekDS_%s_defined\n", name);
     out.write("static char *vekDS_%s = %s;\n", name, literal.c_str());
@@ -109,8 +101,8 @@ void writeRedispatchStub(HeaderWriter &out, ServiceBuffer &buffer, Entry *method
 }
 
 // How the kernel's stubs return the method's result.
-int returnKindCode(Entry *method) {
-    bool ppc = state.settings.ppcTarget;
+int returnKindCode(const Pass &pass, Entry *method) {
+    bool ppc = pass.settings.ppcTarget;
     if (vektreturnsStruct(method) != 0)
         return ppc && vekttcSize(method->typeCode, 0) <= 8 ? 14 : 8;
     int size = vekttcSize(method->typeCode, 0);
@@ -134,7 +126,7 @@ struct StubInformation {
     int floatCount = 0;
 };
 
-StubInformation stubInformation(Entry *method) {
+StubInformation stubInformation(const Pass &pass, Entry *method) {
     StubInformation info;
     for (const char *c = implicitArguments(method); *c != '\0'; ++c)
         if (*c == ',') info.argumentBlockSize += 4;
@@ -152,7 +144,7 @@ StubInformation stubInformation(Entry *method) {
         info.argumentBlockSize = (info.argumentBlockSize + 3) / 4 * 4;
     }
 
-    info.callType = returnKindCode(method);
+    info.callType = returnKindCode(pass, method);
     if (info.floatCount > 0) {
         info.floatMap[info.floatCount - 1] += 2;  // the end mark
         info.callType += 1;
@@ -160,8 +152,8 @@ StubInformation stubInformation(Entry *method) {
     return info;
 }
 
-void writeMethodStubInformation(HeaderWriter &out, Entry *method) {
-    StubInformation info = stubInformation(method);
+void writeMethodStubInformation(HeaderWriter &out, const Pass &pass, Entry *method) {
+    StubInformation info = stubInformation(pass, method);
     std::string prefixed = classPrefixedName("", method->name);
 
     if (info.floatCount > 0) {
@@ -170,7 +162,7 @@ void writeMethodStubInformation(HeaderWriter &out, Entry *method) {
         out.write("};\n");
     }
 
-    if (!state.settings.noVaDefault && info.callType == 0 && info.argumentBlockSize <= 20) {
+    if (!pass.settings.noVaDefault && info.callType == 0 && info.argumentBlockSize <= 20) {
         out.write("#define %s_vekApRdDefault\n", prefixed.c_str());
         return;
     }
@@ -183,9 +175,9 @@ void writeMethodStubInformation(HeaderWriter &out, Entry *method) {
               prefixed.c_str());
 }
 
-void writeOidlStubRecord(HeaderWriter &out, Entry *method) {
-    if (state.settings.noRedispatchStubs || vektreturnsStruct(method) == 0) return;
-    std::string applyStub = applyStubName(method);
+void writeOidlStubRecord(HeaderWriter &out, const Pass &pass, Entry *method) {
+    if (pass.settings.noRedispatchStubs || vektreturnsStruct(method) == 0) return;
+    std::string applyStub = applyStubName(method, pass);
     // The redispatch stub by the name it is declared with: "vekRD_", the
     // compiler's class prefix and the method name.
     out.write("\nstatic vekApRdInfo %sStubs = \n", method->name);
@@ -193,16 +185,14 @@ void writeOidlStubRecord(HeaderWriter &out, Entry *method) {
               vektclassPrefix != nullptr ? vektclassPrefix : "", method->name, applyStub.c_str());
 }
 
-void writeNewMethod(HeaderWriter &out, ServiceBuffer &buffer, Entry *cls, Entry *method,
-                    const PassValues &pass) {
+void writeNewMethod(HeaderWriter &out, ServiceBuffer &buffer, Pass &pass, Entry *method) {
     bool isProcedure = modifier(method, "procedure") != nullptr;
-    FILE *stream = out.stream();
     if (isProcedure)
-        vektfullComment(stream, "New Direct call procedure: %s", method->name);
+        out.comment("New Direct call procedure: %s", method->name);
     else if (modifier(method, "namelookup") != nullptr)
-        vektfullComment(stream, "New Name Lookup Method: %s", method->name);
+        out.comment("New Name Lookup Method: %s", method->name);
     else
-        vektfullComment(stream, "New Method: %s", method->name);
+        out.comment("New Method: %s", method->name);
 
     std::string tail = argumentTail(buffer, method);
     std::string declarator = prototype(buffer, method, procedurePrefix(method, pass));
@@ -215,21 +205,21 @@ void writeNewMethod(HeaderWriter &out, ServiceBuffer &buffer, Entry *cls, Entry 
 
     out.write("%s %s;\n", "VEK_Scope", declarator.c_str());
     writeNameIdentifier(out, method);
-    if (!state.settings.noDescriptors) writeDescriptor(out, buffer, cls, method);
-    if (!state.settings.noRedispatchStubs) writeRedispatchStub(out, buffer, method, tail);
-    if (state.settings.oidlSource || vektgetgatt("notc") != 0)
-        writeOidlStubRecord(out, method);
+    if (!pass.settings.noDescriptors) writeDescriptor(out, pass, method);
+    if (!pass.settings.noRedispatchStubs) writeRedispatchStub(out, buffer, method, tail);
+    if (pass.settings.oidlSource || vektgetgatt("notc") != 0)
+        writeOidlStubRecord(out, pass, method);
     else
-        writeMethodStubInformation(out, method);
+        writeMethodStubInformation(out, pass, method);
 }
 
 }  // namespace
 
-void writeNewMethods(HeaderWriter &out, Entry *cls, const PassValues &pass) {
+void writeNewMethods(HeaderWriter &out, Pass &pass) {
     // One scratch buffer for the compiler's text services; every text is
     // copied out of it before the next service call.
-    auto buffer = std::make_unique<ServiceBuffer>();
-    forEachNewMethod(cls, [&](Entry *method) { writeNewMethod(out, *buffer, cls, method, pass); });
+    ServiceBuffer buffer(pass.buffers);
+    forEachNewMethod(pass, [&](Entry *method) { writeNewMethod(out, buffer, pass, method); });
 }
 
 }  // namespace derovod

@@ -1,8 +1,13 @@
-// The static, override, general and migrated method tables.
+// The heading of the class object's routines and structures, then the
+// method registration tables.
 #include "emitter.h"
 
 namespace derovod {
 
-void writeRegistrationTables(HeaderWriter & /*out*/, Entry * /*cls*/, const PassValues & /*pass*/) {}
+void writeRegistrationTables(HeaderWriter &out, Pass & /*pass*/) {
+    out.comment("-- Routines and Structures to create the class object");
+    out.write("\n");
+    // The tables themselves are not written yet.
+}
 
 }  // namespace derovod

@@ -1,6 +1,7 @@
-// The frame of every pass: include guard, includes and pass-through text,
-// scope macro, instance data, the primary implementation section, the method
-// macros and the class-data structures; and the two closing lines.
+// The frame of every pass: the stub-default comment, include guard, includes
+// and pass-through text, scope macro, instance data, the primary
+// implementation section, the method macros and the class-data structures;
+// and the two closing lines.
 #include <cctype>
 #include <cstring>
 #include <string_view>
@@ -10,45 +11,19 @@
 
 namespace derovod {
 
-const char *writtenModifierValue(Entry *entry, const char *name, Entry *cls, int line,
-                                 bool report) {
-    const char *value = modifier(entry, name);
-    if (!hasNoValue(value)) return value;
-    // Without a value the modifier would put a control byte into the header.
-    if (report) {
-        const char *file = cls != nullptr && cls->fileOrType != nullptr
-                               ? static_cast<const char *>(cls->fileOrType)
-                               : vektfilePath;
-        vektmrierror(file, line, 230, name, static_cast<char *>(nullptr));
-    }
-    return nullptr;
-}
-
-PassValues computePassValues(Entry *cls) {
-    PassValues pass;
-    // Class modifiers are the same in both passes: report a missing value once.
-    bool report = vektmeta == 0;
-    pass.guardKind = vektmeta == 1 ? "mxih" : "xih";
-    const char *externalPrefix = writtenModifierValue(cls, "externalprefix", cls, 0, report);
-    const char *compilerPrefix = vektclassPrefix != nullptr ? vektclassPrefix : "";
-    pass.externalPrefix = externalPrefix != nullptr ? externalPrefix : compilerPrefix;
-    pass.classPrefixValue = writtenModifierValue(cls, "classprefix", cls, 0, report);
-    pass.scopeIsExtern = externalPrefix != nullptr || compilerPrefix[0] != '\0';
-    return pass;
-}
-
 namespace {
 
-std::string includeGuard(Entry *cls, const char *kind) {
-    ServiceBuffer buffer;
+std::string includeGuard(Pass &pass, const char *kind) {
+    ServiceBuffer buffer(pass.buffers);
+    Entry *cls = pass.cls;
     const char *guard = vektincludeOnce(cls, kind, buffer);
     return guard != nullptr ? guard : "";
 }
 
 // The lower-case file stem as it stands in a preprocessor name: any
 // character that cannot be part of an identifier becomes "_".
-std::string moduleSelector() {
-    ServiceBuffer buffer;
+std::string moduleSelector(Pass &pass) {
+    ServiceBuffer buffer(pass.buffers);
     const char *lower = vektdbcslowercase(vektfileStem, buffer);
     std::string selector = lower != nullptr ? lower : "";
     for (char &c : selector) {
@@ -60,12 +35,6 @@ std::string moduleSelector() {
 
 bool isStaticData(Entry *data) { return modifier(data, "staticdata") != nullptr; }
 
-bool computeHasInstanceData(Entry *cls) {
-    for (Entry *data = cls->dataList; data != nullptr; data = data->next)
-        if (belongsToPass(data) && !isStaticData(data)) return true;
-    return false;
-}
-
 // The first data entry of each name, for laying out the data-name chains.
 std::unordered_map<std::string_view, Entry *> dataByName(Entry *cls) {
     std::unordered_map<std::string_view, Entry *> index;
@@ -76,44 +45,41 @@ std::unordered_map<std::string_view, Entry *> dataByName(Entry *cls) {
 
 void writeMember(HeaderWriter &out, Entry *data) { out.write("\t%s;\n", data->declaration); }
 
-void writeDataGroup(HeaderWriter &out, const std::unordered_map<std::string_view, Entry *> &data,
-                    OrderCell *chain) {
+void writeDataGroup(HeaderWriter &out, const Pass &pass,
+                    const std::unordered_map<std::string_view, Entry *> &data, OrderCell *chain) {
     for (OrderCell *cell = chain; cell != nullptr; cell = cell->next) {
         if (cell->name == nullptr) continue;
         auto found = data.find(cell->name);
-        if (found != data.end() && belongsToPass(found->second)) writeMember(out, found->second);
+        if (found != data.end() && belongsToPass(found->second, pass)) writeMember(out, found->second);
     }
 }
 
-void writeInstanceData(HeaderWriter &out, Entry *cls) {
-    FILE *stream = out.stream();
-    vektfullComment(stream, "-- Instance Data");
-    state.hasInstanceData = computeHasInstanceData(cls);
-    if (!state.hasInstanceData) {
+void writeInstanceData(HeaderWriter &out, const Pass &pass) {
+    Entry *cls = pass.cls;
+    out.comment("-- Instance Data");
+    if (!pass.hasInstanceData) {
         out.write("typedef void %sData;\n", cls->name);
-        vektfullComment(stream,
-                        "This class introduces no instance data, so no GetData macro is provided\n");
+        out.comment("This class introduces no instance data, so no GetData macro is provided\n");
         return;
     }
 
     out.write("typedef struct {\n");
-    if (state.settings.oidlSource || cls->releaseOrder == nullptr) {
+    if (pass.settings.oidlSource || cls->releaseOrder == nullptr) {
         for (Entry *data = cls->dataList; data != nullptr; data = data->next)
-            if (belongsToPass(data) && !isStaticData(data)) writeMember(out, data);
+            if (belongsToPass(data, pass) && !isStaticData(data)) writeMember(out, data);
     } else {
         // The release order fixes the layout: the three data-name chains.
         OrderCell *first = cls->releaseOrder;
         auto data = dataByName(cls);
-        writeDataGroup(out, data, first->firstDataGroup);
-        writeDataGroup(out, data, first->secondDataGroup);
-        writeDataGroup(out, data, first->thirdDataGroup);
+        writeDataGroup(out, pass, data, first->firstDataGroup);
+        writeDataGroup(out, pass, data, first->secondDataGroup);
+        writeDataGroup(out, pass, data, first->thirdDataGroup);
     }
     out.write("} %sData;\n", cls->name);
 
-    vektfullComment(stream, "-- Getdata Macro");
+    out.comment("-- Getdata Macro");
     if (vektgetgatt("nothunks") != 0 || vektgetgatt("vekboot") != 0) {
-        vektfullComment(stream,
-                        "-- This emitter normally treats Data Tokens as Thunks,\n"
+        out.comment("-- This emitter normally treats Data Tokens as Thunks,\n"
                         "-- but the vc modifier \"nothunks\" was used, so vekDataResolve will be "
                         "called.\n");
         out.write("#define %sGetData(vekSelf) \\\n", cls->name);
@@ -122,10 +88,9 @@ void writeInstanceData(HeaderWriter &out, Entry *cls) {
                   "%sCClassData.instanceDataToken))\n",
                   cls->name);
     } else {
-        vektfullComment(stream,
-                        "-- This emitter treats Data Tokens as Thunks by default.\n"
+        out.comment("-- This emitter treats Data Tokens as Thunks by default.\n"
                         "-- Use the vc modifier \"nothunks\" to override this default.");
-        const char *linkage = state.settings.linkageKeyword;
+        const char *linkage = pass.settings.linkageKeyword;
         if (vektgetgatt("pbl") != 0)
             out.write("typedef %sData* (* %s vekTD_%s_DataThunk)(void*);\n", cls->name, linkage,
                       cls->name);
@@ -137,10 +102,10 @@ void writeInstanceData(HeaderWriter &out, Entry *cls) {
                   cls->name, cls->name);
     }
 
-    vektfullComment(stream, "-- Instance Data Access Macros for use in Method Procedures");
+    out.comment("-- Instance Data Access Macros for use in Method Procedures");
     out.write("#ifdef VARIABLE_MACROS\n");
     for (Entry *data = cls->dataList; data != nullptr; data = data->next)
-        if (belongsToPass(data)) out.write("  #define _%s (vekThis->%s)\n", data->name, data->name);
+        if (belongsToPass(data, pass)) out.write("  #define _%s (vekThis->%s)\n", data->name, data->name);
     out.write("#endif\n\n");
 }
 
@@ -155,50 +120,66 @@ bool isClassObjectMethod(Entry *method) {
     return false;
 }
 
-void writeMethodMacros(HeaderWriter &out, Entry *cls) {
-    vektfullComment(out.stream(), "-- Method Macros for use in Method Procedures");
+void writeMethodMacros(HeaderWriter &out, const Pass &pass) {
+    Entry *cls = pass.cls;
+    out.comment("-- Method Macros for use in Method Procedures");
     out.write("#ifdef METHOD_MACROS\n");
     for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next)
-        if (cell->entry != nullptr && belongsToPass(cell->entry)) writeMethodMacro(out, cell->entry);
-    if (vektmeta == 1) {
+        if (cell->entry != nullptr && belongsToPass(cell->entry, pass)) writeMethodMacro(out, cell->entry);
+    if (pass.number == 1) {
         // The metaclass's procedures also reach the class-object class's methods.
         if (vektvekcls != nullptr)
             for (Entry *method = vektvekcls->methodList; method != nullptr; method = method->next)
                 if (isNewMethod(method)) writeMethodMacro(out, method);
         for (Entry *method = cls->methodList; method != nullptr; method = method->next)
-            if (belongsToPass(method) && !isClassObjectMethod(method)) writeMethodMacro(out, method);
+            if (belongsToPass(method, pass) && !isClassObjectMethod(method)) writeMethodMacro(out, method);
     } else {
         for (Entry *method = cls->methodList; method != nullptr; method = method->next)
-            if (belongsToPass(method)) writeMethodMacro(out, method);
-        for (uint32_t i = 0; i < state.reintroduced.count; ++i)
-            if (state.reintroduced.items[i] != nullptr)
-                writeMethodMacro(out, state.reintroduced.items[i]);
+            if (belongsToPass(method, pass)) writeMethodMacro(out, method);
+        for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
+            if (pass.reintroduced.items[i] != nullptr)
+                writeMethodMacro(out, pass.reintroduced.items[i]);
     }
     out.write("#endif\n\n");
 }
 
+// The comment that opens each pass, before its include guard: who writes
+// the redispatch and apply stubs.
+void writeStubDefaultComment(HeaderWriter &out, const Pass &pass) {
+    if (pass.settings.oidlSource)
+        out.comment("-- By default, for classes declared using OIDL,\n"
+                    "-- this emitter defines redispatch/apply stubs.\n"
+                    "-- To override this default, use \"noapstubs\", and/or \"nordstubs\".\n");
+    else
+        out.comment("-- By default, for classes declared using IDL,\n"
+                    "-- this emitter doesn't define redispatch/apply stubs.\n"
+                    "-- Instead, it requests that the VEK kernel produce them.\n"
+                    "-- To override this default, use the \"notc\" modifier.");
+}
+
 }  // namespace
 
-void writePrologue(HeaderWriter &out, Entry *cls, const PassValues &pass) {
-    FILE *stream = out.stream();
-    bool classPass = vektmeta == 0;
+void writePrologue(HeaderWriter &out, Pass &pass) {
+    Entry *cls = pass.cls;
+    bool classPass = pass.number == 0;
 
-    out.write("\n#ifndef %s\n", includeGuard(cls, pass.guardKind).c_str());
-    out.write("#define %s\n\n", includeGuard(cls, pass.guardKind).c_str());
+    writeStubDefaultComment(out, pass);
+    out.write("\n#ifndef %s\n", includeGuard(pass, pass.guardKind).c_str());
+    out.write("#define %s\n\n", includeGuard(pass, pass.guardKind).c_str());
 
     if (classPass) {
         out.write("#include <vekcls.xh>\n");
         out.write("#include <vekcm.xh>\n");
-        if (vektemitPassthru(stream, cls, "C.xih", 2, "!after") == 0 && vektgetgatt("passih") != 0)
-            vektemitPassthru(stream, cls, "C.ih", 2, "!after");
-        out.write("\n#ifndef %s\n", includeGuard(cls, "xh").c_str());
+        if (!out.passthru(cls, "C.xih", "!after") && vektgetgatt("passih") != 0)
+            out.passthru(cls, "C.ih", "!after");
+        out.write("\n#ifndef %s\n", includeGuard(pass, "xh").c_str());
         bool privateHeader =
-            state.settings.oidlSource && vektprivateMethodsCount(cls, vektmeta) != 0;
+            pass.settings.oidlSource && vektprivateMethodsCount(cls, vektmeta) != 0;
         out.write("#include <%s%s>\n", vektfileStem, privateHeader ? ".xph" : ".xh");
         out.write("#endif\n");
     }
 
-    vektfullComment(stream, "Set the scope of methods functions");
+    out.comment("Set the scope of methods functions");
     out.write("#ifndef VEK_Scope\n");
     if (pass.scopeIsExtern)
         out.write("#define VEK_Scope extern \"C\"\n");
@@ -207,23 +188,23 @@ void writePrologue(HeaderWriter &out, Entry *cls, const PassValues &pass) {
     out.write("#endif\n");
 
     if (classPass) {
-        if (vektemitPassthru(stream, cls, "C.xih", 2, "after") == 0 && vektgetgatt("passih") != 0)
-            vektemitPassthru(stream, cls, "C.ih", 2, "after");
+        if (!out.passthru(cls, "C.xih", "after") && vektgetgatt("passih") != 0)
+            out.passthru(cls, "C.ih", "after");
     }
 
     out.write("\n#define %s_MaxNoMethods %d\n", cls->name,
-              vektnewMethodsCount(cls, vektmeta, 1) + static_cast<int>(state.reintroduced.count));
+              vektnewMethodsCount(cls, vektmeta, 1) + static_cast<int>(pass.reintroduced.count));
 
-    if (const char *routine = state.settings.classInitRoutine) {
-        vektfullComment(stream, "Custom Class initialize routine: %s", routine);
-        out.write("\nVEKEXTERN void %s %s%s(VEKClass *cls);\n", state.settings.linkageKeyword,
+    if (const char *routine = pass.settings.classInitRoutine) {
+        out.comment("Custom Class initialize routine: %s", routine);
+        out.write("\nVEKEXTERN void %s %s%s(VEKClass *cls);\n", pass.settings.linkageKeyword,
                   pass.externalPrefix.c_str(), routine);
     }
 
-    writeInstanceData(out, cls);
+    writeInstanceData(out, pass);
 
-    vektfullComment(stream, "-- Primary Implementation File Support");
-    std::string selector = moduleSelector();
+    out.comment("-- Primary Implementation File Support");
+    std::string selector = moduleSelector(pass);
     if (cls->relatedClass != nullptr)
         out.write("#if (defined(%s_Class_Source) || defined(%s_Class_Source) || "
                   "defined(VEK_Module_%s_Source))\n",
@@ -232,7 +213,7 @@ void writePrologue(HeaderWriter &out, Entry *cls, const PassValues &pass) {
         out.write("#if (defined(%s_Class_Source) || defined(VEK_Module_%s_Source))\n", cls->name,
                   selector.c_str());
 
-    vektfullComment(stream, "Trace/Debug macro");
+    out.comment("Trace/Debug macro");
     out.write("#ifndef %sMethodDebug\n", cls->name);
     out.write("   #define %sMethodDebug(c,m) VEKMethodDebug(c,m)\n", cls->name);
     out.write("#endif\n");
@@ -243,21 +224,20 @@ void writePrologue(HeaderWriter &out, Entry *cls, const PassValues &pass) {
         out.write("#endif\n");
     }
 
-    writeMethodMacros(out, cls);
+    writeMethodMacros(out, pass);
 
-    vektfullComment(stream, "-- The %s ClassData Structure", cls->name);
+    out.comment("-- The %s ClassData Structure", cls->name);
     out.write("VEKEXTERN struct %sClassDataStructure VEKDLINK %sClassData = {(%s *) NULL};\n",
               cls->name, cls->name, cls->metaclass != nullptr ? cls->metaclass->name : "VEKClass");
-    vektfullComment(stream, "-- The auxiliary %s ClassData structure", cls->name);
+    out.comment("-- The auxiliary %s ClassData structure", cls->name);
     out.write("VEKEXTERN struct %sCClassDataStructure VEKDLINK %sCClassData = "
               "{(vekMethodTabs) NULL};\n\n",
               cls->name, cls->name);
 }
 
-void writeClosingLines(HeaderWriter &out, Entry *cls, const PassValues &pass) {
+void writeClosingLines(HeaderWriter &out, Pass &pass) {
     out.write("\n#endif /* Primary Implementation Support */\n");
-    out.write("\n#endif       /* %s */\n", includeGuard(cls, pass.guardKind).c_str());
-    releaseItemsAndArray(state.reintroduced);
+    out.write("\n#endif       /* %s */\n", includeGuard(pass, pass.guardKind).c_str());
 }
 
 }  // namespace derovod
