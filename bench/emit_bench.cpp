@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "builder.h"
 #include "session.h"
@@ -36,12 +37,43 @@ Entry *buildClass(int methods) {
     return cls;
 }
 
-void BM_EmitClass(benchmark::State &state) {
+// A chain of `depth` classes, each introducing 20 methods and inheriting
+// the previous one; the last class overrides one method of every ancestor.
+Entry *buildDeepClass(int depth) {
+    vekc::resetCompilation();
+    vekc::setSourceFile("/tmp/bench.idl");
+    void *longType = vekc::makeType({"long", vekc::typeLong, 4, 4});
+    Entry *parent = vekc::makeClass({"VEKObject"}, "/tmp/base.idl");
+    std::vector<Entry *> firstMethods;
+    for (int level = 0; level < depth; ++level) {
+        Entry *cls = vekc::makeClass({"Level" + std::to_string(level)}, "/tmp/bench.idl");
+        vekc::addParent(cls, parent);
+        for (EntryCell *cell = parent->inheritedMethods; cell != nullptr; cell = cell->next)
+            vekc::addInheritedMethod(cls, cell->entry);
+        for (Entry *method = parent->methodList; method != nullptr; method = method->next)
+            if (method->kind == kindNewMethod) vekc::addInheritedMethod(cls, method);
+        for (int i = 0; i < 20; ++i) {
+            std::string name = "l" + std::to_string(level) + "m" + std::to_string(i);
+            Entry *method = vekc::addMethod(cls, name, longType, i + 1);
+            vekc::addArgument(method, "a", "long a", longType, 1);
+            vekc::addReleaseOrderCell(cls, vekc::intern(name), method);
+            if (i == 0) firstMethods.push_back(method);
+        }
+        parent = cls;
+    }
+    Entry *leaf = vekc::makeClass({"Leaf"}, "/tmp/bench.idl");
+    vekc::addParent(leaf, parent);
+    for (Entry *method : firstMethods) vekc::addOverride(leaf, method, 1);
+    return leaf;
+}
+
+template <Entry *(*build)(int)>
+void runEmit(benchmark::State &state) {
     char directory[] = "/tmp/vekc-bench-XXXXXX";
     if (mkdtemp(directory) == nullptr) state.SkipWithError("no temporary directory");
     for (auto _ : state) {
         state.PauseTiming();
-        Entry *cls = buildClass(static_cast<int>(state.range(0)));
+        Entry *cls = build(static_cast<int>(state.range(0)));
         vekc::setOutputDirectory(directory);
         state.ResumeTiming();
         benchmark::DoNotOptimize(emit("bench.idl", cls, vekc::symbolTable()));
@@ -53,6 +85,10 @@ void BM_EmitClass(benchmark::State &state) {
     std::string command = std::string("rm -rf '") + directory + "'";
     if (std::system(command.c_str()) != 0) state.SkipWithError("cleanup failed");
 }
-BENCHMARK(BM_EmitClass)->RangeMultiplier(4)->Range(16, 4096)->Complexity();
+void BM_EmitClass(benchmark::State &state) { runEmit<buildClass>(state); }
+void BM_EmitDeepClass(benchmark::State &state) { runEmit<buildDeepClass>(state); }
+
+BENCHMARK(BM_EmitClass)->RangeMultiplier(4)->Range(16, 16384)->Complexity();
+BENCHMARK(BM_EmitDeepClass)->RangeMultiplier(2)->Range(8, 512)->Complexity();
 
 }  // namespace

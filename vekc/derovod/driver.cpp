@@ -102,9 +102,11 @@ extern "C" __attribute__((visibility("default"))) FILE *emit(const char *file, E
     // Type codes exist before the class pass's setup copies the reintroduced
     // methods, so the copies carry them too.
     if (vektgetgatt("csc") == 0 && vektgetgatt("notc") == 0) vektcreateTypeCodes(table);
-    HeaderWriter out(stream);
-    runPass(out, entry, table, 0, needsMetaPass);
-    if (needsMetaPass) runPass(out, entry, table, 1, needsMetaPass);
+    {
+        HeaderWriter out(stream);
+        runPass(out, entry, table, 0, needsMetaPass);
+        if (needsMetaPass) runPass(out, entry, table, 1, needsMetaPass);
+    }
     vektuninitialiseMeta(entry);
     return stream;
 }

@@ -1,10 +1,14 @@
 #include "header_writer.h"
 
 #include <cstdarg>
+#include <charconv>
+#include <cstring>
+#include <exception>
 
 namespace derovod {
 
 namespace {
+
 std::string formatArguments(const char *format, va_list args) {
     va_list sizing;
     va_copy(sizing, args);
@@ -17,13 +21,55 @@ std::string formatArguments(const char *format, va_list args) {
     }
     return text;
 }
+
+// Whether every conversion of the template is a plain %s, %d or %%: the
+// templates of the header are, and those are filled here without the
+// general formatter.
+bool plainConversionsOnly(const char *format) {
+    for (const char *c = std::strchr(format, '%'); c != nullptr; c = std::strchr(c + 2, '%'))
+        if (c[1] != 's' && c[1] != 'd' && c[1] != '%') return false;
+    return true;
+}
+
+void appendPlain(std::string &out, const char *format, va_list args) {
+    const char *literal = format;
+    for (const char *c = std::strchr(format, '%'); c != nullptr; c = std::strchr(literal, '%')) {
+        out.append(literal, static_cast<std::size_t>(c - literal));
+        if (c[1] == 's') {
+            const char *text = va_arg(args, const char *);
+            out.append(text != nullptr ? text : "(null)");
+        } else if (c[1] == 'd') {
+            char digits[16];
+            auto result = std::to_chars(digits, digits + sizeof digits, va_arg(args, int));
+            out.append(digits, static_cast<std::size_t>(result.ptr - digits));
+        } else {
+            out.push_back('%');
+        }
+        literal = c + 2;
+    }
+    out.append(literal);
+}
+
 }  // namespace
+
+HeaderWriter::~HeaderWriter() {
+    if (std::uncaught_exceptions() == 0) flush();
+}
+
+void HeaderWriter::flush() {
+    if (!pending_.empty()) std::fwrite(pending_.data(), 1, pending_.size(), stream_);
+    pending_.clear();
+}
 
 void HeaderWriter::write(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stream_, format, args);
+    if (plainConversionsOnly(format))
+        appendPlain(pending_, format, args);
+    else
+        pending_ += formatArguments(format, args);
     va_end(args);
+    if (pending_.size() >= flushSize) flush();
 }
 
 void HeaderWriter::comment(const char *format, ...) {
@@ -31,18 +77,24 @@ void HeaderWriter::comment(const char *format, ...) {
     va_start(args, format);
     std::string text = formatArguments(format, args);
     va_end(args);
+    flush();
     vektfullComment(stream_, "%s", text.c_str());
 }
 
 bool HeaderWriter::passthru(Entry *cls, const char *key, const char *position) {
+    flush();
     return vektemitPassthru(stream_, cls, key, 2, position) != 0;
 }
 
 void HeaderWriter::attributeStubs(Entry *cls, const char *prefix, const char *classPrefix) {
+    flush();
     vektgenAttStubs(stream_, cls, prefix, classPrefix);
 }
 
-void HeaderWriter::idlVarargs(Entry *method) { vektdeclareIdlVarargs(stream_, method); }
+void HeaderWriter::idlVarargs(Entry *method) {
+    flush();
+    vektdeclareIdlVarargs(stream_, method);
+}
 
 std::string formatText(const char *format, ...) {
     va_list args;

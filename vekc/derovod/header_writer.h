@@ -11,9 +11,17 @@
 
 namespace derovod {
 
+// Templates are gathered in a block of its own and handed to the stream in
+// large writes; the block is flushed before the compiler writes into the
+// stream itself, so the header's bytes keep their order.
 class HeaderWriter {
 public:
-    explicit HeaderWriter(FILE *stream) : stream_(stream) {}
+    explicit HeaderWriter(FILE *stream) : stream_(stream) { pending_.reserve(flushSize * 2); }
+    // Flushes what is pending, except while a fatal diagnostic unwinds: the
+    // compiler has then discarded the output.
+    ~HeaderWriter();
+    HeaderWriter(const HeaderWriter &) = delete;
+    HeaderWriter &operator=(const HeaderWriter &) = delete;
 
     // Writes one template with its placeholders filled.
     void write(const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -27,8 +35,14 @@ public:
     void attributeStubs(Entry *cls, const char *prefix, const char *classPrefix);
     void idlVarargs(Entry *method);
 
+    // Hands every pending byte to the stream.
+    void flush();
+
 private:
+    static constexpr std::size_t flushSize = 64 * 1024;
+
     FILE *stream_;
+    std::string pending_;
 };
 
 // A template formatted into a growing text.

@@ -3,6 +3,8 @@
 // headers of derived classes reach an ancestor's initializer by that index,
 // so it must not depend on anything but the class definition.
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "emitter.h"
@@ -40,13 +42,23 @@ void append(EntryList &table, Entry *method) {
     table.items[table.count++] = method;
 }
 
-Entry *findByName(const EntryList &list, const char *name) {
-    for (uint32_t i = 0; i < list.count; ++i) {
-        Entry *item = list.items[i];
-        if (item != nullptr && std::strcmp(item->name, name) == 0) return item;
+// The first item of each name in a list, so that a long release order finds
+// each name in constant time.
+class FirstByName {
+public:
+    explicit FirstByName(const EntryList &list) {
+        for (uint32_t i = 0; i < list.count; ++i)
+            if (list.items[i] != nullptr && list.items[i]->name != nullptr)
+                first_.emplace(list.items[i]->name, list.items[i]);
     }
-    return nullptr;
-}
+    Entry *find(const char *name) const {
+        auto found = first_.find(name);
+        return found != first_.end() ? found->second : nullptr;
+    }
+
+private:
+    std::unordered_map<std::string_view, Entry *> first_;
+};
 
 }  // namespace
 
@@ -93,14 +105,16 @@ void orderByReleaseOrder(EntryList *table, Entry *cls, int passNumber) {
     };
 
     EntryList reintroduced = vektGetReintroducedMethods(cls);
+    FirstByName reintroducedByName(reintroduced);
+    FirstByName initializerByName(*table);
     for (OrderCell *cell = cls->releaseOrder;
          cell != nullptr && (cell->name != nullptr || cell->entry != nullptr); cell = cell->next) {
         if (cell->name == nullptr) cell->name = vektstringFmt("no_name");
-        Entry *method = cell->entry != nullptr ? cell->entry : findByName(reintroduced, cell->name);
+        Entry *method = cell->entry != nullptr ? cell->entry : reintroducedByName.find(cell->name);
         if (method == nullptr)
-            place(findByName(*table, cell->name));
+            place(initializerByName.find(cell->name));
         else if (belongsToPass(method, passNumber))
-            place(findByName(*table, method->name));
+            place(initializerByName.find(method->name));
     }
     releaseItemsAndArray(reintroduced);
 

@@ -1,0 +1,68 @@
+// The header writer fills its templates itself where it can; the bytes must
+// be those of the C library's formatter, in the order they were written.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "header_writer.h"
+
+namespace {
+
+std::string contents(FILE *stream) {
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string text;
+    char chunk[4096];
+    std::size_t read;
+    while ((read = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, read);
+    return text;
+}
+
+TEST(HeaderWriterTest, FillsTemplatesAsTheLibraryFormatterDoes) {
+    FILE *stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::string expected;
+    char line[256];
+    {
+        derovod::HeaderWriter out(stream);
+        // Plain conversions, the general formatter's, and text around both.
+        out.write("#define %s_parent_%s_%s(%s) \\\n", "Shape", "VEKObject", "draw", "vekSelf,ev");
+        std::snprintf(line, sizeof line, "#define %s_parent_%s_%s(%s) \\\n", "Shape", "VEKObject",
+                      "draw", "vekSelf,ev");
+        expected += line;
+        out.write("    %d, %d, /* 100%% */%s\n", INT_MIN, -1, "");
+        std::snprintf(line, sizeof line, "    %d, %d, /* 100%% */%s\n", INT_MIN, -1, "");
+        expected += line;
+        out.write("\\%03o|%5s|%u", 7u, "ab", 42u);
+        std::snprintf(line, sizeof line, "\\%03o|%5s|%u", 7u, "ab", 42u);
+        expected += line;
+        out.write("no conversion\n");
+        expected += "no conversion\n";
+        // The compiler's own writes come between the templates, in order.
+        out.comment("-- between");
+        expected += "/*\n * -- between\n */\n";
+        out.write("%d\n", 2147483647);
+        expected += "2147483647\n";
+    }
+    EXPECT_EQ(contents(stream), expected);
+    std::fclose(stream);
+}
+
+TEST(HeaderWriterTest, LargeOutputKeepsEveryByte) {
+    FILE *stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::string expected;
+    {
+        derovod::HeaderWriter out(stream);
+        for (int i = 0; i < 20000; ++i) {
+            out.write("static vekId vekId_m%d = &vekMN_%s;\n", i, "m");
+            expected += "static vekId vekId_m" + std::to_string(i) + " = &vekMN_m;\n";
+        }
+    }
+    EXPECT_EQ(contents(stream), expected);
+    std::fclose(stream);
+}
+
+}  // namespace
