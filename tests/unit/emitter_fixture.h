@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "compilation_fixture.h"
+#include "stream_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,13 +50,7 @@ protected:
         EXPECT_NE(stream, nullptr);
         EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_) << "emit released what it owns";
         if (stream == nullptr) return {};
-        std::fflush(stream);
-        std::rewind(stream);
-        std::string text;
-        char chunk[4096];
-        std::size_t read;
-        while ((read = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, read);
-        return text;
+        return streamText(stream);
     }
 
     std::string directory_;

@@ -7,18 +7,9 @@
 #include <string>
 
 #include "header_writer.h"
+#include "stream_text.h"
 
 namespace {
-
-std::string contents(FILE *stream) {
-    std::fflush(stream);
-    std::rewind(stream);
-    std::string text;
-    char chunk[4096];
-    std::size_t read;
-    while ((read = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, read);
-    return text;
-}
 
 TEST(HeaderWriterTest, FillsTemplatesAsTheLibraryFormatterDoes) {
     FILE *stream = std::tmpfile();
@@ -46,7 +37,7 @@ TEST(HeaderWriterTest, FillsTemplatesAsTheLibraryFormatterDoes) {
         out.write("%d\n", 2147483647);
         expected += "2147483647\n";
     }
-    EXPECT_EQ(contents(stream), expected);
+    EXPECT_EQ(streamText(stream), expected);
     std::fclose(stream);
 }
 
@@ -61,7 +52,7 @@ TEST(HeaderWriterTest, LargeOutputKeepsEveryByte) {
             expected += "static vekId vekId_m" + std::to_string(i) + " = &vekMN_m;\n";
         }
     }
-    EXPECT_EQ(contents(stream), expected);
+    EXPECT_EQ(streamText(stream), expected);
     std::fclose(stream);
 }
 
