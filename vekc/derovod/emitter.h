@@ -152,8 +152,12 @@ std::string applyStubName(Entry *method, const Pass &pass);
 
 // ---- Initializer table --------------------------------------------------------
 
-// The class's initializers of the given pass, in release order.
+// The class's initializers of the given pass, in release order. An
+// overriding initializer of a class without "shadow" is reported (228)
+// against `diagnosticFile`: the file being compiled for the class's own
+// table, the ancestor's source file for an ancestor's.
 EntryList buildInitializerTable(Entry *cls, int passNumber);
+EntryList buildInitializerTable(Entry *cls, int passNumber, const char *diagnosticFile);
 void orderByReleaseOrder(EntryList *table, Entry *cls, int passNumber);
 // Releases the items array of a list the emitter built.
 void releaseItemsArray(EntryList &list);
@@ -187,6 +191,15 @@ void writeClassInfo(HeaderWriter &out, Pass &pass);
 void writeClassCreationRoutine(HeaderWriter &out, Pass &pass);
 // Assignment-operator macros, then the initializer and destructor macros.
 void writeInitializerMacros(HeaderWriter &out, Pass &pass);
+
+// The classes the class initializes directly, by position: a position is
+// that ancestor's bit in the mask of the Begin and ancestor macros. A name
+// that is no ancestor keeps its position and holds null.
+using DirectInitClassList = std::vector<Entry *>;
+DirectInitClassList directInitClasses(Pass &pass);
+// The BeginAssignmentOp macro and the ancestors' assignment macros, when
+// the class overrides a default assignment operator in the pass.
+void writeAssignmentMacros(HeaderWriter &out, Pass &pass, const DirectInitClassList &directInit);
 // The two closing lines.
 void writeClosingLines(HeaderWriter &out, Pass &pass);
 

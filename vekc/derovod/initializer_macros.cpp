@@ -1,9 +1,324 @@
-// Assignment-operator macros, then the initializer and destructor macros.
+// The macros a class implementer uses in the bodies of the class's
+// initializers and destructor: the Begin macros that set up the control
+// record and the mask, and the ancestor macros that call each direct-init
+// ancestor's initializers and destructor when its mask bit is set. The
+// assignment-operator macros come first.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "emitter.h"
 
 namespace derovod {
 
-// Not written yet: writes nothing.
-void writeInitializerMacros(HeaderWriter & /*out*/, Pass & /*pass*/) {}
+namespace {
+
+const char *const defaultInitializerNames[] = {
+    "vekDefaultInit",      "vekDefaultCopyInit",       "vekDefaultConstCopyInit",
+    "vekDefaultVCopyInit", "vekDefaultConstVCopyInit",
+};
+
+bool isDefaultInitializer(const char *name) {
+    for (const char *defaultName : defaultInitializerNames)
+        if (std::strcmp(name, defaultName) == 0) return true;
+    return false;
+}
+
+bool isVekObject(const Entry *ancestor) { return std::strcmp(ancestor->name, "VEKObject") == 0; }
+
+// The simple name a parent is listed by: its own name in OIDL, else the
+// last part of its scoped name.
+const char *listedParentName(const Pass &pass, EntryCell *cell) {
+    Entry *parent = static_cast<Entry *>(cell->entry->fileOrType);
+    if (parent == nullptr) parent = cell->entry;
+    if (pass.settings.oidlSource || parent->qualifiedName == nullptr ||
+        parent->qualifiedName[0] == nullptr)
+        return parent->name;
+    char **part = parent->qualifiedName;
+    while (part[1] != nullptr) ++part;
+    return *part;
+}
+
+// The names of the classes initialized directly: "directinitclasses" as
+// written, else the parents' names in declaration order.
+std::string directInitText(const Pass &pass) {
+    if (const char *listed = modifier(pass.cls, "directinitclasses")) return listed;
+    std::string text;
+    for (EntryCell *cell = pass.cls->parents; cell != nullptr; cell = cell->next) {
+        if (cell != pass.cls->parents) text += ',';
+        text += listedParentName(pass, cell);
+    }
+    return text;
+}
+
+// The control argument is the initializer's first explicit argument. One
+// without arguments has none; its macro still needs a name for the record.
+const char *controlArgumentName(Entry *method) {
+    Entry *control = vektnthArg(method, 0);
+    return control != nullptr && control->name != nullptr ? control->name : "ctrl";
+}
+
+// What one call of writeInitializerMacros knows besides the pass.
+struct InitializerMacros {
+    HeaderWriter &out;
+    Pass &pass;
+    const DirectInitClassList &directInit;
+    const char *className;
+    int ancestorCount;  // n: every position counts, resolved or not
+    bool defaultInitSeen = false;
+    bool copyInitSeen = false;
+    bool constCopyInitSeen = false;
+    bool destructorWritten = false;
+};
+
+void writeBeginInitializerMacro(InitializerMacros &m, const char *ctrl, const char *initializer) {
+    HeaderWriter &out = m.out;
+    out.write("#define %s_BeginInitializer_%s \\\n", m.className, initializer);
+    out.write("   if (!%s) { \\\n", ctrl);
+    out.write("      %s = &globalCtrl; \\\n", ctrl);
+    // The template is copied into the record the macro was handed.
+    out.write("      memcpy(%s,&(((vekParentMtabStructPtr)%sCClassData.parentMtab)->initCtrl),sizeof(vekInitCtrl)); \\\n",
+              ctrl, m.className);
+    out.write("   } \\\n");
+    out.write("   myMask = %s->mask; \\\n", ctrl);
+    if (m.pass.hasInstanceData)
+        out.write("   vekThis = (%sData*)((char*)vekSelf + %s->info->dataOffset);\\\n", m.className,
+                  ctrl);
+    out.write("   %s->info = (vekInitInfo*)(%s->infoSize + (char*)(%s->info)); \\\n", ctrl, ctrl,
+              ctrl);
+    out.write("   %s->mask += %d;\n", ctrl, m.ancestorCount);
+}
+
+void writeDestructorMacros(InitializerMacros &m) {
+    HeaderWriter &out = m.out;
+    out.write("#define %s_BeginDestructor \\\n", m.className);
+    out.write("   if (!ctrl) { \\\n");
+    out.write("      ctrl = &globalCtrl; \\\n");
+    out.write("      memcpy(ctrl,&(((vekParentMtabStructPtr)%sCClassData.parentMtab)->destructCtrl),sizeof(vekDestructCtrl)); \\\n",
+              m.className);
+    out.write("   } \\\n");
+    if (m.pass.hasInstanceData)
+        out.write("   vekThis = (%sData*)((char*)vekSelf + ctrl->info->dataOffset);\\\n", m.className);
+    out.write("   myMask = ctrl->mask; \n");
+    out.write("#define %s_EndDestructor \\\n", m.className);
+    out.write("   ctrl->info = (vekDestructInfo*)(ctrl->infoSize + (char*)(ctrl->info)); \\\n");
+    out.write("   ctrl->mask += %d; \\\n", m.ancestorCount);
+    // Ancestors are destroyed in the reverse order of their initialization.
+    for (std::size_t i = m.directInit.size(); i-- > 0;)
+        if (Entry *ancestor = m.directInit[i])
+            out.write("   %s_DeInit_%s_vekDestruct(vekSelf,0,ctrl); \\\n", m.className, ancestor->name);
+    out.write("   if (doFree) _%s->vekDeallocate((string)vekSelf);\n", m.className);
+}
+
+// The first part of the pass's entry and exit macros: the default
+// initializers and the destructor the class overrides, by the walk of its
+// methods, then the class's own initializers.
+void writeEntryExitMacros(InitializerMacros &m) {
+    m.out.comment("Macros for initializer/destructor entry/exit");
+    for (Entry *method = m.pass.cls->methodList; method != nullptr; method = method->next) {
+        // The ancestor sections follow the names alone, whatever the pass.
+        if (std::strcmp(method->name, "vekDefaultInit") == 0) m.defaultInitSeen = true;
+        if (std::strcmp(method->name, "vekDefaultCopyInit") == 0) m.copyInitSeen = true;
+        if (std::strcmp(method->name, "vekDefaultConstCopyInit") == 0) m.constCopyInitSeen = true;
+
+        if (!belongsToPass(method, m.pass)) continue;
+        if (isDefaultInitializer(method->name)) {
+            writeBeginInitializerMacro(m, controlArgumentName(method), method->name);
+        } else if (!m.destructorWritten && std::strcmp(method->name, "vekDestruct") == 0) {
+            writeDestructorMacros(m);
+            m.destructorWritten = true;
+        }
+    }
+    const EntryList &initializers = m.pass.initializerTable;
+    if (initializers.count != 0) m.defaultInitSeen = true;
+    for (uint32_t i = 0; i < initializers.count; ++i)
+        writeBeginInitializerMacro(m, controlArgumentName(initializers.items[i]),
+                                   initializers.items[i]->name);
+}
+
+void writeSpecialCase(HeaderWriter &out) {
+    out.write("        /* special case VEKObject */\\\n");
+    out.write("        ctrl->info = (vekInitInfo*)(ctrl->infoSize + (char*)(ctrl->info));\n");
+}
+
+void writeCopyInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
+    HeaderWriter &out = m.out;
+    out.write("\n/* ...for %s */\n", ancestor->name);
+    out.write("#define %s_Init_%s_vekDefaultCopyInit(vekSelf, ctrl, fromObj) \\\n", m.className,
+              ancestor->name);
+    out.write("        if (myMask[%d]&1) \\\n", position);
+    if (isVekObject(ancestor)) {
+        writeSpecialCase(out);
+        return;
+    }
+    out.write("           ((vekTD_VEKObject_vekDefaultCopyInit) \\\n");
+    out.write("               ctrl->info->defaultNCArgCopyInit) \\\n");
+    out.write("                   ((VEKObject *)((void *) vekSelf), ctrl, (VEKObject *)((void *) fromObj))\n");
+}
+
+void writeConstCopyInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
+    HeaderWriter &out = m.out;
+    out.write("\n/* ...for %s */\n", ancestor->name);
+    out.write("#define %s_Init_%s_vekDefaultConstCopyInit(vekSelf, ctrl, fromObj) \\\n", m.className,
+              ancestor->name);
+    out.write("        if (myMask[%d]&1) \\\n", position);
+    if (isVekObject(ancestor)) {
+        writeSpecialCase(out);
+        return;
+    }
+    out.write("           ((vekTD_VEKObject_vekDefaultConstCopyInit) \\\n");
+    out.write("               ctrl->info->defaultConstCopyInit) \\\n");
+    out.write("                   ((VEKObject *)((void *) vekSelf), ctrl, (VEKObject *)((void *) fromObj))\n");
+}
+
+void writeDefaultInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
+    HeaderWriter &out = m.out;
+    out.write("#define %s_Init_%s_vekDefaultInit(vekSelf, ctrl) \\\n", m.className, ancestor->name);
+    out.write("        if (myMask[%d]&1) \\\n", position);
+    if (isVekObject(ancestor)) {
+        writeSpecialCase(out);
+        return;
+    }
+    out.write("           ((vekTD_VEKObject_vekDefaultInit) \\\n");
+    out.write("               ctrl->info->defaultInit) \\\n");
+    out.write("                   ((VEKObject *)((void *) vekSelf), ctrl)\n");
+}
+
+// The destructor's mask runs the other way: the last ancestor initialized
+// is the first destroyed.
+void writeDeInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
+    HeaderWriter &out = m.out;
+    out.write("#define %s_DeInit_%s_vekDestruct(vekSelf, doFree, ctrl) \\\n", m.className,
+              ancestor->name);
+    out.write("        if (myMask[%d]&1) \\\n", m.ancestorCount - 1 - position);
+    if (isVekObject(ancestor)) {
+        out.write("        /* special case VEKObject */\\\n");
+        out.write("        ctrl->info = (vekDestructInfo*)(ctrl->infoSize + (char*)(ctrl->info));\n");
+        return;
+    }
+    out.write("           ((vekTD_VEKObject_vekDestruct) \\\n");
+    out.write("               ctrl->info->defaultDestruct) \\\n");
+    out.write("                   ((VEKObject *)((void *) vekSelf), 0, ctrl)\n");
+}
+
+// A message goes out at once, before the diagnostic that follows it.
+void keepInStepWithDiagnostics() { std::fflush(stdout); }
+
+bool isShadowedParent(const Pass &pass, const Entry *ancestor) {
+    const char *shadow = pass.settings.shadowValue;
+    return shadow != nullptr && std::strcmp(shadow, ancestor->name) == 0;
+}
+
+// A shadow class stands in for its shadowed parent, so it cannot shadow a
+// shadow class, and it must override every initializer of that parent.
+void checkShadowedParent(InitializerMacros &m, Entry *ancestor, const EntryList &table) {
+    if (modifier(ancestor, "shadow") != nullptr) {
+        std::printf("error -- class %s cannot shadow the shadow class %s\n", m.className,
+                    ancestor->name);
+        keepInStepWithDiagnostics();
+        vektmrierror(vektfilePath, 0, 33, static_cast<char *>(nullptr));
+    }
+    for (uint32_t i = 0; i < table.count; ++i) {
+        const char *initializer = table.items[i]->name;
+        bool overridden = false;
+        for (Entry *method = m.pass.cls->methodList; method != nullptr && !overridden;
+             method = method->next)
+            overridden = std::strcmp(method->name, initializer) == 0 && isOverride(method) &&
+                         belongsToPass(method, m.pass);
+        if (overridden) continue;
+        std::printf("error -- shadow class %s must override parent initializer %s::%s\n",
+                    m.className, ancestor->name, initializer);
+        keepInStepWithDiagnostics();
+        vektmrierror(vektfilePath, 0, 33, static_cast<char *>(nullptr));
+    }
+}
+
+// The macro that calls the ancestor's initializer at `index` of its table:
+// through the class object's direct-init classes for the shadowed parent,
+// whose table the shadow class replaces, else through the ancestor's
+// registered initializers.
+void writePerInitializerMacro(InitializerMacros &m, int position, Entry *ancestor,
+                              Entry *initializer, uint32_t index) {
+    HeaderWriter &out = m.out;
+    std::string arguments;
+    {
+        ServiceBuffer buffer(m.pass.buffers);
+        const char *listed = vektshortArgList(buffer, initializer, ", ", 0, 1);
+        if (listed != nullptr) arguments = listed;
+    }
+    out.write("#define %s_Init_%s_%s(%s) \\\n", m.className, ancestor->name, initializer->name,
+              arguments.c_str());
+    if (isVekObject(ancestor)) {
+        writeSpecialCase(out);
+        return;
+    }
+    out.write("        if (myMask[%d]&1) \\\n", position);
+    out.write("           ((vekTD_%s_%s) \\\n", ancestor->name, initializer->name);
+    if (isShadowedParent(m.pass, ancestor))
+        out.write("              _%s->_get_vekDirectInitClasses()._buffer[%d]->\\\n"
+                  "                  vekFindSMethodOk(vekIdFromString(\"%s::%s\")))\\\n",
+                  m.className, position, ancestor->name, initializer->name);
+    else
+        out.write("              ((vekParentMtabStructPtr)(%sCClassData.parentMtab))->initializers[%d]) \\\n",
+                  ancestor->name, static_cast<int>(index));
+    out.write("\t\t(%s)\n", arguments.c_str());
+}
+
+void writeInitDeInitMacros(InitializerMacros &m, int position, Entry *ancestor) {
+    EntryList table = buildInitializerTable(ancestor, m.pass.number, classSourceFile(ancestor));
+    m.out.write("\n/* ...for %s */\n", ancestor->name);
+    if (m.defaultInitSeen) {
+        writeDefaultInitMacro(m, position, ancestor);
+        if (table.count != 0 && isShadowedParent(m.pass, ancestor))
+            checkShadowedParent(m, ancestor, table);
+        for (uint32_t j = 0; j < table.count; ++j)
+            writePerInitializerMacro(m, position, ancestor, table.items[j], j);
+    }
+    if (m.destructorWritten) writeDeInitMacro(m, position, ancestor);
+    releaseItemsArray(table);
+}
+
+// The sections of the ancestor macros, each over the resolved positions.
+template <class WriteAncestor>
+void forEachDirectInitAncestor(InitializerMacros &m, WriteAncestor &&write) {
+    for (std::size_t i = 0; i < m.directInit.size(); ++i)
+        if (Entry *ancestor = m.directInit[i]) write(m, static_cast<int>(i), ancestor);
+}
+
+}  // namespace
+
+DirectInitClassList directInitClasses(Pass &pass) {
+    std::string text = directInitText(pass);
+    StringSequence names = vekttcSeqFromListString(text.c_str());
+    DirectInitClassList ancestors;
+    ancestors.reserve(names.count);
+    for (uint32_t i = 0; i < names.count; ++i) {
+        const char *name = names.items[i] != nullptr ? names.items[i] : "";
+        while (*name == ' ') ++name;
+        ancestors.push_back(vektAncestorClass(pass.cls, name));
+    }
+    if (names.count != 0) vektsmfree(names.items, 0);
+    return ancestors;
+}
+
+void writeInitializerMacros(HeaderWriter &out, Pass &pass) {
+    DirectInitClassList directInit = directInitClasses(pass);
+    writeAssignmentMacros(out, pass, directInit);
+
+    InitializerMacros m{out, pass, directInit, pass.cls->name, static_cast<int>(directInit.size())};
+    writeEntryExitMacros(m);
+    if (m.copyInitSeen) {
+        out.comment("Ancestor_CopyInit Macros");
+        forEachDirectInitAncestor(m, writeCopyInitMacro);
+    }
+    if (m.constCopyInitSeen) {
+        out.comment("Ancestor_ConstCopyInit Macros");
+        forEachDirectInitAncestor(m, writeConstCopyInitMacro);
+    }
+    if (m.defaultInitSeen || m.destructorWritten) {
+        out.comment("Ancestor_Init/DeInit Macros");
+        forEachDirectInitAncestor(m, writeInitDeInitMacros);
+    }
+}
 
 }  // namespace derovod

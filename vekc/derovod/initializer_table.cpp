@@ -77,13 +77,17 @@ void releaseItemsAndArray(EntryList &list) {
 }
 
 EntryList buildInitializerTable(Entry *cls, int passNumber) {
+    return buildInitializerTable(cls, passNumber, vektfilePath);
+}
+
+EntryList buildInitializerTable(Entry *cls, int passNumber, const char *diagnosticFile) {
     EntryList table{initialCapacity, 0, allocateItems(initialCapacity)};
     for (Entry *method = cls->methodList; method != nullptr; method = method->next) {
         if (modifier(method, "init") == nullptr) continue;
         if (isDefaultInitializer(method->name)) continue;
         if (!belongsToPass(method, passNumber)) continue;
         if (isOverride(method) && modifier(cls, "shadow") == nullptr) {
-            vektmrierror(vektfilePath, method->line, 228, method->name, static_cast<char *>(nullptr));
+            vektmrierror(diagnosticFile, method->line, 228, method->name, static_cast<char *>(nullptr));
             continue;
         }
         append(table, method);
