@@ -189,7 +189,19 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
     EXPECT_EQ(override->introducedBy, vekObject);
     EXPECT_EQ(vektgetAtt(override->modifierList, "descriptor", 0), nullptr);
     EXPECT_STREQ(vektgetatt(animal, "vekDefaultInit"), "migrate=Other");
-    EXPECT_EQ(built.classPrefixes.at(animal), "zoo_");
+
+    // Each class is emitted with its own "functionprefix" as the class
+    // prefix, also when a module emitter reaches it.
+    static std::vector<std::string> prefixes;
+    prefixes.clear();
+    vekc::setEmitFunction([](const char *file, Entry *entry, Stab *) -> FILE * {
+        if (entry->kind == kindModule) return vektemitModule(file, entry, "xih");
+        prefixes.push_back(std::string(entry->name) + "=" + vektclassPrefix);
+        return nullptr;
+    });
+    vekc::emitEntry(path.c_str(), zoo);
+    vekc::setEmitFunction(nullptr);
+    EXPECT_EQ(prefixes, (std::vector<std::string>{"Zoo_Animal=zoo_", "Zoo_Dog="}));
 
     // Data in declaration order; the three chains on the first cell.
     std::vector<std::string> data, declarations;

@@ -221,19 +221,6 @@ bool loadEmitters(const std::vector<std::string> &kinds, std::vector<Emitter> &e
     return true;
 }
 
-// Emitting goes through this function so that every class, also one that
-// a module emitter reaches, is emitted with its own class prefix.
-vekc::EmitFunction currentEmit = nullptr;
-const vekc::front::BuildResult *currentBuild = nullptr;
-
-FILE *emitWithClassPrefix(const char *file, Entry *entry, Stab *table) {
-    if (entry && entry->kind == kindClass && currentBuild) {
-        auto found = currentBuild->classPrefixes.find(entry);
-        vekc::setClassPrefix(found == currentBuild->classPrefixes.end() ? "" : found->second);
-    }
-    return currentEmit(file, entry, table);
-}
-
 // Emitters may print messages on standard output. With -o - it carries the
 // headers alone, so while they run their messages go to standard error.
 class MessagesToStandardError {
@@ -289,15 +276,10 @@ bool compile(const std::string &input, const CommandOptions &options,
         }
         if (vekc::errorCount() == 0) {
             MessagesToStandardError messages(options.outputDirectory == "-");
-            currentBuild = &built;
             for (const Emitter &emitter : emitters) {
-                currentEmit = emitter.emit;
-                vekc::setEmitFunction(emitWithClassPrefix);
-                for (Entry *entry : built.mainEntries) {
-                    emitWithClassPrefix(input.c_str(), entry, vekc::symbolTable());
-                }
+                vekc::setEmitFunction(emitter.emit);
+                for (Entry *entry : built.mainEntries) vekc::emitEntry(input.c_str(), entry);
             }
-            currentBuild = nullptr;
         }
         dependencies.targets = vekc::outputPaths();
         bool clean = vekc::errorCount() == 0;
@@ -305,7 +287,6 @@ bool compile(const std::string &input, const CommandOptions &options,
         if (clean && !written) printCommandError(186, {input});
         return clean && written;
     } catch (const vekc::RunAborted &) {
-        currentBuild = nullptr;
         vekc::discardOutputs();
         return false;
     }

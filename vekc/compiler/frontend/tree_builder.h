@@ -4,8 +4,6 @@
 // vekc::errorCount() before emitting.
 #pragma once
 
-#include <map>
-#include <string>
 #include <vector>
 
 #include "syntax.h"
@@ -23,9 +21,6 @@ struct BuildResult {
     // The top-level classes and modules declared in the main file, in order:
     // each gets one call of emit.
     std::vector<Entry *> mainEntries;
-    // The "functionprefix" of each class that has one; the class prefix
-    // while that class is emitted.
-    std::map<const Entry *, std::string> classPrefixes;
 };
 
 // The name of the class-object class that the base definitions declare.

@@ -311,6 +311,14 @@ void addModifier(Entry *entry, std::string_view name, ModifierValue value) {
     setModifier(*entry->modifierList, name, value);
 }
 
+bool hasModifier(const Entry *entry, std::string_view name) {
+    if (entry->modifierList == nullptr) return false;
+    for (const auto &item : entry->modifierList->items) {
+        if (name == item.first) return true;
+    }
+    return false;
+}
+
 void setGlobalModifier(std::string_view name, ModifierValue value) {
     setModifier(compilation().globalModifiers, name, value);
 }
@@ -334,6 +342,8 @@ void setSourceFile(std::string_view path) {
     std::memcpy(vektfileStem, base.data(), base.size());
     vektfileStem[base.size()] = '\0';
 }
+
+void setFunctionPrefix(Entry *cls, std::string_view prefix) { extraOf(cls).functionPrefix = internText(prefix); }
 
 void setClassPrefix(std::string_view prefix) { vektclassPrefix = internText(prefix); }
 

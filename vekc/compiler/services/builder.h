@@ -112,6 +112,8 @@ void addDataGroupName(Entry *cls, int group, std::string_view dataName);
 
 // Modifiers of any entry (class, method, data, parent reference).
 void addModifier(Entry *entry, std::string_view name, ModifierValue value = std::nullopt);
+// Whether the entry carries the modifier, with or without a value.
+bool hasModifier(const Entry *entry, std::string_view name);
 
 // Pass-through text: key "C.xih" or "C.ih", written before ("!after") or
 // after ("after") the scope macro.
@@ -119,6 +121,10 @@ void addPassthru(Entry *cls, std::string_view key, bool after, std::string_view 
 
 // Global modifiers of the compilation (-m NAME[=VALUE]).
 void setGlobalModifier(std::string_view name, ModifierValue value = std::nullopt);
+
+// The class's "functionprefix": the class prefix (vektclassPrefix) while
+// the class is emitted (emitEntry, session.h).
+void setFunctionPrefix(Entry *cls, std::string_view prefix);
 
 // The compiler's globals: source path and stem, class prefix, the
 // class-object class.

@@ -137,6 +137,15 @@ std::vector<std::string> outputPaths() {
 
 void setEmitFunction(EmitFunction emit) { outputs().emit = emit; }
 
+FILE *emitEntry(const char *file, Entry *entry) {
+    if (outputs().emit == nullptr) return nullptr;
+    if (entry->kind == kindClass) {
+        const char *prefix = internal::extraOf(entry).functionPrefix;
+        setClassPrefix(prefix != nullptr ? prefix : "");
+    }
+    return outputs().emit(file, entry, symbolTable());
+}
+
 }  // namespace vekc
 
 using namespace vekc;
@@ -192,7 +201,7 @@ FILE *vektemitModule(const char *file, Entry *module, const char *) {
             vektmriinternal(vektfilePath, 0, 235, member->name, nullptr);
             return nullptr;
         }
-        result = outputs().emit(file, member, symbolTable());
+        result = emitEntry(file, member);
     }
     return result;
 }

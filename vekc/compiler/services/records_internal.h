@@ -49,6 +49,7 @@ struct EntryExtra {
     bool presentingMeta = false;          // pass 1: the entry stands for its metaclass
     bool needsMetaPass = false;
     TypeCode *classType = nullptr;
+    const char *functionPrefix = nullptr;  // "functionprefix", or null
     std::vector<Entry *> reintroduced;
     std::map<std::pair<std::string, bool>, std::string> passthru;  // (key, after) -> text
     // Modules.

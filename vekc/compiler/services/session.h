@@ -73,6 +73,11 @@ std::vector<std::string> outputPaths();
 // every member of a module.
 using EmitFunction = FILE *(*)(const char *file, Entry *entry, Stab *table);
 void setEmitFunction(EmitFunction emit);
+// Calls the emit function with the entry and the compilation's symbol
+// table; a class is emitted with its own "functionprefix" as the class
+// prefix (vektclassPrefix, "" when it has none). Null without an emit
+// function.
+FILE *emitEntry(const char *file, Entry *entry);
 // The compiler's symbol table handed to emit.
 Stab *symbolTable();
 

@@ -1,0 +1,474 @@
+// The class records of an interface.
+#include "class_records.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "builder.h"
+#include "parser.h"
+#include "scopes.h"
+
+namespace vekc::front {
+
+using namespace syntax;
+
+namespace {
+
+void addModifierText(Entry *entry, const std::string &name, const std::optional<std::string> &value) {
+    if (value) {
+        addModifier(entry, intern(name), ModifierValue(intern(*value)));
+    } else {
+        addModifier(entry, intern(name), std::nullopt);
+    }
+}
+
+// A modifier value that names a declaration: "A::B" or "::A::B".
+ScopedName scopedValue(const Modifier &modifier) {
+    ScopedName name;
+    name.location = modifier.location;
+    std::string text = *modifier.value;
+    if (text.starts_with("::")) {
+        name.fromRoot = true;
+        text = text.substr(2);
+    }
+    for (size_t start = 0;;) {
+        size_t end = text.find("::", start);
+        name.parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    return name;
+}
+
+}  // namespace
+
+Entry *ClassRecords::makeRecord(ClassInfo &info, const char *sourceFile) {
+    std::vector<std::string_view> qualified;
+    for (const std::string &part : info.scope->parts) qualified.push_back(intern(part));
+    info.entry = makeClass(qualified, sourceFile);
+    for (size_t i = 0; i < info.parents.size(); ++i) {
+        info.parentReferences[i].second = addParent(info.entry, info.parents[i]->entry);
+    }
+    collectInherited(info);
+    return info.entry;
+}
+
+const Declaration *ClassRecords::readImplementationMarks(ClassInfo &info, const Declaration &interface) {
+    const Declaration *implementation = nullptr;
+    for (const DeclarationPtr &member : interface.body) {
+        if (member->kind != Declaration::Kind::implementation) continue;
+        if (implementation) {
+            reportError(member->location, 163, {interface.name});
+            continue;
+        }
+        implementation = member.get();
+        for (const ImplementationItem &item : member->implementation) {
+            if (item.kind != ImplementationItem::Kind::targetModifiers) continue;
+            for (const Modifier &modifier : item.modifiers) {
+                if (modifier.name == "nodata") info.noData.insert(item.target);
+                if (modifier.name == "override") info.overrideTargets.insert(item.target);
+            }
+        }
+    }
+    return implementation;
+}
+
+// Every method of every ancestor: parents in order, each parent's own
+// new methods before its ancestors'; each method entry once.
+void ClassRecords::collectInherited(ClassInfo &info) {
+    std::set<const Entry *> seen;
+    std::set<const ClassInfo *> visited;
+    std::vector<ClassInfo *> pending(info.parents.rbegin(), info.parents.rend());
+    while (!pending.empty()) {
+        ClassInfo *ancestor = pending.back();
+        pending.pop_back();
+        if (!visited.insert(ancestor).second) continue;
+        for (Entry *method : ancestor->ownMethods) {
+            if (method->kind != kindNewMethod) continue;
+            if (!seen.insert(method).second) continue;
+            info.inherited.push_back(method);
+            addInheritedMethod(info.entry, method);
+        }
+        for (auto parent = ancestor->parents.rbegin(); parent != ancestor->parents.rend(); ++parent)
+            pending.push_back(*parent);
+    }
+}
+
+Entry *ClassRecords::inheritedMethod(const ClassInfo &info, std::string_view name) {
+    for (Entry *method : info.inherited) {
+        if (name == method->name) return method;
+    }
+    return nullptr;
+}
+
+bool ClassRecords::claimMethodName(ClassInfo &info, const std::string &name, const Location &location) {
+    if (auto found = info.methodLocations.find(name); found != info.methodLocations.end()) {
+        reportError(location, 151, {name, where(found->second)});
+        return false;
+    }
+    info.methodLocations.emplace(name, location);
+    return true;
+}
+
+// A new method. One that re-declares an inherited name is reintroduced
+// instead: the class lists the inherited method again (with its
+// signature) and makes no entry of its own; null is returned. A
+// re-declaration of a method the class overrides is that override only.
+Entry *ClassRecords::newMethod(ClassInfo &info, const std::string &name, const TypeInfo &returnType,
+                               const Location &location) {
+    if (Entry *inherited = inheritedMethod(info, name)) {
+        if (info.overrideTargets.count(name)) return nullptr;
+        addReintroducedMethod(info.entry, inherited);
+        info.reintroduced.insert(name);
+        return nullptr;
+    }
+    Entry *method = addMethod(info.entry, intern(name), typeHandle(returnType), location.line, kindNewMethod);
+    info.ownMethods.push_back(method);
+    info.methodsByName.emplace(name, method);
+    return method;
+}
+
+void ClassRecords::setImplicit(Entry *method, bool withContext) {
+    if (options_.oidl) return;
+    std::vector<std::string_view> declarations = {intern("Environment *ev")};
+    std::vector<std::string_view> names = {intern("ev")};
+    if (withContext) {
+        declarations.push_back(intern("Context *ctx"));
+        names.push_back(intern("ctx"));
+    }
+    setImplicitArguments(method, declarations, names);
+}
+
+void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation) {
+    auto returnType = types_.resolve(*operation.type, info.scope);
+    std::vector<std::tuple<std::string, std::string, TypeInfo, int>> arguments;
+    std::map<std::string, Location, std::less<>> argumentNames;
+    bool ok = returnType.has_value();
+    for (const Parameter &parameter : operation.parameters) {
+        const Declarator &declarator = parameter.declarator;
+        auto [position, added] = argumentNames.emplace(declarator.name, declarator.location);
+        if (!added) {
+            reportError(declarator.location, 167, {declarator.name, operation.name, where(position->second)});
+            ok = false;
+        }
+        auto type = types_.resolve(*parameter.type, info.scope);
+        if (!type) {
+            ok = false;
+            continue;
+        }
+        std::string bounds;
+        auto declared = types_.declared(*type, declarator, info.scope, &bounds);
+        if (!declared) {
+            ok = false;
+            continue;
+        }
+        arguments.emplace_back(declarator.name, parameterDeclaration(*type, declarator.name, bounds, parameter.mode),
+                               *declared, static_cast<int>(parameter.mode));
+    }
+    // A oneway call returns at once: nothing can come back from it.
+    if (operation.oneway) {
+        bool returnsNothing = !returnType || returnType->isVoid;
+        bool onlyIn = true;
+        for (const Parameter &parameter : operation.parameters) onlyIn &= parameter.mode == ParameterMode::in;
+        if (!returnsNothing || !onlyIn || !operation.raises.empty()) {
+            reportError(operation.location, 168, {operation.name});
+            ok = false;
+        }
+    }
+    for (const ScopedName &raised : operation.raises) {
+        Symbol *exception = scopes_.resolve(raised, info.scope);
+        if (exception && exception->kind != Symbol::Kind::exception) {
+            reportError(raised.location, 162, {raised.text()});
+        }
+    }
+    if (!claimMethodName(info, operation.name, operation.location) || !ok) return;
+    Entry *method = newMethod(info, operation.name, *returnType, operation.location);
+    if (!method) return;
+    for (auto &[name, declaration, type, mode] : arguments) {
+        addArgument(method, intern(name), intern(declaration), typeHandle(type), mode);
+    }
+    setImplicit(method, operation.hasContext);
+    if (operation.oneway) addModifier(method, intern("oneway"));
+}
+
+void ClassRecords::buildAttribute(ClassInfo &info, const Declaration &attribute) {
+    auto type = types_.resolve(*attribute.type, info.scope);
+    if (!type) return;
+    for (const Declarator &declarator : attribute.declarators) {
+        const std::string &name = declarator.name;
+        if (auto found = info.attributes.find(name); found != info.attributes.end()) {
+            reportError(declarator.location, 151, {name, where(found->second.location)});
+            continue;
+        }
+        AttributeInfo &attributeInfo = info.attributes[name];
+        attributeInfo.location = declarator.location;
+        if (claimMethodName(info, "_get_" + name, declarator.location)) {
+            attributeInfo.getter = newMethod(info, "_get_" + name, *type, declarator.location);
+            if (attributeInfo.getter) setImplicit(attributeInfo.getter, false);
+        }
+        if (!attribute.readonly && claimMethodName(info, "_set_" + name, declarator.location)) {
+            attributeInfo.setter = newMethod(info, "_set_" + name, basicType("void"), declarator.location);
+        }
+        if (attributeInfo.setter) {
+            addArgument(attributeInfo.setter, intern(name),
+                        intern(parameterDeclaration(*type, name, "", ParameterMode::in)), typeHandle(*type),
+                        static_cast<int>(ParameterMode::in));
+            setImplicit(attributeInfo.setter, false);
+        }
+        if (!info.noData.count(name)) {
+            attributeInfo.data = newData(info, name, plainDeclaration(*type, name, ""), *type, declarator.location, name);
+        }
+    }
+}
+
+Entry *ClassRecords::newData(ClassInfo &info, const std::string &name, const std::string &declaration,
+                             const TypeInfo &type, const Location &location, const std::string &attribute) {
+    if (auto found = info.dataByName.find(name); found != info.dataByName.end()) {
+        reportError(location, 151, {name, where(info.data[found->second].location)});
+        return nullptr;
+    }
+    Entry *data = addData(info.entry, intern(name), intern(declaration), typeHandle(type));
+    info.dataByName.emplace(name, info.data.size());
+    info.data.push_back({name, attribute, data, type, location});
+    return data;
+}
+
+// ---- The implementation section ----------------------------------------------------
+
+void ClassRecords::buildImplementation(ClassInfo &info, const Declaration &implementation) {
+    using Kind = ImplementationItem::Kind;
+    Entry *cls = info.entry;
+    // Data declarations first, so that modifiers and the release order
+    // may name them wherever they stand.
+    for (const ImplementationItem &item : implementation.implementation) {
+        if (item.kind != Kind::data) continue;
+        auto type = types_.resolve(*item.type, info.scope);
+        if (!type) continue;
+        for (const Declarator &declarator : item.declarators) {
+            std::string bounds;
+            auto declared = types_.declared(*type, declarator, info.scope, &bounds);
+            if (!declared) continue;
+            newData(info, declarator.name, plainDeclaration(*type, declarator.name, bounds), *declared,
+                    declarator.location, "");
+        }
+    }
+    const ImplementationItem *releaseOrder = nullptr;
+    std::vector<size_t> namedData;
+    for (const ImplementationItem &item : implementation.implementation) {
+        if (tooManyErrors()) return;
+        switch (item.kind) {
+            case Kind::data: break;
+            case Kind::releaseOrder:
+                if (releaseOrder) {
+                    reportError(item.location, 151, {"releaseorder", where(releaseOrder->location)});
+                } else {
+                    releaseOrder = &item;
+                    buildReleaseOrder(info, item, namedData);
+                }
+                break;
+            case Kind::classModifier: classModifier(info, item.modifier); break;
+            case Kind::targetModifiers: targetModifiers(info, item); break;
+            case Kind::passthru: {
+                bool after = item.passthruKey.ends_with("_after");
+                std::string key = item.passthruKey.starts_with("C_xih") ? "C.xih" : "C.ih";
+                addPassthru(cls, intern(key), after, intern(item.passthruText));
+                break;
+            }
+        }
+    }
+    if (releaseOrder) buildDataGroups(info, namedData);
+}
+
+void ClassRecords::classModifier(ClassInfo &info, const Modifier &modifier) {
+    Entry *cls = info.entry;
+    if (modifier.name == "metaclass" && modifier.value) {
+        Symbol *symbol = scopes_.resolve(scopedValue(modifier), info.scope);
+        if (!symbol) return;
+        if (symbol->kind != Symbol::Kind::interface) {
+            reportError(modifier.location, symbol->kind == Symbol::Kind::forwardInterface ? 154 : 152,
+                        {*modifier.value});
+            return;
+        }
+        setMetaclass(cls, symbol->cls->entry);
+    } else if (modifier.name == "functionprefix" && modifier.value) {
+        setFunctionPrefix(cls, *modifier.value);
+    } else if (modifier.name == "relatedclass" && modifier.value) {
+        // The related class selects the implementation section by its C
+        // name. It may be defined elsewhere: then the name written, its
+        // scope parts joined with "_", stands for it.
+        ScopedName name = scopedValue(modifier);
+        Symbol *symbol = scopes_.lookupQuietly(name, info.scope);
+        bool isClass = symbol && (symbol->kind == Symbol::Kind::interface ||
+                                  symbol->kind == Symbol::Kind::forwardInterface);
+        setRelatedClass(cls, intern(isClass ? symbol->type.id : joined(name.parts, "_")));
+    }
+    addModifierText(cls, modifier.name, modifier.value);
+}
+
+void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &item) {
+    const std::string &target = item.target;
+    auto apply = [&](Entry *entry) {
+        for (const Modifier &modifier : item.modifiers) {
+            if (modifier.name != "override") addModifierText(entry, modifier.name, modifier.value);
+        }
+    };
+    bool overrides = false;
+    for (const Modifier &modifier : item.modifiers) overrides |= modifier.name == "override";
+
+    if (auto found = info.methodsByName.find(target); found != info.methodsByName.end()) {
+        Entry *method = found->second;
+        if (overrides && method->kind == kindOverrideMethod) {
+            reportError(item.location, 157, {target, info.symbol->name});
+            return;
+        }
+        if (overrides) {
+            reportError(item.location, 165, {target, info.symbol->name});
+            return;
+        }
+        apply(method);
+        return;
+    }
+    if (auto found = info.attributes.find(target); found != info.attributes.end() && !overrides) {
+        const AttributeInfo &attribute = found->second;
+        for (Entry *entry : {attribute.getter, attribute.setter, attribute.data}) {
+            if (entry) apply(entry);
+        }
+        return;
+    }
+    if (auto found = info.dataByName.find(target); found != info.dataByName.end() && !overrides) {
+        apply(info.data[found->second].entry);
+        return;
+    }
+    for (size_t i = 0; i < info.parentReferences.size() && !overrides; ++i) {
+        const ClassInfo *parent = info.parents[i];
+        if (target == info.parentReferences[i].first || target == parent->symbol->name ||
+            target == parent->entry->name) {
+            apply(info.parentReferences[i].second);
+            return;
+        }
+    }
+    if (Entry *inherited = inheritedMethod(info, target)) {
+        if (overrides) {
+            Entry *override = addOverride(info.entry, inherited, item.location.line);
+            // An override of a metaclass method belongs to the metaclass too.
+            if (hasModifier(inherited, "class")) addModifier(override, intern("class"));
+            info.ownMethods.push_back(override);
+            info.methodsByName.emplace(target, override);
+            info.methodLocations.emplace(target, item.location);
+            apply(override);
+            return;
+        }
+        // A class modifier named after the method: "migrate=Other".
+        std::string value;
+        for (const Modifier &modifier : item.modifiers) {
+            if (!value.empty()) value += ",";
+            value += modifier.name;
+            if (modifier.value) value += "=" + *modifier.value;
+        }
+        addModifierText(info.entry, target, value);
+        return;
+    }
+    if (overrides) {
+        reportError(item.location, 156, {info.symbol->name, target});
+        return;
+    }
+    reportError(item.location, 159, {target, info.symbol->name});
+}
+
+// Cells in the written order; namedData collects the data items the
+// names stand for (by their own name or their attribute's), in order.
+void ClassRecords::buildReleaseOrder(ClassInfo &info, const ImplementationItem &item,
+                                     std::vector<size_t> &namedData) {
+    Entry *cls = info.entry;
+    // The data items by their own name and by their attribute's, so that
+    // a long release order does not walk the data for every name.
+    std::map<std::string_view, std::vector<size_t>, std::less<>> dataByNameOrAttribute;
+    for (size_t i = 0; i < info.data.size(); ++i) {
+        const DataInfo &data = info.data[i];
+        dataByNameOrAttribute[data.name].push_back(i);
+        if (!data.attribute.empty() && data.attribute != data.name)
+            dataByNameOrAttribute[data.attribute].push_back(i);
+    }
+    for (const ReleaseOrderName &name : item.releaseOrder) {
+        Entry *method = nullptr;
+        bool known = false;
+        if (auto found = info.methodsByName.find(name.name); found != info.methodsByName.end()) {
+            known = true;
+            method = found->second;
+        }
+        known |= info.reintroduced.count(name.name) > 0;
+        // An attribute is named by itself or by one of its accessors; a
+        // readonly attribute has no "_set_" accessor.
+        std::string_view attribute = name.name;
+        if (attribute.starts_with("_get_") || attribute.starts_with("_set_")) {
+            std::string_view accessed = attribute.substr(5);
+            if (auto found = info.attributes.find(accessed);
+                found != info.attributes.end() && (attribute.starts_with("_get_") || found->second.setter))
+                attribute = accessed;
+        }
+        std::vector<size_t> named;
+        auto collect = [&](std::string_view key, auto matches) {
+            if (auto found = dataByNameOrAttribute.find(key); found != dataByNameOrAttribute.end())
+                for (size_t i : found->second)
+                    if (matches(info.data[i])) named.push_back(i);
+        };
+        collect(name.name, [&](const DataInfo &data) { return data.name == name.name; });
+        collect(attribute, [&](const DataInfo &data) { return data.attribute == attribute; });
+        std::sort(named.begin(), named.end());
+        named.erase(std::unique(named.begin(), named.end()), named.end());
+        known |= !named.empty();
+        namedData.insert(namedData.end(), named.begin(), named.end());
+        known |= info.attributes.count(name.name) > 0;
+        if (!known) {
+            reportError(name.location, 158, {info.symbol->name, name.name});
+            continue;
+        }
+        addReleaseOrderCell(cls, intern(name.name), method);
+    }
+}
+
+// The data-name chains: first the instance data that the release order
+// names, in release order; second the other instance data, in
+// declaration order; the third stays empty. "staticdata" items are not
+// instance data.
+void ClassRecords::buildDataGroups(ClassInfo &info, const std::vector<size_t> &namedData) {
+    Entry *cls = info.entry;
+    std::set<size_t> placed;
+    for (size_t index : namedData) {
+        const DataInfo &data = info.data[index];
+        if (hasModifier(data.entry, "staticdata") || !placed.insert(index).second) continue;
+        addDataGroupName(cls, 1, intern(data.name));
+    }
+    for (size_t i = 0; i < info.data.size(); ++i) {
+        const DataInfo &data = info.data[i];
+        if (hasModifier(data.entry, "staticdata") || placed.count(i)) continue;
+        addDataGroupName(cls, 2, intern(data.name));
+    }
+}
+
+void ClassRecords::finishClass(ClassInfo &info) {
+    Entry *cls = info.entry;
+    std::string scoped = joined(info.scope->parts, "::");
+    bool needsMetaPass = false;
+    for (Entry *method : info.ownMethods) {
+        needsMetaPass |= hasModifier(method, "class");
+        if (method->kind != kindNewMethod || hasModifier(method, "procedure") || hasModifier(method, "descriptor"))
+            continue;
+        addModifier(method, intern("descriptor"), ModifierValue(intern(scoped + "::" + method->name)));
+    }
+    std::vector<TypeInfo> members;
+    for (const DataInfo &data : info.data) {
+        needsMetaPass |= hasModifier(data.entry, "class");
+        if (!hasModifier(data.entry, "staticdata") && !hasModifier(data.entry, "class"))
+            members.push_back(data.type);
+    }
+    if (needsMetaPass) setImplicitMeta(cls, true);
+    // The class's type is its instance data structure.
+    TypeInfo classType;
+    classType.text = classType.id = cls->name;
+    classType.kind = typeStruct;
+    layout(classType, members, false, nullptr);
+    setClassType(cls, typeHandle(classType));
+}
+
+}  // namespace vekc::front

@@ -1,0 +1,103 @@
+// The class records: an interface's class entry with its parents,
+// inherited and new methods, attributes, instance data, modifiers and
+// release order. Names are resolved through the scopes and types through
+// the type resolver; every modifier is kept on the records themselves and
+// read back from them.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "syntax.h"
+#include "tree_builder.h"
+#include "type_layout.h"
+
+namespace vekc::front {
+
+class Scopes;
+struct Scope;
+struct Symbol;
+
+struct AttributeInfo {
+    syntax::Location location;
+    Entry *getter = nullptr;
+    Entry *setter = nullptr;
+    Entry *data = nullptr;
+};
+
+struct DataInfo {
+    std::string name;
+    std::string attribute;  // the attribute that made it, or empty
+    Entry *entry = nullptr;
+    TypeInfo type;
+    syntax::Location location;
+};
+
+struct ClassInfo {
+    Entry *entry = nullptr;
+    Symbol *symbol = nullptr;
+    Scope *scope = nullptr;
+    std::vector<ClassInfo *> parents;
+    std::vector<std::pair<std::string, Entry *>> parentReferences;  // written name
+    std::vector<Entry *> ownMethods;  // methodList order, then reintroduced ones
+    std::map<std::string, Entry *, std::less<>> methodsByName;
+    std::map<std::string, syntax::Location, std::less<>> methodLocations;
+    std::set<std::string, std::less<>> reintroduced;     // names
+    std::set<std::string, std::less<>> overrideTargets;  // names given "override"
+    std::set<std::string, std::less<>> noData;           // attributes given "nodata"
+    std::vector<Entry *> inherited;  // every ancestor method, each once
+    std::map<std::string, AttributeInfo, std::less<>> attributes;
+    std::vector<DataInfo> data;
+    std::map<std::string, size_t, std::less<>> dataByName;
+};
+
+class ClassRecords {
+public:
+    ClassRecords(const BuildOptions &options, Scopes &scopes, TypeResolver &types)
+        : options_(options), scopes_(scopes), types_(types) {}
+    ClassRecords(const ClassRecords &) = delete;
+    ClassRecords &operator=(const ClassRecords &) = delete;
+
+    ClassInfo &newClass() { return classes_.emplace_back(); }
+
+    // The class entry of an interface whose symbol, scope and parents are
+    // set: its parent references and the methods it inherits.
+    Entry *makeRecord(ClassInfo &info, const char *sourceFile);
+    // The interface's implementation section (null when it has none); the
+    // attributes it marks "nodata" and the names it marks "override".
+    const syntax::Declaration *readImplementationMarks(ClassInfo &info, const syntax::Declaration &interface);
+
+    void buildOperation(ClassInfo &info, const syntax::Declaration &operation);
+    void buildAttribute(ClassInfo &info, const syntax::Declaration &attribute);
+    void buildImplementation(ClassInfo &info, const syntax::Declaration &implementation);
+    // Descriptors, the metaclass pass and the class's type.
+    void finishClass(ClassInfo &info);
+
+private:
+    void collectInherited(ClassInfo &info);
+    Entry *inheritedMethod(const ClassInfo &info, std::string_view name);
+    bool claimMethodName(ClassInfo &info, const std::string &name, const syntax::Location &location);
+    Entry *newMethod(ClassInfo &info, const std::string &name, const TypeInfo &returnType,
+                     const syntax::Location &location);
+    void setImplicit(Entry *method, bool withContext);
+    Entry *newData(ClassInfo &info, const std::string &name, const std::string &declaration,
+                   const TypeInfo &type, const syntax::Location &location, const std::string &attribute);
+    void classModifier(ClassInfo &info, const syntax::Modifier &modifier);
+    void targetModifiers(ClassInfo &info, const syntax::ImplementationItem &item);
+    void buildReleaseOrder(ClassInfo &info, const syntax::ImplementationItem &item,
+                           std::vector<size_t> &namedData);
+    void buildDataGroups(ClassInfo &info, const std::vector<size_t> &namedData);
+
+    const BuildOptions &options_;
+    Scopes &scopes_;
+    TypeResolver &types_;
+    std::deque<ClassInfo> classes_;
+};
+
+}  // namespace vekc::front

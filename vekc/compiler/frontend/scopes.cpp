@@ -1,0 +1,93 @@
+// Scopes and name lookup.
+#include "scopes.h"
+
+#include <set>
+
+#include "parser.h"
+
+namespace vekc::front {
+
+using namespace syntax;
+
+std::string where(const Location &location) {
+    return std::string(location.file) + ":" + std::to_string(location.line) + ":" +
+           std::to_string(location.column);
+}
+
+std::string joined(const std::vector<std::string> &parts, const char *separator) {
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) text += separator;
+        text += parts[i];
+    }
+    return text;
+}
+
+std::string Scopes::cName(const Scope *scope, const std::string &name) {
+    std::vector<std::string> parts = scope->parts;
+    parts.push_back(name);
+    return joined(parts, "_");
+}
+
+Symbol *Scopes::lookupIn(const Scope *scope, std::string_view name) const {
+    if (auto found = scope->names.find(name); found != scope->names.end()) return found->second;
+    std::set<const Scope *> visited;
+    std::vector<const Scope *> pending(scope->inheritedScopes.rbegin(), scope->inheritedScopes.rend());
+    while (!pending.empty()) {
+        const Scope *ancestor = pending.back();
+        pending.pop_back();
+        if (!visited.insert(ancestor).second) continue;
+        if (auto found = ancestor->names.find(name); found != ancestor->names.end()) return found->second;
+        for (auto parent = ancestor->inheritedScopes.rbegin(); parent != ancestor->inheritedScopes.rend(); ++parent)
+            pending.push_back(*parent);
+    }
+    return nullptr;
+}
+
+Symbol *Scopes::resolve(const ScopedName &name, Scope *from) {
+    Symbol *symbol = lookupQuietly(name, from);
+    if (!symbol) reportError(name.location, 150, {name.text()});
+    return symbol;
+}
+
+Symbol *Scopes::lookupQuietly(const ScopedName &name, Scope *from) {
+    Symbol *symbol = nullptr;
+    if (name.fromRoot) {
+        symbol = lookupIn(&global_, name.parts[0]);
+    } else {
+        for (Scope *scope = from; scope && !symbol; scope = scope->parent) {
+            symbol = lookupIn(scope, name.parts[0]);
+        }
+    }
+    for (size_t i = 1; symbol && i < name.parts.size(); ++i) {
+        symbol = symbol->scope ? lookupIn(symbol->scope, name.parts[i]) : nullptr;
+    }
+    return symbol;
+}
+
+bool Scopes::declare(Scope *scope, Symbol *symbol) {
+    auto [position, added] = scope->names.emplace(symbol->name, symbol);
+    if (!added) {
+        reportError(symbol->location, 151, {symbol->name, where(position->second->location)});
+        return false;
+    }
+    return true;
+}
+
+Symbol *Scopes::newSymbol(Symbol::Kind kind, const std::string &name, const Location &location) {
+    Symbol &symbol = symbols_.emplace_back();
+    symbol.kind = kind;
+    symbol.name = name;
+    symbol.location = location;
+    return &symbol;
+}
+
+Scope *Scopes::newScope(Scope *parent, const std::string &name) {
+    Scope &scope = scopes_.emplace_back();
+    scope.parent = parent;
+    scope.parts = parent->parts;
+    scope.parts.push_back(name);
+    return &scope;
+}
+
+}  // namespace vekc::front

@@ -1,0 +1,85 @@
+// Scopes and name lookup: what each IDL scope declares, and what a written
+// name stands for, searched from a scope outwards and through an
+// interface's ancestors. Names are resolved here and nowhere else; the
+// steps that make records ask these scopes.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax.h"
+#include "type_layout.h"
+
+namespace vekc::front {
+
+struct ClassInfo;
+struct Scope;
+
+struct Symbol {
+    enum class Kind {
+        module,
+        interface,
+        forwardInterface,
+        typeDefinition,  // typedef, struct, union, enum
+        exception,
+        constant,
+        enumerator,
+    };
+    Kind kind = Kind::module;
+    std::string name;
+    syntax::Location location;
+    TypeInfo type;                   // types and interfaces
+    std::optional<long long> value;  // integer constants and enumerators
+    Scope *scope = nullptr;          // module and interface
+    ClassInfo *cls = nullptr;        // interface
+};
+
+struct Scope {
+    Scope *parent = nullptr;
+    std::vector<std::string> parts;  // IDL scope parts, outermost first
+    std::map<std::string, Symbol *, std::less<>> names;
+    // An interface's scope sees the names of its parents' scopes (in
+    // declaration order, and theirs in turn).
+    std::vector<const Scope *> inheritedScopes;
+};
+
+// "file:line:col", as diagnostics name an earlier place.
+std::string where(const syntax::Location &location);
+std::string joined(const std::vector<std::string> &parts, const char *separator);
+
+class Scopes {
+public:
+    Scopes() = default;
+    Scopes(const Scopes &) = delete;
+    Scopes &operator=(const Scopes &) = delete;
+
+    Scope *global() { return &global_; }
+
+    // The C name of a declaration in a scope: the scope parts and the name
+    // joined with "_".
+    static std::string cName(const Scope *scope, const std::string &name);
+
+    // A name declared in the scope itself or, for an interface, in one of
+    // its ancestors (each ancestor searched once, parents in order).
+    Symbol *lookupIn(const Scope *scope, std::string_view name) const;
+    // Resolves a name from a scope outwards; reports an undefined name.
+    Symbol *resolve(const syntax::ScopedName &name, Scope *from);
+    // The same without a report: null when the name is not declared.
+    Symbol *lookupQuietly(const syntax::ScopedName &name, Scope *from);
+
+    // Declares a name in a scope; false (reported) when it is taken.
+    bool declare(Scope *scope, Symbol *symbol);
+    Symbol *newSymbol(Symbol::Kind kind, const std::string &name, const syntax::Location &location);
+    Scope *newScope(Scope *parent, const std::string &name);
+
+private:
+    Scope global_;
+    std::deque<Symbol> symbols_;
+    std::deque<Scope> scopes_;
+};
+
+}  // namespace vekc::front

@@ -1,0 +1,180 @@
+// The 32-bit type layout and the resolution of written types.
+#include "type_layout.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "constant_evaluator.h"
+#include "parser.h"
+#include "scopes.h"
+
+namespace vekc::front {
+
+using namespace syntax;
+
+TypeInfo basicType(const std::string &name) {
+    struct Row {
+        const char *name;
+        int kind, size, alignment;
+    };
+    // Sizes and alignments of a 32-bit target (8-byte types align to 4).
+    static const Row rows[] = {
+        {"short", typeShort, 2, 2},
+        {"long", typeLong, 4, 4},
+        {"long long", typeLongLong, 8, 4},
+        {"unsigned short", typeUnsignedShort, 2, 2},
+        {"unsigned long", typeUnsignedLong, 4, 4},
+        {"unsigned long long", typeUnsignedLongLong, 8, 4},
+        {"float", typeFloat, 4, 4},
+        {"double", typeDouble, 8, 4},
+        {"char", typeChar, 1, 1},
+        {"boolean", typeBoolean, 1, 1},
+        {"octet", typeOctet, 1, 1},
+        {"any", typeAny, 8, 4},
+        {"void", typeVoid, 0, 1},
+    };
+    TypeInfo type;
+    for (const Row &row : rows) {
+        if (name == row.name) {
+            type.text = name;
+            type.kind = row.kind;
+            type.size = row.size;
+            type.alignment = row.alignment;
+            type.isVoid = row.kind == typeVoid;
+        }
+    }
+    type.id = type.text;
+    for (char &c : type.id) {
+        if (c == ' ') c = '_';
+    }
+    return type;
+}
+
+TypeInfo objectType(const std::string &cName) {
+    TypeInfo type;
+    type.id = cName;
+    type.text = type.id + "*";
+    type.object = true;
+    type.kind = typeObject;
+    return type;
+}
+
+bool isIntegral(int kind) {
+    return kind == typeShort || kind == typeLong || kind == typeLongLong || kind == typeUnsignedShort ||
+           kind == typeUnsignedLong || kind == typeUnsignedLongLong || kind == typeChar ||
+           kind == typeOctet || kind == typeBoolean || kind == typeEnum;
+}
+
+void layout(TypeInfo &type, const std::vector<TypeInfo> &members, bool isUnion,
+            const TypeInfo *discriminator) {
+    long long offset = 0, largest = 0;
+    int alignment = 1;
+    for (const TypeInfo &member : members) {
+        alignment = std::max(alignment, member.alignment);
+        if (isUnion) {
+            largest = std::max<long long>(largest, member.size);
+        } else {
+            offset = (offset + member.alignment - 1) / member.alignment * member.alignment;
+            offset += member.size;
+        }
+    }
+    if (isUnion) {
+        int discriminatorAlignment = discriminator ? discriminator->alignment : 1;
+        alignment = std::max(alignment, discriminatorAlignment);
+        long long start = discriminator ? discriminator->size : 0;
+        int memberAlignment = 1;
+        for (const TypeInfo &member : members) memberAlignment = std::max(memberAlignment, member.alignment);
+        start = (start + memberAlignment - 1) / memberAlignment * memberAlignment;
+        offset = start + largest;
+    }
+    offset = (offset + alignment - 1) / alignment * alignment;
+    type.size = static_cast<int>(std::min<long long>(offset, INT_MAX));
+    type.alignment = alignment;
+}
+
+void *typeHandle(const TypeInfo &type) {
+    if (type.isVoid) return voidType();
+    TypeDescription description;
+    description.text = intern(type.text);
+    description.kind = type.kind;
+    description.size = type.size;
+    description.alignment = type.alignment;
+    return makeType(description);
+}
+
+std::string plainDeclaration(const TypeInfo &type, const std::string &name, const std::string &bounds) {
+    if (type.object) return type.id + " *" + name + bounds;
+    return type.text + " " + name + bounds;
+}
+
+std::string parameterDeclaration(const TypeInfo &type, const std::string &name,
+                                 const std::string &bounds, ParameterMode mode) {
+    if (!bounds.empty()) return plainDeclaration(type, name, bounds);
+    if (mode == ParameterMode::in) {
+        if (type.inByPointer) return type.text + " *" + name;
+        return plainDeclaration(type, name, bounds);
+    }
+    if (type.object) return type.id + " **" + name;
+    return type.text + " *" + name;
+}
+
+std::optional<TypeInfo> TypeResolver::resolve(const TypeSpec &typeSpec, Scope *scope) {
+    switch (typeSpec.kind) {
+        case TypeSpec::Kind::basic: return basicType(typeSpec.basicName);
+        case TypeSpec::Kind::string: {
+            if (typeSpec.bound && !constants_.positiveBound(*typeSpec.bound, scope, "string"))
+                return std::nullopt;
+            TypeInfo type;
+            type.text = type.id = "string";
+            type.kind = typeString;
+            return type;
+        }
+        case TypeSpec::Kind::sequence: {
+            auto element = resolve(*typeSpec.element, scope);
+            if (!element) return std::nullopt;
+            if (typeSpec.bound && !constants_.positiveBound(*typeSpec.bound, scope, "sequence"))
+                return std::nullopt;
+            TypeInfo type;
+            type.text = type.id = "_IDL_SEQUENCE_" + element->id;
+            type.kind = typeSequence;
+            type.size = 12;  // maximum, length, buffer
+            type.inByPointer = true;
+            return type;
+        }
+        case TypeSpec::Kind::named: {
+            Symbol *symbol = scopes_.resolve(typeSpec.name, scope);
+            if (!symbol) return std::nullopt;
+            if (symbol->kind != Symbol::Kind::interface && symbol->kind != Symbol::Kind::forwardInterface &&
+                symbol->kind != Symbol::Kind::typeDefinition) {
+                reportError(typeSpec.name.location, 153, {typeSpec.name.text()});
+                return std::nullopt;
+            }
+            return symbol->type;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TypeInfo> TypeResolver::declared(const TypeInfo &type, const Declarator &declarator,
+                                               Scope *scope, std::string *bounds) {
+    TypeInfo result = type;
+    if (declarator.arrayBounds.empty()) return result;
+    long long size = type.size;
+    for (const ExpressionPtr &bound : declarator.arrayBounds) {
+        auto value = constants_.positiveBound(*bound, scope, declarator.name);
+        if (!value) return std::nullopt;
+        if (__builtin_mul_overflow(size, *value, &size) || size > INT_MAX) {
+            reportError(bound->location, 161, {"array \"" + declarator.name + "\" is too large"});
+            return std::nullopt;
+        }
+        *bounds += "[" + std::to_string(*value) + "]";
+    }
+    result.text = type.text + *bounds;
+    result.kind = typeArray;
+    result.size = static_cast<int>(size);
+    result.inByPointer = false;
+    result.object = false;
+    return result;
+}
+
+}  // namespace vekc::front

@@ -1,0 +1,68 @@
+// Types as declarations use them: their C text, and the kind, size and
+// alignment of a 32-bit target, whatever the host is. The layout functions
+// need no names; TypeResolver turns a written type into one, asking the
+// scopes what a name stands for and the constant evaluator for bounds.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builder.h"
+#include "syntax.h"
+
+namespace vekc::front {
+
+class ConstantEvaluator;
+class Scopes;
+struct Scope;
+
+struct TypeInfo {
+    std::string text;   // C text as a type: "long", "Foo*", "_IDL_SEQUENCE_long"
+    std::string id;     // the part of a sequence's name: "long", "unsigned_long", "Foo"
+    bool object = false;       // an object reference: "Foo *name"
+    bool inByPointer = false;  // struct, union, sequence: an "in" parameter is a pointer
+    bool isVoid = false;
+    int kind = typeLong;
+    int size = 4;
+    int alignment = 4;
+};
+
+// A basic type by its IDL name ("unsigned long"); an unknown name gives an
+// empty text.
+TypeInfo basicType(const std::string &name);
+// An object reference to the interface of this C name.
+TypeInfo objectType(const std::string &cName);
+bool isIntegral(int kind);
+
+// Size and alignment of a struct (members in order) or union.
+void layout(TypeInfo &type, const std::vector<TypeInfo> &members, bool isUnion,
+            const TypeInfo *discriminator);
+
+// The compiler's type record of the type.
+void *typeHandle(const TypeInfo &type);
+
+// "long count", "Foo *peer", "char name[32]".
+std::string plainDeclaration(const TypeInfo &type, const std::string &name, const std::string &bounds);
+// A parameter: in: by value (struct, union and sequence by pointer);
+// out and inout: by pointer; arrays keep their bounds in every mode.
+std::string parameterDeclaration(const TypeInfo &type, const std::string &name,
+                                 const std::string &bounds, syntax::ParameterMode mode);
+
+class TypeResolver {
+public:
+    TypeResolver(Scopes &scopes, ConstantEvaluator &constants) : scopes_(scopes), constants_(constants) {}
+
+    // The type written; nullopt when it is in error (reported).
+    std::optional<TypeInfo> resolve(const syntax::TypeSpec &typeSpec, Scope *scope);
+    // The type of a declarator: the type itself, or an array of it; the
+    // array bounds ("[2][3]") are appended to bounds.
+    std::optional<TypeInfo> declared(const TypeInfo &type, const syntax::Declarator &declarator,
+                                     Scope *scope, std::string *bounds);
+
+private:
+    Scopes &scopes_;
+    ConstantEvaluator &constants_;
+};
+
+}  // namespace vekc::front
