@@ -39,6 +39,34 @@ enum EntryKind {
     kindParentReference = 42
 };
 
+/* Type kinds: the kind of a type code (vekttcKind). The compiler gives
+   every type one; the emitter tests float, double, struct, union, string,
+   sequence and array. */
+enum TypeKind {
+    typeVoid = 0,
+    typeShort = 1,
+    typeLong = 2,
+    typeLongLong = 3,
+    typeUnsignedShort = 4,
+    typeUnsignedLong = 5,
+    typeUnsignedLongLong = 6,
+    typeFloat = 7,
+    typeDouble = 8,
+    typeBoolean = 9,
+    typeChar = 10,
+    typeOctet = 11,
+    typeAny = 12,
+    typeObject = 13,
+    typeEnum = 14,
+    typePointer = 15,
+    typeStruct = 16,
+    typeUnion = 17,
+    typeTypedef = 18,
+    typeString = 19,
+    typeSequence = 20,
+    typeArray = 21
+};
+
 /* The record a class's relatedClass points to; only its first field is read. */
 typedef struct RelatedClassRecord {
     char *name;

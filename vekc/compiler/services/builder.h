@@ -20,31 +20,9 @@ namespace vekc {
 // value; it then reads as "\x01").
 using ModifierValue = std::optional<std::string_view>;
 
-// Type kinds as the emitter reads them; the other codes are ours.
-enum TypeKind : int {
-    typeVoid = 0,
-    typeShort = 1,
-    typeLong = 2,
-    typeLongLong = 3,
-    typeUnsignedShort = 4,
-    typeUnsignedLong = 5,
-    typeUnsignedLongLong = 6,
-    typeFloat = 7,
-    typeDouble = 8,
-    typeBoolean = 9,
-    typeChar = 10,
-    typeOctet = 11,
-    typeAny = 12,
-    typeObject = 13,
-    typeEnum = 14,
-    typePointer = 15,
-    typeStruct = 16,
-    typeUnion = 17,
-    typeTypedef = 18,
-    typeString = 19,
-    typeSequence = 20,
-    typeArray = 21,
-};
+// The type kinds are the interface's (TypeKind, vekc_records.h); builder
+// callers may also name them vekc::typeLong and so on.
+using enum ::TypeKind;
 
 // A type as the compiler knows it: the C text of a declaration, and the
 // size, kind and alignment of a 32-bit target. The returned handle is what
