@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "identifier_characters.h"
 #include "lexer_messages.h"
 #include "session.h"
 
@@ -10,11 +11,7 @@ namespace vekc::front {
 
 namespace {
 
-bool isIdentifierStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isIdentifierPart(char c) { return isIdentifierStart(c) || isDigit(c); }
 bool isHexDigit(char c) {
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -364,7 +361,7 @@ bool Lexer::scanToken(Token &token) {
 
 void Lexer::scanIdentifier(Token &token) {
     std::size_t start = position_;
-    while (!atEnd() && isIdentifierPart(peek())) ++position_;
+    while (!atEnd() && isIdentifierCharacter(peek())) ++position_;
     token.kind = TokenKind::identifier;
     token.text.assign(text_.substr(start, position_ - start));
 }
@@ -376,7 +373,7 @@ void Lexer::scanNumber(Token &token) {
     bool hex = peek() == '0' && (peek(1) == 'x' || peek(1) == 'X');
     while (!atEnd()) {
         char c = peek();
-        if (isIdentifierPart(c) || c == '.') {
+        if (isIdentifierCharacter(c) || c == '.') {
             ++position_;
         } else if ((c == '+' || c == '-') && !hex &&
                    (text_[position_ - 1] == 'e' || text_[position_ - 1] == 'E')) {

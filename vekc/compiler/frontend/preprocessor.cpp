@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "identifier_characters.h"
 #include "lexer.h"
 #include "lexer_messages.h"
 #include "session.h"
@@ -84,9 +85,7 @@ bool isRegularFile(const std::string &path) {
 bool validMacroName(std::string_view name) {
     if (name.empty()) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+        if (i == 0 ? !isIdentifierStart(name[i]) : !isIdentifierCharacter(name[i])) return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "identifier_characters.h"
 #include "records_internal.h"
 
 namespace vekc::internal {
@@ -16,12 +17,6 @@ char *fillBuffer(char *buffer, const std::string &text, const char *subject) {
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return buffer;
 }
-
-namespace {
-bool isIdentifierCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-}  // namespace
 
 std::size_t findIdentifier(std::string_view text, std::string_view name) {
     if (name.empty()) return std::string_view::npos;
@@ -196,7 +191,7 @@ int vektemitPassthru(FILE *stream, Entry *cls, const char *key, int, const char 
 char *vektincludeOnce(Entry *cls, const char *kind, char *buffer) {
     std::string guard = std::string("VEK_") + cls->name + "_" + (kind != nullptr ? kind : "");
     for (char &c : guard)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) c = '_';
+        if (!isIdentifierCharacter(c)) c = '_';
     return fillBuffer(buffer, guard, cls->name);
 }
 
