@@ -49,6 +49,13 @@ const char *metaclassNameOf(Entry *cls) {
     return "VEKClass";
 }
 
+std::string_view fileStem(std::string_view path) {
+    std::string_view base = path;
+    if (std::size_t slash = base.rfind('/'); slash != std::string_view::npos) base.remove_prefix(slash + 1);
+    if (std::size_t dot = base.rfind('.'); dot != std::string_view::npos && dot != 0) base = base.substr(0, dot);
+    return base;
+}
+
 }  // namespace internal
 
 using namespace internal;
@@ -336,9 +343,7 @@ void setSourceFile(std::string_view path) {
     }
     std::memcpy(vektfilePath, path.data(), path.size());
     vektfilePath[path.size()] = '\0';
-    std::string_view base = path;
-    if (std::size_t slash = base.rfind('/'); slash != std::string_view::npos) base.remove_prefix(slash + 1);
-    if (std::size_t dot = base.rfind('.'); dot != std::string_view::npos && dot != 0) base = base.substr(0, dot);
+    std::string_view base = fileStem(path);
     std::memcpy(vektfileStem, base.data(), base.size());
     vektfileStem[base.size()] = '\0';
 }

@@ -41,13 +41,6 @@ OutputState &outputs() {
     return state;
 }
 
-std::string stemOf(const char *file) {
-    std::string_view base = file != nullptr ? file : "";
-    if (std::size_t slash = base.rfind('/'); slash != std::string_view::npos) base.remove_prefix(slash + 1);
-    if (std::size_t dot = base.rfind('.'); dot != std::string_view::npos && dot != 0) base = base.substr(0, dot);
-    return std::string(base);
-}
-
 bool readWhole(const std::string &path, std::string &contents) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -154,7 +147,7 @@ extern "C" {
 
 FILE *vektopenEmitFile(const char *file, const char *kind) {
     OutputState &state = outputs();
-    std::string name = stemOf(file) + "." + (kind != nullptr ? kind : "");
+    std::string name = std::string(internal::fileStem(file != nullptr ? file : "")) + "." + (kind != nullptr ? kind : "");
     bool toStandardOutput = state.directory == "-";
     std::string finalPath = toStandardOutput ? std::string("-")
                             : state.directory == "/" ? "/" + name

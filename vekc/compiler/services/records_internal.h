@@ -111,6 +111,10 @@ const char *metaclassNameOf(Entry *cls);
 // that does not fit is reported (229) and the buffer gets "".
 char *fillBuffer(char *buffer, const std::string &text, const char *subject);
 
+// The file's name without its directory and its last extension
+// ("src/a.b.idl" -> "a.b"); a name that starts with its only dot keeps it.
+std::string_view fileStem(std::string_view path);
+
 // The first occurrence of name as a whole identifier in text, or npos.
 std::size_t findIdentifier(std::string_view text, std::string_view name);
 
