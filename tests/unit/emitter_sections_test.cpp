@@ -177,7 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
         MissingValueCase{"externalprefix", false, "#define VEK_Scope static\n"},
         MissingValueCase{"classprefix", false, "VEKLINK create("},
         MissingValueCase{"classinit", false, "\n#define Shape_MaxNoMethods"},
-        MissingValueCase{"descriptor", true, "static char *vekDS_draw = \"Shape::draw\";\n"}),
+        MissingValueCase{"descriptor", true, "static char *vekDS_draw = \"Shape::draw\";\n"},
+        MissingValueCase{"vekallocate", false, "    0, /* number of general methods */\n"},
+        MissingValueCase{"vekdeallocate", false, "    0, /* number of general methods */\n"},
+        MissingValueCase{"directinitclasses", false, "    -1, /* use parents as DirectInitClasses */\n"},
+        MissingValueCase{"align", false, "    0, /* type code alignment */\n"}),
     [](const auto &info) { return std::string(info.param.modifier); });
 
 }  // namespace

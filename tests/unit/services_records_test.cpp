@@ -186,7 +186,7 @@ TEST_F(ServicesRecordsTest, ListStringsSplitAtCommas) {
     EXPECT_STREQ(sequence.items[1], " B") << "items keep their leading blanks";
     EXPECT_STREQ(sequence.items[2], "C");
     vektsmfree(sequence.items, 0);
-    EXPECT_EQ(vekc::liveAllocations(), before) << "only the array is the caller's";
+    EXPECT_EQ(vekc::liveAllocations(), before) << "one release frees the array and the texts";
 
     StringSequence none = vekttcSeqFromListString("");
     EXPECT_EQ(none.count, 0u);

@@ -1,9 +1,348 @@
-// Class identities and the static class information.
+// Class identities, the parent, direct-init and initializer identifiers,
+// the non-internal data, procedure and select-inherited methods tables,
+// and the static class information that gathers every table of the pass.
+#include <cstring>
+#include <vector>
+
 #include "emitter.h"
 
 namespace derovod {
 
-// Not written yet: writes nothing.
-void writeClassInfo(HeaderWriter & /*out*/, Pass & /*pass*/) {}
+namespace {
+
+constexpr const char *rootClassName = "VEKObject";
+
+bool carries(Entry *entry, const char *name) { return modifier(entry, name) != nullptr; }
+
+bool isRootClass(const Entry *cls) { return std::strcmp(cls->name, rootClassName) == 0; }
+
+struct ListedParent {
+    const char *name;  // the name the compiler lists the parent under
+    Entry *reference;
+};
+
+// The parents in declaration order; a parent the compiler leaves out (a
+// repeated one) is neither listed nor counted.
+std::vector<ListedParent> listedParents(Entry *cls) {
+    std::vector<ListedParent> parents;
+    for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
+        const char *name = vektgetNonRepeatedParent(cell->entry, static_cast<int>(parents.size()));
+        if (name != nullptr) parents.push_back({name, cell->entry});
+    }
+    return parents;
+}
+
+// The split "directinitclasses" list, released on every path.
+class ListStrings {
+public:
+    explicit ListStrings(const char *list) : sequence_(vekttcSeqFromListString(list)) {}
+    ~ListStrings() {
+        if (sequence_.count != 0) vektsmfree(sequence_.items, 0);
+    }
+    ListStrings(const ListStrings &) = delete;
+    ListStrings &operator=(const ListStrings &) = delete;
+
+    uint32_t count() const { return sequence_.count; }
+    const char *operator[](uint32_t i) const { return sequence_.items[i]; }
+
+private:
+    StringSequence sequence_;
+};
+
+// The ancestors the class initializes directly, in the order listed. A
+// listed name that is no ancestor of the class is an error: the run time
+// would look for an identifier the header cannot give it.
+std::vector<Entry *> listedDirectInitClasses(Pass &pass) {
+    std::vector<Entry *> classes;
+    Entry *cls = pass.cls;
+    bool report = pass.number == 0;  // the class's modifiers are reported once
+    const char *list = writtenModifierValue(cls, "directinitclasses", cls, 0, report);
+    if (list == nullptr) return classes;
+    ListStrings names(list);
+    for (uint32_t i = 0; i < names.count(); ++i) {
+        const char *name = names[i];
+        while (*name == ' ' || *name == '\t') ++name;
+        if (Entry *ancestor = vektAncestorClass(cls, name))
+            classes.push_back(ancestor);
+        else if (report)
+            vektmrierror(classSourceFile(cls), 0, 40, cls->name, name, static_cast<char *>(nullptr));
+    }
+    return classes;
+}
+
+void writeClassIds(HeaderWriter &out, Pass &pass) {
+    Entry *cls = pass.cls;
+    bool oidl = pass.settings.oidlSource;
+    std::string className = oidl ? cls->name : scopedName(pass.buffers, cls);
+    out.write("\n/*\n *  class Ids\n */\n");
+    out.write("static char * vekCN_%s = \"%s\";\n", cls->name, className.c_str());
+    if (Entry *metaclass = cls->metaclass) {
+        std::string metaclassName = oidl ? metaclass->name : scopedName(pass.buffers, metaclass);
+        out.write("static char * vekEMC_%s = \"%s\";\n", cls->name, metaclassName.c_str());
+    }
+}
+
+// A class that lists no parent (other than the root class itself) has the
+// root class as its implicit parent: the one name its parent array holds.
+bool hasImplicitParent(const Entry *cls, size_t listedParents) {
+    return listedParents == 0 && !isRootClass(cls);
+}
+
+void writeParentNames(HeaderWriter &out, Pass &pass, const std::vector<ListedParent> &parents) {
+    Entry *cls = pass.cls;
+    if (hasImplicitParent(cls, parents.size())) {
+        out.write("static char * vekPCN_%s_VEKObject = \"VEKObject\";\n", cls->name);
+        return;
+    }
+    for (const ListedParent &parent : parents) {
+        std::string text = pass.settings.oidlSource ? parent.name : scopedName(pass.buffers, parent.reference);
+        out.write("static char * vekPCN_%s_%s = \"%s\";\n", cls->name, parent.name, text.c_str());
+    }
+}
+
+void writeDirectInitNames(HeaderWriter &out, Pass &pass, const std::vector<Entry *> &classes) {
+    for (Entry *ancestor : classes) {
+        std::string scoped = scopedName(pass.buffers, ancestor);
+        out.write("static char * vekDICN_%s_%s = \"%s\";\n", pass.cls->name, ancestor->name,
+                  scoped.c_str());
+    }
+}
+
+void writeParentIds(HeaderWriter &out, Pass &pass, const std::vector<ListedParent> &parents) {
+    const char *className = pass.cls->name;
+    if (hasImplicitParent(pass.cls, parents.size())) {
+        out.write("static vekId vekPC%s[] = {    &vekPCN_%s_VEKObject };\n\n", className, className);
+        return;
+    }
+    out.write("static vekId vekPC%s[] = {\n", className);
+    for (const ListedParent &parent : parents)
+        out.write("    &vekPCN_%s_%s,\n", className, parent.name);
+    out.write("};\n\n");
+}
+
+void writeDirectInitIds(HeaderWriter &out, Pass &pass, const std::vector<Entry *> &classes) {
+    if (classes.empty()) return;
+    out.write("static vekId vekDIC%s[] = {\n", pass.cls->name);
+    for (Entry *ancestor : classes) out.write("    &vekDICN_%s_%s,\n", pass.cls->name, ancestor->name);
+    out.write("};\n\n");
+}
+
+void writeInitializerIds(HeaderWriter &out, Pass &pass) {
+    const EntryList &initializers = pass.initializerTable;
+    if (initializers.count == 0) return;
+    out.write("static vekId vekINIT%s[] = {\n", pass.cls->name);
+    for (uint32_t i = 0; i < initializers.count; ++i)
+        out.write("    &vekMN_%s,\n", initializers.items[i]->name);
+    out.write("};\n\n");
+}
+
+// OIDL classes register their public and private data with the run time.
+void writeNonInternalData(HeaderWriter &out, Pass &pass) {
+    if (!pass.settings.oidlSource) return;
+    const char *className = pass.cls->name;
+    for (Entry *data = pass.cls->dataList; data != nullptr; data = data->next) {
+        if (!belongsToPass(data, pass)) continue;
+        if (vektgetAtt(data->modifierList, "public", 0) == nullptr &&
+            vektgetAtt(data->modifierList, "private", 0) == nullptr)
+            continue;
+        if (pass.nonInternalDataCount == 0) {
+            out.write("static %sData %s_vekInstData;\n", className, className);
+            out.write("static vekNonInternalData_t %sNID[] = {\n", className);
+        } else {
+            out.write(",\n");
+        }
+        ++pass.nonInternalDataCount;
+        out.write("    (vekDToken *) &%sClassData.%s,\n", className, data->name);
+        out.write("    (char *)&%s_vekInstData.%s", className, data->name);
+    }
+    if (pass.nonInternalDataCount != 0) out.write("};\n\n");
+}
+
+void writeProcedureRow(HeaderWriter &out, Pass &pass, Entry *method) {
+    const char *className = pass.cls->name;
+    if (pass.procMethodCount == 0)
+        out.write("static vekProcMethods_t %sPM[] = {\n", className);
+    else
+        out.write(",\n");
+    ++pass.procMethodCount;
+    out.write("    (vekMethodProc **)&%sClassData.%s,\n", className, method->name);
+    out.write("    (vekMethodProc *) %s%s", procedurePrefix(method, pass), method->name);
+}
+
+// The class's own procedures of the pass, then every reintroduced one: a
+// reintroduced procedure keeps its slot whatever pass it belongs to.
+void writeProcedureMethods(HeaderWriter &out, Pass &pass) {
+    for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
+        if (method->kind == kindNewMethod && belongsToPass(method, pass) && carries(method, "procedure"))
+            writeProcedureRow(out, pass, method);
+    for (uint32_t i = 0; i < pass.reintroduced.count; ++i) {
+        Entry *method = pass.reintroduced.items[i];
+        if (method != nullptr && carries(method, "procedure")) writeProcedureRow(out, pass, method);
+    }
+    if (pass.procMethodCount != 0) out.write("};\n\n");
+}
+
+// The 1-based position, among all the parent cells, of the first parent of
+// the selected name; 0 when no parent has it.
+int selectedParentNumber(Entry *cls, const char *selected) {
+    int position = 0;
+    for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
+        ++position;
+        auto *parentClass = static_cast<Entry *>(cell->entry->fileOrType);
+        if (parentClass != nullptr && std::strcmp(parentClass->name, selected) == 0) return position;
+    }
+    return 0;
+}
+
+void writeSelectInherited(HeaderWriter &out, Pass &pass) {
+    Entry *cls = pass.cls;
+    for (Entry *method = cls->methodList; method != nullptr; method = method->next) {
+        const char *selected = modifier(method, "select");
+        if (!isOverride(method) || selected == nullptr || !belongsToPass(method, pass)) continue;
+        if (pass.selectInheritedCount == 0)
+            out.write("static vekInheritedMethod_t %sSO[] = {\n", cls->name);
+        else
+            out.write(",\n");
+        ++pass.selectInheritedCount;
+        out.write("    /* override method */ (vekId*)&vekId_%s%s,\n", cls->name, method->name);
+        out.write("    /* using parent #  */ %d,\n", selectedParentNumber(cls, selected));
+        out.write("    /* method token    */ (vekMToken*)&%sClassData.%s\n",
+                  method->introducedBy->name, method->name);
+    }
+    if (pass.selectInheritedCount != 0) out.write("};\n\n");
+}
+
+void writeStaticClassInfo(HeaderWriter &out, Pass &pass, size_t listedParents,
+                          size_t directInitCount) {
+    Entry *cls = pass.cls;
+    const char *c = cls->name;
+    int parentCount = listedParents != 0 ? static_cast<int>(listedParents) : isRootClass(cls) ? 0 : 1;
+
+    out.write("static vekStaticClassInfo %sSCI = {\n", c);
+    out.write("    4, %d, %d, %d, %d, %d, /* layout version 4 */ \n", pass.staticMethodCount,
+              pass.overrideMethodCount, pass.nonInternalDataCount, pass.procMethodCount,
+              pass.varargsFuncCount);
+    out.write("    %s_MajorVersion, %s_MinorVersion,\n", c, c);
+    if (pass.hasInstanceData)
+        out.write("    sizeof(%sData)", c);
+    else
+        out.write("    0");
+    out.write(", %s_MaxNoMethods, %d,\n", c, parentCount);
+    out.write("    &vekCN_%s,\n", c);
+    if (cls->metaclass != nullptr)
+        out.write("    &vekEMC_%s, 0,\n", c);
+    else
+        out.write("    (vekId) NULL, 1,\n");
+    if (parentCount != 0)
+        out.write("    vekPC%s,\n", c);
+    else
+        out.write("    (vekId *) NULL,\n");
+    out.write("    (vekClassDataStructure *) &%sClassData,\n", c);
+    out.write("    (vekCClassDataStructure *) &%sCClassData,\n", c);
+
+    out.write("    ");
+    if (pass.staticMethodCount != 0)
+        out.write("%sSM,", c);
+    else
+        out.write("(vekStaticMethod_t *) NULL,");
+    out.write(" ");
+    if (pass.overrideMethodCount != 0)
+        out.write("%sOM,\n", c);
+    else
+        out.write("(vekOverrideMethod_t *) NULL,\n");
+
+    out.write("    ");
+    if (pass.nonInternalDataCount != 0) {
+        out.write("(char *) &%s_vekInstData,\n", c);
+        out.write("    %sNID, ", c);
+    } else {
+        out.write("(char *) NULL,\n");
+        out.write("    (vekNonInternalData_t *) NULL,\n");
+    }
+
+    out.write("   ");
+    if (pass.procMethodCount != 0)
+        out.write("%sPM,\n", c);
+    else
+        out.write("(vekProcMethods_t *) NULL,\n");
+    out.write("    ");
+    out.write("(vekVarargsFuncs_t *) NULL,\n");
+
+    out.write("    ");
+    if (pass.settings.classInitRoutine != nullptr)
+        out.write("(vekTP_vekClassInitFunc *) %s%s,\n", pass.externalPrefix.c_str(),
+                  pass.settings.classInitRoutine);
+    else
+        out.write("(vekTP_vekClassInitFunc *) NULL,\n");
+
+    const char *align = writtenModifierValue(cls, "align", cls, 0, pass.number == 0);
+    if (align != nullptr)
+        out.write("    %s, /* explicit IDL align modifier */\n", align);
+    else if (pass.settings.oidlSource || vektgetgatt("notc") != 0)
+        out.write("    0, /* default alignment */\n");
+    else
+        out.write("    %d, /* type code alignment */\n",
+                  static_cast<int16_t>(vekttcAlignment(cls->classTypeCode, 0)));
+
+    if (directInitCount != 0) {
+        out.write("    %d, /* numDirectInitClasses */\n", static_cast<int>(directInitCount));
+        out.write("    vekDIC%s, /* directinitclasses */\n", c);
+    } else {
+        out.write("    -1, /* use parents as DirectInitClasses */\n");
+        out.write("    0, /* no explicit DirectInitClasses */\n");
+    }
+
+    out.write("    %d, /* number of general methods */\n", pass.generalMethodCount);
+    if (pass.generalMethodCount != 0)
+        out.write("    vekGM_%s,\n", c);
+    else
+        out.write("    (vekMethods_t *) NULL,\n");
+    out.write("    0, /* no public data offset */\n");
+    out.write("    0, /* no sci development level check */\n");
+
+    out.write("    %d, /* number of SelectInheritedMethods */\n", pass.selectInheritedCount);
+    if (pass.selectInheritedCount != 0)
+        out.write("    %sSO,\n", c);
+    else
+        out.write("    0, /* no SelectInheritedMethods */\n");
+
+    out.write("    %d, /* number of classdata entries */\n", pass.classDataEntryCount);
+    out.write("    0, /* no list provided currently */\n");
+
+    out.write("    %d, /* number of migrated methods */\n", pass.migratedMethodCount);
+    if (pass.migratedMethodCount != 0)
+        out.write("    %sMM,\n", c);
+    else
+        out.write("    0, /* no migrated method implementations */\n");
+
+    int initializerCount = static_cast<int>(pass.initializerTable.count);
+    out.write("    %d, /* number of initializers */\n", initializerCount);
+    if (initializerCount != 0)
+        out.write("    vekINIT%s, /* initializers */\n", c);
+    else
+        out.write("    0, /* no initializers */\n");
+
+    out.write("    0, /* not DTV a class */\n");
+    out.write("    0, /* no dynamically computed info */\n");
+    out.write("};\n\n");
+}
+
+}  // namespace
+
+void writeClassInfo(HeaderWriter &out, Pass &pass) {
+    writeClassIds(out, pass);
+    std::vector<ListedParent> parents = listedParents(pass.cls);
+    writeParentNames(out, pass, parents);
+    std::vector<Entry *> directInit = listedDirectInitClasses(pass);
+    writeDirectInitNames(out, pass, directInit);
+    out.write("\n");
+    writeParentIds(out, pass, parents);
+    writeDirectInitIds(out, pass, directInit);
+    writeInitializerIds(out, pass);
+    writeNonInternalData(out, pass);
+    writeProcedureMethods(out, pass);
+    writeSelectInherited(out, pass);
+    writeStaticClassInfo(out, pass, parents.size(), directInit.size());
+}
 
 }  // namespace derovod

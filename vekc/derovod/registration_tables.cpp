@@ -1,13 +1,172 @@
 // The heading of the class object's routines and structures, then the
-// method registration tables.
+// method registration tables: static, override, general and migrated
+// methods, and the count of the class-data entries.
+#include <cstring>
+
 #include "emitter.h"
 
 namespace derovod {
 
-void writeRegistrationTables(HeaderWriter &out, Pass & /*pass*/) {
+namespace {
+
+bool carries(Entry *entry, const char *name) { return modifier(entry, name) != nullptr; }
+
+bool isNonstatic(Entry *method) {
+    return carries(method, "nonstatic") || carries(method, "nonstaticaccessors");
+}
+
+// The redispatch and apply stubs that end a static or nonstatic row. In the
+// kernel's default the row asks the kernel for both, handing it the
+// method's stub record unless the method's default stubs serve.
+void writeStubTail(HeaderWriter &out, const Pass &pass, Entry *method) {
+    if (pass.settings.oidlSource || vektgetgatt("notc") != 0) {
+        if (pass.settings.noRedispatchStubs) {
+            out.write("         (vekMethodProc *) NULL,\n");
+        } else {
+            std::string redispatch = classPrefixedName("vekRD_", method->name);
+            out.write("         (vekMethodProc *) %s,\n", redispatch.c_str());
+        }
+        std::string applyStub = applyStubName(method, pass);
+        out.write("         (vekMethodProc *) %s    },\n", applyStub.c_str());
+        return;
+    }
+    std::string prefixed = classPrefixedName("", method->name);
+    out.write("         (vekMethodProc *)((void*)-1),\n");
+    out.write("#ifdef %s_vekApRdDefault\n", prefixed.c_str());
+    out.write("         0},\n");
+    out.write("#else\n");
+    out.write("         (vekMethodProc *) ((void*) &%sStubs) },\n", prefixed.c_str());
+    out.write("#endif\n");
+}
+
+// The members a static and a nonstatic row share after their opening.
+void writeMethodRowBody(HeaderWriter &out, const Pass &pass, Entry *method) {
+    out.write("         &vekId_%s,\n", method->name);
+    if (pass.settings.noDescriptors)
+        out.write("         (vekId *) NULL,\n");
+    else
+        out.write("         &vekDI_%s,\n", method->name);
+    out.write("         (vekMethodProc *) %s%s,\n", procedurePrefix(method, pass), method->name);
+    writeStubTail(out, pass, method);
+}
+
+void writeStaticMethods(HeaderWriter &out, Pass &pass) {
+    const char *className = pass.cls->name;
+    forEachNewMethod(pass, [&](Entry *method) {
+        if (carries(method, "procedure") || isNonstatic(method)) return;
+        if (pass.staticMethodCount == 0) {
+            out.comment("Declare the Static Methods table.");
+            out.write("static vekStaticMethod_t %sSM[] = {\n", className);
+        }
+        out.write("    {    &%sClassData.%s,\n", className, method->name);
+        writeMethodRowBody(out, pass, method);
+        ++pass.staticMethodCount;
+    });
+    if (pass.staticMethodCount != 0) out.write("};\n\n");
+}
+
+// Overrides that name the parent to inherit from ("select") are registered
+// with the select-inherited methods instead.
+void writeOverrideMethods(HeaderWriter &out, Pass &pass) {
+    const char *className = pass.cls->name;
+    for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next) {
+        if (!isOverride(method) || !belongsToPass(method, pass) || carries(method, "select"))
+            continue;
+        if (pass.overrideMethodCount == 0) {
+            out.comment("Declare the Override Methods table.");
+            out.write("static vekOverrideMethod_t %sOM[] = {\n", className);
+        }
+        out.write("    {    &vekId_%s%s,\n", className, method->name);
+        out.write("         (vekMethodProc *) %s%s  },\n", procedurePrefix(method, pass),
+                  method->name);
+        ++pass.overrideMethodCount;
+    }
+    if (pass.overrideMethodCount != 0) out.write("};\n\n");
+}
+
+void openGeneralTable(HeaderWriter &out, Pass &pass) {
+    if (pass.generalMethodCount != 0) return;
+    out.comment("Declare the General Method Registration Table.");
+    out.write("static vekMethods_t vekGM_%s[] = {\n", pass.cls->name);
+}
+
+// The allocation and deallocation procedures and the nonstatic methods go
+// into the general table; its first row decides the comment that opens it.
+void writeGeneralMethods(HeaderWriter &out, Pass &pass) {
+    Entry *cls = pass.cls;
+    bool report = pass.number == 0;  // the class's modifiers are reported once
+    const char *allocate = writtenModifierValue(cls, "vekallocate", cls, 0, report);
+    const char *deallocate = writtenModifierValue(cls, "vekdeallocate", cls, 0, report);
+
+    if (allocate != nullptr)
+        out.write("VEKEXTERN string VEKLINK %s(VEKClass *cls, long size);\n", allocate);
+    if (deallocate != nullptr)
+        out.write("VEKEXTERN void VEKLINK %s(VEKClass *cls, string obj);\n", deallocate);
+    if (allocate != nullptr) {
+        openGeneralTable(out, pass);
+        out.write("    {    7, 0, 0, 0, (vekMethodProc*) %s },\n", allocate);
+        ++pass.generalMethodCount;
+    }
+    if (deallocate != nullptr) {
+        openGeneralTable(out, pass);
+        out.write("    {    8, 0, 0, 0, (vekMethodProc*) %s },\n", deallocate);
+        ++pass.generalMethodCount;
+    }
+
+    forEachNewMethod(pass, [&](Entry *method) {
+        if (!isNonstatic(method)) return;
+        if (pass.generalMethodCount == 0) {
+            out.comment("Declare the NonStatic Methods table.");
+            out.write("static vekMethods_t vekGM_%s[] = {\n", cls->name);
+        }
+        out.write("    {    2, &%sClassData.%s,\n", cls->name, method->name);
+        writeMethodRowBody(out, pass, method);
+        ++pass.generalMethodCount;
+    });
+    if (pass.generalMethodCount != 0) out.write("};\n\n");
+}
+
+bool isEndCell(const OrderCell *cell) {
+    return cell == nullptr || (cell->name == nullptr && cell->entry == nullptr);
+}
+
+// Every release-order entry has a class-data entry.
+void countClassDataEntries(Pass &pass) {
+    for (const OrderCell *cell = pass.cls->releaseOrder; !isEndCell(cell); cell = cell->next)
+        ++pass.classDataEntryCount;
+}
+
+// Inherited methods whose implementation the class takes from another
+// class: a class modifier named after the method holds "migrate=<class>".
+void writeMigratedMethods(HeaderWriter &out, Pass &pass) {
+    static constexpr char marker[] = "migrate=";
+    const char *className = pass.cls->name;
+    for (Entry *method : pass.ancestors.methods()) {
+        const char *value = modifier(pass.cls, method->name);
+        const char *found = value != nullptr ? std::strstr(value, marker) : nullptr;
+        if (found == nullptr) continue;
+        const char *sourceClass = found + std::strlen(marker);
+        if (pass.migratedMethodCount == 0)
+            out.write("static vekMigratedMethod_t %sMM[] = {\n", className);
+        else
+            out.write(",\n");
+        ++pass.migratedMethodCount;
+        out.write("    /*  find  */ (vekToken*)&(%sClassData.%s),\n", className, method->name);
+        out.write("    /*   in   */ (vekToken*)&(%sClassData.%s)", sourceClass, method->name);
+    }
+    if (pass.migratedMethodCount != 0) out.write("};\n\n");
+}
+
+}  // namespace
+
+void writeRegistrationTables(HeaderWriter &out, Pass &pass) {
     out.comment("-- Routines and Structures to create the class object");
     out.write("\n");
-    // The tables themselves are not written yet.
+    writeStaticMethods(out, pass);
+    writeOverrideMethods(out, pass);
+    writeGeneralMethods(out, pass);
+    countClassDataEntries(pass);
+    writeMigratedMethods(out, pass);
 }
 
 }  // namespace derovod

@@ -1,4 +1,5 @@
 // Queries on the records, the metaclass pass, type codes and symbol tables.
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -174,19 +175,24 @@ int vekttcSize(TypeCode *typeCode, int) { return typeCode != nullptr ? typeCode-
 int vekttcKind(TypeCode *typeCode, int) { return typeCode != nullptr ? typeCode->kind : 0; }
 int vekttcAlignment(TypeCode *typeCode, int) { return typeCode != nullptr ? typeCode->alignment : 0; }
 
+// One block holds the item pointers and, after them, the item texts, so
+// the caller's one vektsmfree of the items releases everything.
 StringSequence vekttcSeqFromListString(const char *list) {
     StringSequence sequence = {};
     if (list == nullptr || *list == '\0') return sequence;
-    std::vector<char *> items;
-    std::string_view rest = list;
-    while (true) {
-        std::size_t comma = rest.find(',');
-        items.push_back(lastingText(rest.substr(0, comma)));
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
+    std::string_view text = list;
+    std::size_t count = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
+    std::size_t pointers = count * sizeof(char *);
+    auto *block = static_cast<char *>(vektsmalloc(pointers + text.size() + 1, 0));
+    sequence.items = reinterpret_cast<char **>(block);
+    char *texts = block + pointers;
+    std::memcpy(texts, list, text.size() + 1);
+    sequence.items[sequence.count++] = texts;
+    for (char *c = texts; *c != '\0'; ++c) {
+        if (*c != ',') continue;
+        *c = '\0';
+        sequence.items[sequence.count++] = c + 1;
     }
-    sequence.items = static_cast<char **>(vektsmalloc(items.size() * sizeof(char *), 0));
-    for (char *item : items) sequence.items[sequence.count++] = item;
     sequence.capacity = sequence.count;
     return sequence;
 }
