@@ -165,6 +165,24 @@ private:
         }
     }
 
+    // The statements of a block, up to its closing "}" (left for the caller)
+    // or the end of input. parseStatement parses one statement and returns
+    // false when it is in error; the rest of that statement is then
+    // skipped, and parsing goes on with the next one.
+    template <typename ParseStatement>
+    void parseBlock(bool allowEmptyStatements, ParseStatement parseStatement) {
+        while (!stopped() && !lookingAt("}") && !atEnd()) {
+            if (allowEmptyStatements && tryConsume(";")) continue;
+            if (!parseStatement() && !stopped()) skipStatement();
+        }
+    }
+
+    // "};" after the body of a module, an interface or an implementation
+    // section; a fault is reported and the declaration is kept.
+    void closeBlock() {
+        if (!stopped() && consume("}")) consume(";");
+    }
+
     // Nesting guard: false (and the input abandoned) past the limit.
     struct DepthGuard {
         Parser &parser;
@@ -183,24 +201,20 @@ private:
 
     // Definitions up to "}" (closing) or the end of input.
     void parseDefinitions(std::vector<DeclarationPtr> &into, bool inInterface, bool closing) {
-        while (!stopped()) {
-            if (atEnd()) return;
-            if (closing && lookingAt("}")) return;
-            if (!closing && lookingAt("}")) {
-                error(131, {describe(current())});
-                advance();
-                tryConsume(";");
-                continue;
-            }
-            if (tryConsume(";")) continue;  // an empty declaration
-            DeclarationPtr declaration = parseDefinition(inInterface);
-            for (auto &extra : hoisted_) into.push_back(std::move(extra));
-            hoisted_.clear();
-            if (declaration) {
+        for (;;) {
+            parseBlock(true, [&] {
+                DeclarationPtr declaration = parseDefinition(inInterface);
+                for (auto &extra : hoisted_) into.push_back(std::move(extra));
+                hoisted_.clear();
+                if (!declaration) return false;
                 into.push_back(std::move(declaration));
-            } else if (!stopped()) {
-                skipStatement();
-            }
+                return true;
+            });
+            if (closing || stopped() || atEnd()) return;
+            // A "}" at the top level closes nothing.
+            error(131, {describe(current())});
+            advance();
+            tryConsume(";");
         }
     }
 
@@ -243,8 +257,7 @@ private:
         module->location = here();
         if (!consumeIdentifier(module->name, "a module name") || !consume("{")) return nullptr;
         parseDefinitions(module->body, false, true);
-        if (stopped()) return module;
-        if (!consume("}") || !consume(";")) return module;
+        closeBlock();
         return module;
     }
 
@@ -266,8 +279,7 @@ private:
         }
         if (!consume("{")) return nullptr;
         parseDefinitions(interface->body, true, true);
-        if (stopped()) return interface;
-        if (!consume("}") || !consume(";")) return interface;
+        closeBlock();
         return interface;
     }
 
@@ -291,19 +303,21 @@ private:
                                                                      : "an exception name") ||
             !consume("{"))
             return nullptr;
-        while (!stopped() && !lookingAt("}") && !atEnd()) {
+        parseBlock(false, [&] {
             Member member;
             member.location = here();
-            member.type = parseTypeSpec(false);
-            if (!member.type || !parseDeclarators(member.declarators, true) || !consume(";")) {
-                if (stopped()) return nullptr;
-                skipStatement();
-                continue;
-            }
+            if (!parseMemberDeclaration(member)) return false;
             structDecl->members.push_back(std::move(member));
-        }
+            return true;
+        });
         if (stopped() || !consume("}")) return nullptr;
         return structDecl;
+    }
+
+    // "type name, name[N];" of a struct, exception or union member.
+    bool parseMemberDeclaration(Member &member) {
+        member.type = parseTypeSpec(false);
+        return member.type && parseDeclarators(member.declarators, true) && consume(";");
     }
 
     // union U switch (T) { case 1: long a; default: char b; }, without the ";".
@@ -316,7 +330,7 @@ private:
             return nullptr;
         unionDecl->type = parseTypeSpec(false);
         if (!unionDecl->type || !consume(")") || !consume("{")) return nullptr;
-        while (!stopped() && !lookingAt("}") && !atEnd()) {
+        parseBlock(false, [&] {
             Member member;
             member.location = here();
             bool ok = true;
@@ -338,17 +352,10 @@ private:
                 }
                 if (!consume(":")) ok = false;
             }
-            if (ok) {
-                member.type = parseTypeSpec(false);
-                ok = member.type && parseDeclarators(member.declarators, true) && consume(";");
-            }
-            if (!ok) {
-                if (stopped()) return nullptr;
-                skipStatement();
-                continue;
-            }
-            unionDecl->members.push_back(std::move(member));
-        }
+            ok = ok && parseMemberDeclaration(member);
+            if (ok) unionDecl->members.push_back(std::move(member));
+            return ok;
+        });
         if (stopped() || !consume("}")) return nullptr;
         return unionDecl;
     }
@@ -457,18 +464,14 @@ private:
         auto implementation = newDeclaration(Declaration::Kind::implementation);
         advance();
         if (!consume("{")) return nullptr;
-        while (!stopped() && !lookingAt("}") && !atEnd()) {
-            if (tryConsume(";")) continue;
+        parseBlock(true, [&] {
             ImplementationItem item;
             item.location = here();
-            if (parseImplementationItem(item)) {
-                implementation->implementation.push_back(std::move(item));
-            } else if (!stopped()) {
-                skipStatement();
-            }
-        }
-        if (stopped()) return implementation;
-        if (!consume("}") || !consume(";")) return implementation;
+            if (!parseImplementationItem(item)) return false;
+            implementation->implementation.push_back(std::move(item));
+            return true;
+        });
+        closeBlock();
         return implementation;
     }
 
