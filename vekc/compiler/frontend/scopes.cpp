@@ -65,6 +65,18 @@ Symbol *Scopes::lookupQuietly(const ScopedName &name, Scope *from) {
     return symbol;
 }
 
+Symbol *Scopes::reusableSymbol(Scope *scope, const std::string &name, Symbol::Kind reusable,
+                               const Location &location, bool &clash) {
+    auto found = scope->names.find(name);
+    if (found == scope->names.end()) return nullptr;
+    if (found->second->kind != reusable) {
+        reportError(location, 151, {name, where(found->second->location)});
+        clash = true;
+        return nullptr;
+    }
+    return found->second;
+}
+
 bool Scopes::declare(Scope *scope, Symbol *symbol) {
     auto [position, added] = scope->names.emplace(symbol->name, symbol);
     if (!added) {

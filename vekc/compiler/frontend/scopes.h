@@ -71,6 +71,12 @@ public:
     // The same without a report: null when the name is not declared.
     Symbol *lookupQuietly(const syntax::ScopedName &name, Scope *from);
 
+    // The symbol that a declaration of name in scope takes over: one of the
+    // kind `reusable` (a module reopened, an interface defined after its
+    // forward declaration), or null when the name is new. A name taken by
+    // another kind is reported (151) and sets clash.
+    Symbol *reusableSymbol(Scope *scope, const std::string &name, Symbol::Kind reusable,
+                           const syntax::Location &location, bool &clash);
     // Declares a name in a scope; false (reported) when it is taken.
     bool declare(Scope *scope, Symbol *symbol);
     Symbol *newSymbol(Symbol::Kind kind, const std::string &name, const syntax::Location &location);

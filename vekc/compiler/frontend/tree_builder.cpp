@@ -129,14 +129,11 @@ private:
     }
 
     void buildModule(const Declaration &declaration, Scope *scope, Entry *module, int depth) {
-        Symbol *symbol = nullptr;
-        if (auto found = scope->names.find(declaration.name); found != scope->names.end()) {
-            if (found->second->kind != Symbol::Kind::module) {
-                reportError(declaration.location, 151, {declaration.name, where(found->second->location)});
-                return;
-            }
-            symbol = found->second;  // a module may be reopened
-        } else {
+        bool clash = false;
+        Symbol *symbol =
+            scopes_.reusableSymbol(scope, declaration.name, Symbol::Kind::module, declaration.location, clash);
+        if (clash) return;
+        if (!symbol) {
             symbol = scopes_.newSymbol(Symbol::Kind::module, declaration.name, declaration.location);
             symbol->scope = scopes_.newScope(scope, declaration.name);
             scopes_.declare(scope, symbol);
@@ -244,14 +241,10 @@ private:
     }
 
     void buildInterface(const Declaration &declaration, Scope *scope, Entry *module, int depth) {
-        Symbol *symbol = nullptr;
-        if (auto found = scope->names.find(declaration.name); found != scope->names.end()) {
-            if (found->second->kind != Symbol::Kind::forwardInterface) {
-                reportError(declaration.location, 151, {declaration.name, where(found->second->location)});
-                return;
-            }
-            symbol = found->second;
-        }
+        bool clash = false;
+        Symbol *symbol = scopes_.reusableSymbol(scope, declaration.name, Symbol::Kind::forwardInterface,
+                                                declaration.location, clash);
+        if (clash) return;
 
         ClassInfo &info = records_.newClass();
         resolveParents(info, declaration, scope);
