@@ -225,6 +225,17 @@ private:
         return declaration;
     }
 
+    // "keyword name" that opens a module, interface, struct, exception,
+    // union or enum; the declaration stands where its name does. Null when
+    // the name is missing (reported).
+    DeclarationPtr parseKeywordAndName(Declaration::Kind kind, const char *what) {
+        auto declaration = newDeclaration(kind);
+        advance();
+        declaration->location = here();
+        if (!consumeIdentifier(declaration->name, what)) return nullptr;
+        return declaration;
+    }
+
     DeclarationPtr parseDefinition(bool inInterface) {
         DepthGuard guard(*this);
         if (!guard.ok) return nullptr;
@@ -252,20 +263,16 @@ private:
     }
 
     DeclarationPtr parseModule() {
-        auto module = newDeclaration(Declaration::Kind::module);
-        advance();
-        module->location = here();
-        if (!consumeIdentifier(module->name, "a module name") || !consume("{")) return nullptr;
+        auto module = parseKeywordAndName(Declaration::Kind::module, "a module name");
+        if (!module || !consume("{")) return nullptr;
         parseDefinitions(module->body, false, true);
         closeBlock();
         return module;
     }
 
     DeclarationPtr parseInterface() {
-        auto interface = newDeclaration(Declaration::Kind::interface);
-        advance();
-        interface->location = here();
-        if (!consumeIdentifier(interface->name, "an interface name")) return nullptr;
+        auto interface = parseKeywordAndName(Declaration::Kind::interface, "an interface name");
+        if (!interface) return nullptr;
         if (tryConsume(";")) {
             interface->kind = Declaration::Kind::forwardInterface;
             return interface;
@@ -295,14 +302,9 @@ private:
 
     // struct S { members } / exception E { members }, without the ";".
     DeclarationPtr parseStruct(Declaration::Kind kind) {
-        auto structDecl = newDeclaration(kind);
-        advance();
-        structDecl->location = here();
-        if (!consumeIdentifier(structDecl->name,
-                               kind == Declaration::Kind::structDecl ? "a struct name"
-                                                                     : "an exception name") ||
-            !consume("{"))
-            return nullptr;
+        auto structDecl =
+            parseKeywordAndName(kind, kind == Declaration::Kind::structDecl ? "a struct name" : "an exception name");
+        if (!structDecl || !consume("{")) return nullptr;
         parseBlock(false, [&] {
             Member member;
             member.location = here();
@@ -322,12 +324,8 @@ private:
 
     // union U switch (T) { case 1: long a; default: char b; }, without the ";".
     DeclarationPtr parseUnion() {
-        auto unionDecl = newDeclaration(Declaration::Kind::unionDecl);
-        advance();
-        unionDecl->location = here();
-        if (!consumeIdentifier(unionDecl->name, "a union name") || !consume("switch") ||
-            !consume("("))
-            return nullptr;
+        auto unionDecl = parseKeywordAndName(Declaration::Kind::unionDecl, "a union name");
+        if (!unionDecl || !consume("switch") || !consume("(")) return nullptr;
         unionDecl->type = parseTypeSpec(false);
         if (!unionDecl->type || !consume(")") || !consume("{")) return nullptr;
         parseBlock(false, [&] {
@@ -362,10 +360,8 @@ private:
 
     // enum E { a, b }, without the ";".
     DeclarationPtr parseEnum() {
-        auto enumDecl = newDeclaration(Declaration::Kind::enumDecl);
-        advance();
-        enumDecl->location = here();
-        if (!consumeIdentifier(enumDecl->name, "an enum name") || !consume("{")) return nullptr;
+        auto enumDecl = parseKeywordAndName(Declaration::Kind::enumDecl, "an enum name");
+        if (!enumDecl || !consume("{")) return nullptr;
         do {
             Location location = here();
             std::string enumerator;
