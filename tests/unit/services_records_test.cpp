@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "builder.h"
 #include "session.h"
@@ -48,6 +49,10 @@ TEST_F(ServicesRecordsTest, ModifierLookups) {
     EXPECT_EQ(vektgetatt(nullptr, "class"), nullptr);
     EXPECT_STREQ(vektgetAtt(method->modifierList, "apply", 0), "myStub");
     EXPECT_EQ(vektgetAtt(cls->modifierList, "apply", 0), nullptr) << "every entry has a list";
+    EXPECT_TRUE(vekc::hasModifier(method, "class")) << "with or without a value";
+    EXPECT_TRUE(vekc::hasModifier(method, "empty"));
+    EXPECT_FALSE(vekc::hasModifier(method, "procedure"));
+    EXPECT_FALSE(vekc::hasModifier(cls, "class")) << "another entry's modifier";
     EXPECT_NE(vektgetgatt("notc"), 0);
     EXPECT_EQ(vektgetgatt("csc"), 0);
 }
@@ -198,6 +203,10 @@ TEST_F(ServicesRecordsTest, SourceFileSetsPathAndStem) {
     EXPECT_STREQ(vektfilePath, "dir.v1/shapes.idl");
     EXPECT_STREQ(vektfileStem, "shapes");
     EXPECT_EQ(vekc::errorCount(), 0);
+    for (auto [path, stem] : {std::pair{"a.b.idl", "a.b"}, {"dir/.hidden", ".hidden"}, {"plain", "plain"}}) {
+        vekc::setSourceFile(path);
+        EXPECT_STREQ(vektfileStem, stem) << path;
+    }
 
     vekc::setSourceFile(std::string(VEKT_PATH_SIZE, 'a'));
     EXPECT_EQ(vekc::errorCount(), 1) << "a path that does not fit is an error";
