@@ -84,7 +84,7 @@ TEST_F(ServicesMetaTest, ParentNamesFollowThePass) {
     EXPECT_STREQ(vektclsname(withMeta), "Animal");
 }
 
-TEST_F(ServicesMetaTest, AncestorsByNameOrScopedName) {
+TEST_F(ServicesMetaTest, AncestorsByCNameScopedNameOrSimpleName) {
     Entry *root = vekc::makeClass({"Lib", "Root"}, "a.idl");
     Entry *middle = vekc::makeClass({"Middle"}, "a.idl");
     vekc::addParent(middle, root);
@@ -96,7 +96,7 @@ TEST_F(ServicesMetaTest, AncestorsByNameOrScopedName) {
         Entry *found;
     } cases[] = {
         {"Middle", middle}, {"Lib_Root", root}, {"Lib::Root", root}, {"Middle ", middle},
-        {"Leaf", nullptr},  {"Root", nullptr},
+        {"Root", root},     {"Leaf", nullptr},  {"Lib", nullptr},
     };
     for (const Case &c : cases) EXPECT_EQ(vektAncestorClass(cls, c.name), c.found) << c.name;
 }

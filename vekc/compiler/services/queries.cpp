@@ -38,6 +38,12 @@ std::string scopedName(char **parts) {
     return text;
 }
 
+std::string simpleName(char **parts) {
+    const char *last = nullptr;
+    for (char **part = parts; part != nullptr && *part != nullptr; ++part) last = *part;
+    return last != nullptr ? last : "";
+}
+
 void presentAsMetaclass(Entry *cls) {
     EntryExtra &extra = extraOf(cls);
     if (extra.presentingMeta || extra.ownName == nullptr) return;
@@ -124,7 +130,10 @@ Entry *vektAncestorClass(Entry *cls, const char *name) {
             if (parent == nullptr || !seen.insert(parent).second) continue;
             EntryExtra &extra = extraOf(parent);
             const char *ownName = extra.ownName != nullptr ? extra.ownName : parent->name;
-            if (wanted == ownName || wanted == scopedName(extra.ownQualifiedName)) return parent;
+            // IDL lists a class by its simple name, the last of its scope parts.
+            if (wanted == ownName || wanted == scopedName(extra.ownQualifiedName) ||
+                wanted == simpleName(extra.ownQualifiedName))
+                return parent;
             pending.push_back(parent);
         }
     }
