@@ -9,14 +9,6 @@ namespace {
 
 constexpr int floatMapSize = 13;
 
-// Type kinds the stub information looks at.
-constexpr int kindFloat = 7;
-constexpr int kindDouble = 8;
-constexpr int kindStruct = 16;
-constexpr int kindUnion = 17;
-constexpr int kindString = 19;
-constexpr int kindSequence = 20;
-constexpr int kindArray = 21;
 
 const char *implicitArguments(Entry *method) {
     const char *text = vektimplicitArgs(method);
@@ -109,14 +101,14 @@ int returnKindCode(const Pass &pass, Entry *method) {
     if (size == 1) return 10;
     if (size == 2) return 12;
     int kind = vekttcKind(method->typeCode, 0);
-    if (kind == kindFloat) return 2;
-    if (kind == kindDouble) return 4;
+    if (kind == typeFloat) return 2;
+    if (kind == typeDouble) return 4;
     return 0;
 }
 
 bool passedAsPointer(int kind) {
-    return kind == kindStruct || kind == kindUnion || kind == kindString ||
-           kind == kindSequence || kind == kindArray;
+    return kind == typeStruct || kind == typeUnion || kind == typeString ||
+           kind == typeSequence || kind == typeArray;
 }
 
 struct StubInformation {
@@ -136,9 +128,9 @@ StubInformation stubInformation(const Pass &pass, Entry *method) {
         bool in = argument->argMode == 1;
         // Floating arguments passed by value are marked by their offset; a
         // float by its offset plus 1.
-        if (in && kind == kindDouble && info.floatCount < floatMapSize)
+        if (in && kind == typeDouble && info.floatCount < floatMapSize)
             info.floatMap[info.floatCount++] = info.argumentBlockSize;
-        if (in && kind == kindFloat && info.floatCount < floatMapSize)
+        if (in && kind == typeFloat && info.floatCount < floatMapSize)
             info.floatMap[info.floatCount++] = info.argumentBlockSize + 1;
         info.argumentBlockSize += passedAsPointer(kind) ? 4 : vekttcSize(argument->typeCode, 0);
         info.argumentBlockSize = (info.argumentBlockSize + 3) / 4 * 4;
