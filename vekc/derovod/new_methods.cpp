@@ -9,7 +9,6 @@ namespace {
 
 constexpr int floatMapSize = 13;
 
-
 const char *implicitArguments(Entry *method) {
     const char *text = vektimplicitArgs(method);
     return text != nullptr ? text : "";
