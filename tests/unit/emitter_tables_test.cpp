@@ -69,6 +69,18 @@ TEST_F(TablesTest, RepeatedParentIsLeftOutButKeepsItsPosition) {
     EXPECT_FALSE(contains(header, "ShapeOM[]")) << "a selecting override has no override row";
 }
 
+// The root class has no parent, not even an implicit one.
+TEST_F(TablesTest, RootClassListsNoParent) {
+    Entry *root = makeClass({"VEKObject"});
+    std::string header = emitText(root);
+    EXPECT_FALSE(contains(header, "vekPCN_")) << header;
+    EXPECT_TRUE(contains(header, "\nstatic vekId vekPCVEKObject[] = {\n};\n\n"));
+    EXPECT_TRUE(contains(header, ", VEKObject_MaxNoMethods, 0,\n"
+                                 "    &vekCN_VEKObject,\n"
+                                 "    (vekId) NULL, 1,\n"
+                                 "    (vekId *) NULL,\n"));
+}
+
 TEST_F(TablesTest, AlignmentIsReadAsSixteenBits) {
     Entry *cls = makeClass({"Shape"});
     vekc::setClassType(cls, vekc::makeType({"Shape", vekc::typeStruct, 8, 0x1fffe}));

@@ -80,8 +80,17 @@ TEST_F(ServicesMetaTest, ParentNamesFollowThePass) {
     EXPECT_STREQ(vektgetNonRepeatedParent(refs[2], 0), "VEKClass") << "nothing listed yet: never repeated";
     EXPECT_STREQ(vektclsname(withMeta), "M_Animal");
     EXPECT_STREQ(vektclsname(plainA), "Plain");
+    // The references' scope parts name the same metaclasses.
+    auto scoped = [&](Entry *reference) {
+        return std::string(vektsatos(reference->qualifiedName, "::", buffer_.data()));
+    };
+    EXPECT_EQ(scoped(refs[0]), "::M_Animal");
+    EXPECT_EQ(scoped(refs[1]), "::VEKClass");
+    EXPECT_EQ(scoped(refs[3]), "::NamedMeta");
     vektuninitialiseMeta(cls);
     EXPECT_STREQ(vektclsname(withMeta), "Animal");
+    EXPECT_EQ(scoped(refs[0]), "::Animal");
+    EXPECT_EQ(scoped(refs[1]), "::Plain");
 }
 
 TEST_F(ServicesMetaTest, AncestorsByCNameScopedNameOrSimpleName) {

@@ -7,6 +7,7 @@
 #include "builder.h"
 #include "parser.h"
 #include "scopes.h"
+#include "vekc_services.h"
 
 namespace vekc::front {
 
@@ -302,7 +303,37 @@ void ClassRecords::classModifier(ClassInfo &info, const Modifier &modifier) {
                                   symbol->kind == Symbol::Kind::forwardInterface);
         setRelatedClass(cls, intern(isClass ? symbol->type.id : joined(name.parts, "_")));
     }
+    if (modifier.name == "directinitclasses" && modifier.value) checkDirectInitClasses(info, modifier);
+    if (modifier.value && inheritedMethod(info, modifier.name))
+        checkMigration(info, modifier.location, modifier.name, *modifier.value);
     addModifierText(cls, modifier.name, modifier.value);
+}
+
+// Every class listed for direct initialization is an ancestor: the header
+// registers each by its identifier, and one that is no ancestor has none.
+void ClassRecords::checkDirectInitClasses(ClassInfo &info, const Modifier &modifier) {
+    const std::string &list = *modifier.value;
+    for (size_t start = 0;;) {
+        size_t comma = list.find(',', start);
+        std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        name.erase(0, name.find_first_not_of(" \t"));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        if (vektAncestorClass(info.entry, name.c_str()) == nullptr)
+            reportError(modifier.location, 176, {info.symbol->name, name});
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+}
+
+// A migration names the class the method's implementation comes from.
+void ClassRecords::checkMigration(ClassInfo &info, const syntax::Location &location,
+                                  const std::string &method, const std::string &value) {
+    static constexpr std::string_view marker = "migrate=";
+    size_t found = value.find(marker);
+    if (found == std::string::npos) return;
+    size_t source = found + marker.size();
+    if (source == value.size() || value[source] == ',')
+        reportError(location, 177, {method, info.symbol->name});
 }
 
 void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &item) {
@@ -365,6 +396,7 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
             value += modifier.name;
             if (modifier.value) value += "=" + *modifier.value;
         }
+        checkMigration(info, item.location, target, value);
         addModifierText(info.entry, target, value);
         return;
     }

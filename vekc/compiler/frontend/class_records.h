@@ -89,6 +89,9 @@ private:
     Entry *newData(ClassInfo &info, const std::string &name, const std::string &declaration,
                    const TypeInfo &type, const syntax::Location &location, const std::string &attribute);
     void classModifier(ClassInfo &info, const syntax::Modifier &modifier);
+    void checkDirectInitClasses(ClassInfo &info, const syntax::Modifier &modifier);
+    void checkMigration(ClassInfo &info, const syntax::Location &location, const std::string &method,
+                        const std::string &value);
     void targetModifiers(ClassInfo &info, const syntax::ImplementationItem &item);
     void buildReleaseOrder(ClassInfo &info, const syntax::ImplementationItem &item,
                            std::vector<size_t> &namedData);

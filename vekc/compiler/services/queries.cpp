@@ -44,6 +44,30 @@ std::string simpleName(char **parts) {
     return last != nullptr ? last : "";
 }
 
+// The scope parts of the parent's metaclass: the explicit metaclass's, the
+// implicit one's (the parent's scope, "M_" + its name last), or the
+// class-object class's.
+char **metaclassQualifiedName(Entry *parent) {
+    EntryExtra &extra = extraOf(parent);
+    if (extra.ownMetaclass != nullptr) {
+        EntryExtra &meta = extraOf(extra.ownMetaclass);
+        return meta.ownQualifiedName != nullptr ? meta.ownQualifiedName : extra.ownMetaclass->qualifiedName;
+    }
+    if (!extra.needsMetaPass && vektvekcls != nullptr && vektvekcls->qualifiedName != nullptr)
+        return vektvekcls->qualifiedName;
+    std::vector<char *> &qualified = compilation().nameArrays.emplace_back();
+    char **own = extra.ownQualifiedName != nullptr ? extra.ownQualifiedName : parent->qualifiedName;
+    for (char **part = own; extra.needsMetaPass && part != nullptr && *part != nullptr; ++part)
+        qualified.push_back(*part);
+    char *metaName = const_cast<char *>(metaclassNameOf(parent));
+    if (qualified.empty())
+        qualified.push_back(metaName);
+    else
+        qualified.back() = metaName;
+    qualified.push_back(nullptr);
+    return qualified.data();
+}
+
 void presentAsMetaclass(Entry *cls) {
     EntryExtra &extra = extraOf(cls);
     if (extra.presentingMeta || extra.ownName == nullptr) return;
@@ -60,6 +84,14 @@ void presentAsMetaclass(Entry *cls) {
     cls->qualifiedName = qualified.data();
     // The metaclass's own metaclass is the class-object class.
     cls->metaclass = nullptr;
+    // Its parents are the parents' metaclasses, under their scoped names too.
+    for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
+        Entry *reference = cell->entry;
+        auto *parent = static_cast<Entry *>(reference->fileOrType);
+        if (parent == nullptr) continue;
+        extraOf(reference).ownQualifiedName = reference->qualifiedName;
+        reference->qualifiedName = metaclassQualifiedName(parent);
+    }
 }
 
 void restoreClass(Entry *cls) {
@@ -69,6 +101,12 @@ void restoreClass(Entry *cls) {
     cls->name = const_cast<char *>(extra.ownName);
     cls->qualifiedName = extra.ownQualifiedName;
     cls->metaclass = extra.ownMetaclass;
+    for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
+        EntryExtra &reference = extraOf(cell->entry);
+        if (reference.ownQualifiedName == nullptr) continue;
+        cell->entry->qualifiedName = reference.ownQualifiedName;
+        reference.ownQualifiedName = nullptr;
+    }
 }
 
 StabData *stabOf(Stab *table) { return table != nullptr ? static_cast<StabData *>(table->compilerWords[0]) : nullptr; }
