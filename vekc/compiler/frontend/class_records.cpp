@@ -396,7 +396,9 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
             value += modifier.name;
             if (modifier.value) value += "=" + *modifier.value;
         }
-        checkMigration(info, item.location, target, value);
+        for (const Modifier &modifier : item.modifiers)
+            if (modifier.name == "migrate" && (!modifier.value || modifier.value->empty()))
+                reportError(modifier.location, 177, {target, info.symbol->name});
         addModifierText(info.entry, target, value);
         return;
     }
