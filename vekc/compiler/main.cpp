@@ -289,6 +289,11 @@ bool compile(const std::string &input, const CommandOptions &options,
     } catch (const vekc::RunAborted &) {
         vekc::discardOutputs();
         return false;
+    } catch (...) {
+        // Out of memory or a fault of the compiler itself: the run ends, and
+        // leaves no temporary file.
+        vekc::discardOutputs();
+        throw;
     }
 }
 
@@ -325,20 +330,36 @@ bool writeDependencyFile(const std::string &path, const std::vector<Dependencies
         text += makeEscaped(prerequisite) + ":\n";
     }
 
-    std::string temporary = path + ".tmp" + std::to_string(getpid());
-    FILE *file = std::fopen(temporary.c_str(), "w");
-    if (!file) {
+    if (path == "-") {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
         printCommandError(185, {path, std::strerror(errno)});
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        printCommandError(185, {path, std::strerror(errno)});
-        std::remove(temporary.c_str());
+    // Like a header, the rules never replace a file that the run reads or writes.
+    for (const Dependencies &dependencies : all) {
+        for (const std::string &prerequisite : dependencies.prerequisites) {
+            if (!vekc::isSameFile(path, prerequisite)) continue;
+            printCommandError(196, {path, prerequisite});
+            return false;
+        }
+        for (const std::string &target : dependencies.targets) {
+            if (target == "-" || !vekc::isSameFile(path, target)) continue;
+            printCommandError(197, {path, target});
+            return false;
+        }
+    }
+    if (int error = vekc::replaceFileContents(path, text); error != 0) {
+        printCommandError(185, {path, std::strerror(error)});
         return false;
     }
     return true;
+}
+
+// --help and --version: a text that could not be written is a failure.
+int finishStandardOutput() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    printCommandError(198, {std::strerror(errno != 0 ? errno : EIO)});
+    return 1;
 }
 
 }  // namespace
@@ -346,8 +367,9 @@ bool writeDependencyFile(const std::string &path, const std::vector<Dependencies
 int main(int argc, char **argv) {
     CommandOptions options;
     if (int status = parseArguments(argc, argv, options); status != 0) {
-        return status < 0 ? 0 : status;
+        return status < 0 ? finishStandardOutput() : status;
     }
+    vekc::removeTemporariesOnSignals();
 
     std::vector<Emitter> emitters;
     if (!loadEmitters(options.emitters, emitters)) return 1;

@@ -2,13 +2,15 @@
 // its final path and renamed into place only when the run ends without
 // errors, so no run leaves a partial header behind. An unchanged header is
 // not rewritten, which keeps its modification time (and build tools calm).
+// Only a regular file is read or replaced: a symbolic link is followed to
+// one, and anything else at a header's path ends the run with the thing
+// left as it was.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "records_internal.h"
 
@@ -16,49 +18,12 @@ namespace vekc {
 namespace {
 
 struct PendingOutput {
-    std::string finalPath;  // "-" for standard output
-    std::string key;        // what a second open of the same header matches
+    std::string finalPath;   // "-" for standard output
+    std::string key;         // what a second open of the same header matches
+    std::string targetPath;  // the file replaced: finalPath or where its symbolic link leads
     std::string temporaryPath;
     FILE *stream = nullptr;
 };
-
-struct OutputState {
-    std::string directory = ".";
-    std::vector<PendingOutput> pending;
-    EmitFunction emit = nullptr;
-
-    // A process that ends without committing leaves no temporary file behind.
-    ~OutputState() {
-        for (PendingOutput &output : pending) {
-            if (output.stream != nullptr) std::fclose(output.stream);
-            std::remove(output.temporaryPath.c_str());
-        }
-    }
-};
-
-OutputState &outputs() {
-    static OutputState state;
-    return state;
-}
-
-bool readWhole(const std::string &path, std::string &contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool isSameFile(const std::string &first, const char *second) {
-    struct stat firstStatus, secondStatus;
-    return second != nullptr && second[0] != '\0' && stat(first.c_str(), &firstStatus) == 0 &&
-           stat(second, &secondStatus) == 0 && firstStatus.st_dev == secondStatus.st_dev &&
-           firstStatus.st_ino == secondStatus.st_ino;
-}
-
-[[noreturn]] void failToOpen(const std::string &path, int error) {
-    report(Severity::fatal, vektfilePath, 0, 0, 232, {path, std::strerror(error)});
-    vektcleanFilesFatal(-1);
-}
 
 // Closes the stream; false when something written to it was lost.
 bool closeStream(PendingOutput &output) {
@@ -69,28 +34,144 @@ bool closeStream(PendingOutput &output) {
     return written;
 }
 
+void discardOne(PendingOutput &output) {
+    closeStream(output);
+    removeTemporaryFile(output.temporaryPath);
+}
+
+struct OutputState {
+    std::string directory = ".";
+    std::vector<PendingOutput> pending;
+    EmitFunction emit = nullptr;
+
+    // A process that ends without committing leaves no temporary file behind.
+    ~OutputState() {
+        for (PendingOutput &output : pending) discardOne(output);
+    }
+};
+
+OutputState &outputs() {
+    static OutputState state;
+    return state;
+}
+
+// Reads a regular file whole, never more than the size it had when opened:
+// false for a FIFO (which could hang the run), a device (which may never
+// end), a directory or a symbolic link.
+bool readRegularFile(const std::string &path, std::string &contents) {
+    int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    struct stat status;
+    bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular) {
+        contents.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t done = 0;
+        while (done < contents.size()) {
+            ssize_t count = read(descriptor, contents.data() + done, contents.size() - done);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
+            done += static_cast<std::size_t>(count);
+        }
+        contents.resize(done);
+    }
+    close(descriptor);
+    return regular;
+}
+
+// True when `path` is a regular file holding exactly `expected`.
+bool holdsContents(const std::string &path, const std::string &expected) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::size_t>(status.st_size) != expected.size())
+        return false;
+    std::string previous;
+    return readRegularFile(path, previous) && previous == expected;
+}
+
+// Where a symbolic link finally leads, or "" when it leads nowhere.
+std::string resolvedLink(const std::string &path) {
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return "";
+    std::string text = resolved;
+    std::free(resolved);
+    return text;
+}
+
+[[noreturn]] void refuseOutput(int number, const std::vector<std::string> &inserts) {
+    report(Severity::fatal, vektfilePath, 0, 0, number, inserts);
+    vektcleanFilesFatal(-1);
+}
+
+// The file a header replaces: its final path, or the regular file that a
+// symbolic link there leads to (the link stays). Anything else at the path
+// ends the run and is left as it is.
+std::string headerTarget(const std::string &finalPath) {
+    struct stat status;
+    // Absent: made new. Other faults show when the temporary file is made.
+    if (lstat(finalPath.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return finalPath;
+    if (S_ISDIR(status.st_mode)) refuseOutput(240, {finalPath});
+    if (!S_ISLNK(status.st_mode)) refuseOutput(241, {finalPath});
+    std::string resolved = resolvedLink(finalPath);
+    struct stat targetStatus;
+    if (!resolved.empty() && stat(resolved.c_str(), &targetStatus) == 0 && S_ISREG(targetStatus.st_mode))
+        return resolved;
+    if (resolved.empty()) {
+        std::vector<char> link(4096);
+        ssize_t length = readlink(finalPath.c_str(), link.data(), link.size());
+        resolved.assign(link.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+    }
+    refuseOutput(242, {finalPath, resolved});
+}
+
+[[noreturn]] void failToOpen(const std::string &path, int error) {
+    report(Severity::fatal, vektfilePath, 0, 0, 232, {path, std::strerror(error)});
+    vektcleanFilesFatal(-1);
+}
+
 bool commitOne(PendingOutput &output) {
     int error = 0;
+    bool renamed = false;
+    std::string fresh;
     if (!closeStream(output)) {
         error = errno != 0 ? errno : EIO;
+    } else if (!readRegularFile(output.temporaryPath, fresh)) {
+        error = errno != 0 ? errno : EIO;
     } else if (output.finalPath == "-") {
-        std::string contents;
-        if (!readWhole(output.temporaryPath, contents) ||
-            std::fwrite(contents.data(), 1, contents.size(), stdout) != contents.size() || std::fflush(stdout) != 0)
+        if (std::fwrite(fresh.data(), 1, fresh.size(), stdout) != fresh.size() || std::fflush(stdout) != 0)
             error = errno != 0 ? errno : EIO;
-        std::remove(output.temporaryPath.c_str());
+    } else if (!holdsContents(output.targetPath, fresh)) {
+        renamed = std::rename(output.temporaryPath.c_str(), output.targetPath.c_str()) == 0;
+        if (!renamed) error = errno;
+    }
+    if (renamed) {
+        forgetTemporaryFile(output.temporaryPath);
     } else {
-        std::string fresh, previous;
-        if (readWhole(output.temporaryPath, fresh) && readWhole(output.finalPath, previous) && fresh == previous) {
-            std::remove(output.temporaryPath.c_str());
-        } else if (std::rename(output.temporaryPath.c_str(), output.finalPath.c_str()) != 0) {
-            error = errno;
-            std::remove(output.temporaryPath.c_str());
-        }
+        removeTemporaryFile(output.temporaryPath);
     }
     if (error == 0) return true;
     report(Severity::error, vektfilePath, 0, 0, 234, {output.finalPath, std::strerror(error)});
     return false;
+}
+
+int writeAll(int descriptor, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t count = write(descriptor, text.data(), text.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return errno;
+        if (count == 0) return EIO;
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return 0;
+}
+
+// Writes into an existing file that is no regular file (a device, a FIFO),
+// or through a dangling symbolic link, which makes its target.
+int writeThrough(const std::string &path, std::string_view text, int flags) {
+    int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags, 0666);
+    if (descriptor < 0) return errno;
+    int error = writeAll(descriptor, text);
+    if (close(descriptor) != 0 && error == 0) error = errno;
+    return error;
 }
 
 }  // namespace
@@ -115,10 +196,7 @@ bool commitOutputs() {
 
 void discardOutputs() {
     OutputState &state = outputs();
-    for (PendingOutput &output : state.pending) {
-        closeStream(output);
-        std::remove(output.temporaryPath.c_str());
-    }
+    for (PendingOutput &output : state.pending) discardOne(output);
     state.pending.clear();
 }
 
@@ -137,6 +215,37 @@ FILE *emitEntry(const char *file, Entry *entry) {
         setClassPrefix(prefix != nullptr ? prefix : "");
     }
     return outputs().emit(file, entry, symbolTable());
+}
+
+int replaceFileContents(const std::string &path, std::string_view text) {
+    std::string target = path;
+    struct stat status;
+    if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        target = resolvedLink(path);
+        if (target.empty()) return errno == ENOENT ? writeThrough(path, text, O_CREAT | O_TRUNC) : errno;
+    }
+    if (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        return S_ISDIR(status.st_mode) ? EISDIR : writeThrough(target, text, 0);
+
+    std::string temporary = target + ".tmpXXXXXX";
+    int descriptor = makeTemporaryFile(temporary);
+    if (descriptor < 0) return errno;
+    int error = writeAll(descriptor, text);
+    if (close(descriptor) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error == 0) {
+        forgetTemporaryFile(temporary);
+    } else {
+        removeTemporaryFile(temporary);
+    }
+    return error;
+}
+
+bool isSameFile(const std::string &first, const std::string &second) {
+    struct stat firstStatus, secondStatus;
+    return !first.empty() && !second.empty() && stat(first.c_str(), &firstStatus) == 0 &&
+           stat(second.c_str(), &secondStatus) == 0 && firstStatus.st_dev == secondStatus.st_dev &&
+           firstStatus.st_ino == secondStatus.st_ino;
 }
 
 }  // namespace vekc
@@ -158,32 +267,28 @@ FILE *vektopenEmitFile(const char *file, const char *kind) {
 
     if (!toStandardOutput && isSameFile(finalPath, vektfilePath)) {
         // The header would replace the definition it is made from.
-        report(Severity::fatal, vektfilePath, 0, 0, 236, {finalPath});
-        vektcleanFilesFatal(-1);
+        refuseOutput(236, {finalPath});
     }
 
+    std::string target = toStandardOutput ? std::string("-") : headerTarget(finalPath);
     std::string pattern;
     if (toStandardOutput) {
         const char *temporaryDirectory = std::getenv("TMPDIR");
         pattern = std::string(temporaryDirectory != nullptr && *temporaryDirectory ? temporaryDirectory : "/tmp") +
                   "/vekc-" + name + ".XXXXXX";
     } else {
-        pattern = finalPath + ".tmpXXXXXX";
+        pattern = target + ".tmpXXXXXX";
     }
-    int descriptor = mkstemp(pattern.data());
+    int descriptor = makeTemporaryFile(pattern);
     if (descriptor < 0) failToOpen(toStandardOutput ? pattern : finalPath, errno);
-    // mkstemp makes the file private; the header gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
     FILE *stream = fdopen(descriptor, "w");
     if (stream == nullptr) {
         int error = errno;
         close(descriptor);
-        std::remove(pattern.c_str());
+        removeTemporaryFile(pattern);
         failToOpen(finalPath, error);
     }
-    state.pending.push_back(PendingOutput{finalPath, key, pattern, stream});
+    state.pending.push_back(PendingOutput{finalPath, key, target, pattern, stream});
     return stream;
 }
 

@@ -2,10 +2,13 @@
 // output files and allocation count.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vekc_records.h"
@@ -66,6 +69,42 @@ bool commitOutputs();
 void discardOutputs();
 // The final paths of the outputs opened so far.
 std::vector<std::string> outputPaths();
+
+// ---- Temporary files and signals ---------------------------------------------
+
+// Installs handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (those
+// not ignored already) that remove every temporary file of the run, then
+// let the process die of the same signal.
+void removeTemporariesOnSignals();
+// mkstemp on `pattern` ("...XXXXXX", completed in place), with the new file
+// listed for the signal handlers before any signal can arrive and given the
+// usual permissions. Returns the descriptor, or -1 with errno set.
+int makeTemporaryFile(std::string &pattern);
+// Unlinks a listed temporary file and drops it from the list.
+void removeTemporaryFile(const std::string &path);
+// Drops a temporary file from the list once it has been renamed into place.
+void forgetTemporaryFile(const std::string &path);
+
+// Holds the signals that remove the temporary files while it lives, so
+// that a file and its place in the list appear (or go) together.
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Writes `text` to `path`, replacing it whole: a regular file (or a new one)
+// through a temporary file renamed over it, the target of a symbolic link
+// in the link's stead (the link keeps pointing where it did); a device or a
+// FIFO is written through, a directory refused. Returns 0 or an errno value.
+int replaceFileContents(const std::string &path, std::string_view text);
+// True when both paths name one existing file (symbolic links followed).
+bool isSameFile(const std::string &first, const std::string &second);
 
 // ---- Emitters -----------------------------------------------------------------
 

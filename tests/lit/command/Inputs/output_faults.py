@@ -1,0 +1,277 @@
+"""Faults at the output paths of a run, one row of the table per fault.
+
+Usage: output_faults.py VEKC HELLO_IDL SCRATCH_DIR
+
+Each case lays out a directory of its own, runs vekc there and checks the
+exit status, the message, that what was at the paths before is as it was
+(or, where the run may write, what it wrote) and that no temporary file is
+left. A case that needs what this machine cannot give (a device node, a
+small file system) is skipped with a message.
+"""
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import threading
+import time
+
+VEKC, HELLO, SCRATCH = (os.path.abspath(argument) for argument in sys.argv[1:4])
+TIMEOUT = 60
+
+
+class Skip(Exception):
+    pass
+
+
+def run(case_dir, *arguments, stdout=subprocess.PIPE, env=None):
+    return subprocess.run([VEKC, *arguments], cwd=case_dir, stdout=stdout, stderr=subprocess.PIPE,
+                          timeout=TIMEOUT, env=env)
+
+
+def temporaries(directory):
+    return sorted(os.path.join(root, name) for root, _, names in os.walk(directory)
+                  for name in names if ".tmp" in name or name.startswith("vekc-"))
+
+
+def kind_of(path):
+    mode = os.lstat(path).st_mode
+    for test, name in ((stat.S_ISLNK, "link"), (stat.S_ISDIR, "directory"), (stat.S_ISFIFO, "fifo"),
+                       (stat.S_ISCHR, "character device"), (stat.S_ISREG, "file")):
+        if test(mode):
+            return name
+    return "other"
+
+
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def expect(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def expect_run(result, status, message):
+    stderr = result.stderr.decode()
+    expect(result.returncode == status, f"exit status {result.returncode}, expected {status}; stderr: {stderr}")
+    expect(message in stderr, f"message {message!r} not in stderr: {stderr!r}")
+
+
+def make_device(path, minor):
+    try:
+        os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(1, minor))
+        with open(path, "wb"):
+            pass
+    except OSError as error:
+        raise Skip(f"cannot make a device node here: {error}")
+
+
+# ---- Header faults -------------------------------------------------------------
+
+def header_is_directory(d, reference):
+    os.mkdir(os.path.join(d, "hello.xih"))
+    expect_run(run(d, "hello.idl"), 1, 'the output file "./hello.xih" is a directory; nothing is written [240]')
+    expect(kind_of(os.path.join(d, "hello.xih")) == "directory", "the directory was replaced")
+    expect(os.listdir(os.path.join(d, "hello.xih")) == [], "something was written into the directory")
+
+
+def header_is_fifo(d, reference):
+    os.mkfifo(os.path.join(d, "hello.xih"))
+    expect_run(run(d, "hello.idl"), 1, 'the output file "./hello.xih" is not a regular file; nothing is written [241]')
+    expect(kind_of(os.path.join(d, "hello.xih")) == "fifo", "the FIFO was replaced")
+
+
+def header_links_to_device(d, reference):
+    os.symlink("/dev/zero", os.path.join(d, "hello.xih"))
+    expect_run(run(d, "hello.idl"), 1,
+               'the output file "./hello.xih" is a symbolic link to "/dev/zero", which is not a regular file')
+    expect(os.readlink(os.path.join(d, "hello.xih")) == "/dev/zero", "the link was changed")
+
+
+def header_links_to_regular_file(d, reference):
+    os.mkdir(os.path.join(d, "real"))
+    with open(os.path.join(d, "real", "hello.xih"), "w") as old:
+        old.write("old header\n")
+    os.symlink("real/hello.xih", os.path.join(d, "hello.xih"))
+    expect_run(run(d, "hello.idl"), 0, "")
+    expect(os.readlink(os.path.join(d, "hello.xih")) == "real/hello.xih", "the link was replaced")
+    expect(read(os.path.join(d, "real", "hello.xih")) == reference, "the link's target does not hold the header")
+
+
+# ---- Dependency-file faults ------------------------------------------------------
+
+def depfile_is_fifo(d, reference):
+    fifo = os.path.join(d, "deps.d")
+    os.mkfifo(fifo)
+    received = []
+    reader = threading.Thread(target=lambda: received.append(read(fifo)), daemon=True)
+    reader.start()
+    expect_run(run(d, "hello.idl", "-M", "deps.d"), 0, "")
+    reader.join(TIMEOUT)
+    expect(kind_of(fifo) == "fifo", "the FIFO was replaced")
+    expect(received and received[0].startswith(b"./hello.xih: \\\n"), f"the FIFO received {received!r}")
+
+
+def depfile_is_null_device(d, reference):
+    make_device(os.path.join(d, "null"), 3)
+    expect_run(run(d, "hello.idl", "-M", "null"), 0, "")
+    expect(kind_of(os.path.join(d, "null")) == "character device", "the device was replaced")
+
+
+def depfile_is_full_device(d, reference):
+    make_device(os.path.join(d, "full"), 7)
+    expect_run(run(d, "hello.idl", "-M", "full"), 1,
+               "cannot write the dependency file full: No space left on device [185]")
+    expect(kind_of(os.path.join(d, "full")) == "character device", "the device was replaced")
+
+
+def depfile_is_symlink(d, reference):
+    with open(os.path.join(d, "real.d"), "w") as old:
+        old.write("old rules\n")
+    os.symlink("real.d", os.path.join(d, "deps.d"))
+    expect_run(run(d, "hello.idl", "-M", "deps.d"), 0, "")
+    expect(os.readlink(os.path.join(d, "deps.d")) == "real.d", "the link was replaced")
+    expect(read(os.path.join(d, "real.d")).startswith(b"./hello.xih: \\\n"), "the link's target holds no rules")
+
+
+def depfile_is_input(d, reference):
+    source = read(os.path.join(d, "hello.idl"))
+    expect_run(run(d, "hello.idl", "-M", "hello.idl"), 1,
+               "the dependency file hello.idl is the input file hello.idl; it is not written [196]")
+    expect(read(os.path.join(d, "hello.idl")) == source, "the input was changed")
+
+
+def depfile_is_header(d, reference):
+    expect_run(run(d, "hello.idl", "-M", "hello.xih"), 1,
+               "the dependency file hello.xih is the output file ./hello.xih; it is not written [197]")
+    expect(read(os.path.join(d, "hello.xih")) == reference, "the header was replaced")
+
+
+def depfile_to_standard_output(d, reference):
+    result = run(d, "hello.idl", "-M", "-")
+    expect_run(result, 0, "")
+    expect(result.stdout.startswith(b"./hello.xih: \\\n"), f"standard output: {result.stdout!r}")
+    expect(not os.path.exists(os.path.join(d, "-")), "a file named - was written")
+
+
+# ---- A full file system and signals ---------------------------------------------------
+
+def full_file_system(d, reference):
+    small = os.path.join(d, "small")
+    os.mkdir(small)
+    shutil.copy(os.path.join(d, "hello.idl"), small)
+    script = ('mount -t tmpfs -o size=16k vekc-small small || exit 99\n'
+              'cp hello.idl small/ && printf "old header\\n" > small/hello.xih && printf "old rules\\n" > small/deps.d\n'
+              'head -c 1048576 /dev/zero > small/fill 2>/dev/null\n'
+              '"$0" small/hello.idl -o small -M small/deps.d; echo "status $?" >&2\n'
+              'cat small/hello.xih small/deps.d >&2; ls -a small >&2\n')
+    try:
+        result = subprocess.run(["unshare", "-m", "sh", "-c", script, VEKC], cwd=d, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=TIMEOUT)
+    except OSError as error:
+        raise Skip(f"cannot run unshare: {error}")
+    if result.returncode != 0:
+        raise Skip(f"cannot mount a small file system here: {result.stderr.decode().strip()}")
+    stderr = result.stderr.decode()
+    expect('cannot write output file "small/hello.xih": No space left on device [234]' in stderr, stderr)
+    expect("status 1\n" in stderr, stderr)
+    expect("old header\nold rules\n" in stderr, "the old outputs were changed: " + stderr)
+    expect(".tmp" not in stderr, "a temporary file was left: " + stderr)
+
+
+def write_large_class(path, methods):
+    lines = ["interface Big : VEKObject {"]
+    lines += [f"  long m{i}(in long a, in double b, out string c);" for i in range(methods)]
+    lines += ["  implementation {", "    releaseorder: " + ", ".join(f"m{i}" for i in range(methods)) + ";",
+              "  };", "};"]
+    with open(path, "w") as file:
+        file.write("\n".join(lines) + "\n")
+
+
+def terminated_while_writing(d, reference):
+    write_large_class(os.path.join(d, "big.idl"), 20000)
+    with open(os.path.join(d, "big.xih"), "w") as old:
+        old.write("old header\n")
+    process = subprocess.Popen([VEKC, "big.idl", "-M", "deps.d"], cwd=d, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + TIMEOUT
+    while not temporaries(d) and process.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.001)
+    expect(process.poll() is None, "the run ended before its temporary header was seen")
+    process.send_signal(signal.SIGTERM)
+    process.communicate(timeout=TIMEOUT)
+    expect(process.returncode == -signal.SIGTERM, f"exit status {process.returncode}, not death by SIGTERM")
+    expect(read(os.path.join(d, "big.xih")) == b"old header\n", "the old header was changed")
+    expect(not os.path.exists(os.path.join(d, "deps.d")), "a dependency file was written")
+
+
+def interrupted_writing_standard_output(d, reference):
+    # Standard output is a pipe that nobody reads: the run stops in the
+    # middle of handing over a header larger than the pipe holds, while its
+    # temporary copy exists.
+    write_large_class(os.path.join(d, "big.idl"), 2000)
+    env = dict(os.environ, TMPDIR=d)
+    read_end, write_end = os.pipe()
+    # A shell's background job and a test runner may have SIGINT ignored,
+    # which the run would rightly keep.
+    process = subprocess.Popen([VEKC, "big.idl", "-o", "-"], cwd=d, stdout=write_end, stderr=subprocess.PIPE,
+                               env=env, preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    os.close(write_end)
+    deadline = time.monotonic() + TIMEOUT
+    while not temporaries(d) and process.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.001)
+    expect(process.poll() is None, "the run ended before its temporary header was seen")
+    process.send_signal(signal.SIGINT)
+    process.communicate(timeout=TIMEOUT)
+    os.close(read_end)
+    expect(process.returncode == -signal.SIGINT, f"exit status {process.returncode}, not death by SIGINT")
+
+
+CASES = [
+    header_is_directory,
+    header_is_fifo,
+    header_links_to_device,
+    header_links_to_regular_file,
+    depfile_is_fifo,
+    depfile_is_null_device,
+    depfile_is_full_device,
+    depfile_is_symlink,
+    depfile_is_input,
+    depfile_is_header,
+    depfile_to_standard_output,
+    full_file_system,
+    terminated_while_writing,
+    interrupted_writing_standard_output,
+]
+
+
+def main():
+    shutil.rmtree(SCRATCH, ignore_errors=True)
+    reference_dir = os.path.join(SCRATCH, "reference")
+    os.makedirs(reference_dir)
+    shutil.copy(HELLO, reference_dir)
+    expect_run(run(reference_dir, "hello.idl"), 0, "")
+    reference = read(os.path.join(reference_dir, "hello.xih"))
+
+    failures = 0
+    for case in CASES:
+        case_dir = os.path.join(SCRATCH, case.__name__)
+        os.makedirs(case_dir)
+        shutil.copy(HELLO, case_dir)
+        try:
+            case(case_dir, reference)
+            left = temporaries(case_dir)
+            expect(not left, f"temporary files left: {left}")
+            print(f"PASS {case.__name__}")
+        except Skip as reason:
+            print(f"SKIP {case.__name__}: {reason}")
+        except (AssertionError, subprocess.TimeoutExpired) as error:
+            failures += 1
+            print(f"FAIL {case.__name__}: {error}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

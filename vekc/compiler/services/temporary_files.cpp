@@ -1,0 +1,94 @@
+// The run's temporary files and the signals that would otherwise leave them
+// behind. Every temporary file is listed here from the moment it exists; a
+// handler for the terminating signals unlinks the listed names and lets the
+// process die of the signal it received. Only SIGKILL (and a power cut) can
+// still leave one behind.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "session.h"
+
+namespace vekc {
+namespace {
+
+// The names are prepared (and the vector grown) with the signals held, so
+// the handler always sees a complete list of complete strings.
+std::vector<std::string> &temporaryNames() {
+    static std::vector<std::string> *names = new std::vector<std::string>();
+    return *names;
+}
+
+constexpr int cleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+void removeTemporariesAndDie(int signalNumber) {
+    // unlink, signal and raise are async-signal-safe; the list is only read.
+    for (const std::string &name : temporaryNames()) unlink(name.c_str());
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);  // delivered with the default action once the handler returns
+}
+
+sigset_t cleanedSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : cleanedSignals) sigaddset(&set, signalNumber);
+    return set;
+}
+
+}  // namespace
+
+SignalsHeld::SignalsHeld() {
+    sigset_t set = cleanedSignalSet();
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+void removeTemporariesOnSignals() {
+    for (int signalNumber : cleanedSignals) {
+        struct sigaction previous;
+        if (sigaction(signalNumber, nullptr, &previous) != 0) continue;
+        // A signal the caller chose to ignore (nohup, a shell's background
+        // job) stays ignored.
+        if (previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action = {};
+        action.sa_handler = removeTemporariesAndDie;
+        action.sa_mask = cleanedSignalSet();
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+int makeTemporaryFile(std::string &pattern) {
+    SignalsHeld held;
+    int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0) return -1;
+    temporaryNames().push_back(pattern);
+    // mkstemp makes the file private; outputs get the usual permissions.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    return descriptor;
+}
+
+void forgetTemporaryFile(const std::string &path) {
+    SignalsHeld held;
+    std::vector<std::string> &names = temporaryNames();
+    for (auto name = names.begin(); name != names.end(); ++name) {
+        if (*name == path) {
+            names.erase(name);
+            return;
+        }
+    }
+}
+
+void removeTemporaryFile(const std::string &path) {
+    SignalsHeld held;
+    unlink(path.c_str());
+    forgetTemporaryFile(path);
+}
+
+}  // namespace vekc
