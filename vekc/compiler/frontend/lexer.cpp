@@ -134,9 +134,10 @@ SourceLocation Lexer::locationAt(std::size_t position) const {
 
 SourceLocation Lexer::here() const { return locationAt(position_); }
 
-void Lexer::renumber(int line, const char *file) {
+void Lexer::renumber(int line, const char *file, const SourceLocation &directive) {
     // The directive's own line end is still ahead and will count one.
     line_ = line - 1;
+    renumberedAt_ = directive;
     if (file != nullptr) file_ = file;
 }
 
@@ -153,7 +154,15 @@ bool Lexer::atLineEnd() const {
 
 void Lexer::consumeLineEnd() {
     position_ += peek() == '\r' ? 2 : 1;
-    ++line_;
+    if (line_ < maximumLineNumber) {
+        ++line_;
+    } else if (!atEnd() && !lineNumbersExhausted_) {
+        // The lines that follow keep the largest number; the #line that led
+        // here is at fault (without one, the file's length is).
+        lineNumbersExhausted_ = true;
+        error(renumberedAt_.line > 0 ? renumberedAt_ : here(), messageLineNumbersExhausted,
+              {std::to_string(maximumLineNumber)});
+    }
     lineStart_ = position_;
     lineHasToken_ = false;
 }

@@ -42,8 +42,9 @@ public:
 
     SourceLocation here() const;
     // #line: the line after the directive's line gets number `line`; a
-    // non-null `file` replaces the name that locations carry.
-    void renumber(int line, const char *file);
+    // non-null `file` replaces the name that locations carry. Lines that
+    // would count past maximumLineNumber are reported at `directive`.
+    void renumber(int line, const char *file, const SourceLocation &directive);
 
 private:
     char peek(std::size_t offset = 0) const {
@@ -77,6 +78,8 @@ private:
     std::size_t lineStart_ = 0;  // offset of the current line's first byte
     int line_ = 1;
     bool lineHasToken_ = false;
+    SourceLocation renumberedAt_;  // the last #line directive, if any
+    bool lineNumbersExhausted_ = false;
 };
 
 // The length of the valid UTF-8 sequence that starts at `position` (1 for

@@ -34,11 +34,15 @@ inline constexpr int messageExpansionTooLarge = 124;
 inline constexpr int messageBadMacroName = 125;
 inline constexpr int messageMacroRedefined = 126;
 inline constexpr int messageBadLineDirective = 127;
+inline constexpr int messageLineNumberTooLarge = 128;
+inline constexpr int messageLineNumbersExhausted = 129;
 
 // The limits that keep hostile input from exhausting the stack or memory.
 inline constexpr int maximumConditionalDepth = 256;
 inline constexpr int maximumIncludeDepth = 200;
 inline constexpr int maximumExpressionDepth = 256;
 inline constexpr std::size_t maximumExpansionTokens = 1u << 16;
+// Locations count lines in an int.
+inline constexpr int maximumLineNumber = 2147483647;
 
 }  // namespace vekc::front

@@ -695,18 +695,25 @@ private:
     void lineDirective(Lexer &lexer, const SourceLocation &hash) {
         Token number;
         Token file;
-        bool hasNumber = lexer.nextOnLine(number) && number.kind == TokenKind::integer;
+        bool hasNumber = lexer.nextOnLine(number) && number.kind == TokenKind::integer &&
+                         number.text.find_first_not_of("0123456789") == std::string::npos;
         bool hasFile = hasNumber && lexer.nextOnLine(file);
         Token extra;
-        long long line = hasNumber ? std::strtoll(number.text.c_str(), nullptr, 10) : 0;
-        bool valid = hasNumber && line > 0 && line <= 2147483647 &&
-                     number.text.find_first_not_of("0123456789") == std::string::npos &&
-                     (!hasFile || (file.kind == TokenKind::string && !lexer.nextOnLine(extra)));
-        if (!valid) {
+        if (!hasNumber || (hasFile && (file.kind != TokenKind::string || lexer.nextOnLine(extra)))) {
             error(hash, messageBadLineDirective, {});
             return;
         }
-        lexer.renumber(static_cast<int>(line), hasFile ? intern(file.text) : nullptr);
+        std::string digits = number.text.substr(std::min(number.text.find_first_not_of('0'), number.text.size()));
+        if (digits.empty()) {
+            error(hash, messageBadLineDirective, {});
+            return;
+        }
+        std::string largest = std::to_string(maximumLineNumber);
+        if (digits.size() > largest.size() || (digits.size() == largest.size() && digits > largest)) {
+            error(hash, messageLineNumberTooLarge, {number.text, largest});
+            return;
+        }
+        lexer.renumber(std::stoi(digits), hasFile ? intern(file.text) : nullptr, hash);
     }
 
     const PreprocessOptions &options_;
