@@ -25,4 +25,5 @@ config.environment["PATH"] = os.pathsep.join([tools, os.environ.get("PATH", "/us
 
 # One test loads a copy of the services library as a would-be emitter; under
 # AddressSanitizer its duplicate globals are no fault of the code under test.
-config.environment["ASAN_OPTIONS"] = "detect_odr_violation=0"
+# Leaks are checked, with no suppressions.
+config.environment["ASAN_OPTIONS"] = "detect_odr_violation=0:detect_leaks=1"

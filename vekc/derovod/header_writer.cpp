@@ -9,7 +9,8 @@ namespace derovod {
 
 namespace {
 
-std::string formatArguments(const char *format, va_list args) {
+// vprintf-style: clang checks the callers' formats through this attribute.
+__attribute__((format(printf, 1, 0))) std::string formatArguments(const char *format, va_list args) {
     va_list sizing;
     va_copy(sizing, args);
     int length = std::vsnprintf(nullptr, 0, format, sizing);
