@@ -78,6 +78,21 @@ TEST_F(InitializerMacrosTest, NameThatIsNoAncestorKeepsItsPositionInEveryIndex) 
                          "((vekParentMtabStructPtr)(LeftCClassData.parentMtab))->initializers[0]) \\\n"));
 }
 
+TEST_F(InitializerMacrosTest, DirectInitClassesWithoutValueLeavesTheParents) {
+    Entry *left = makeClass("Left");
+    Entry *cls = makeClass("Shape");
+    vekc::addParent(cls, left);
+    vekc::addModifier(cls, "directinitclasses");
+    addMethod(cls, "vekDefaultInit");
+
+    std::string header = emitText(cls);
+    EXPECT_TRUE(contains(macroAt(header, "#define Shape_Init_Left_vekDefaultInit"),
+                         "        if (myMask[0]&1) \\\n"))
+        << header;
+    EXPECT_TRUE(contains(macroAt(header, "#define Shape_BeginInitializer_vekDefaultInit"),
+                         "   ctrl->mask += 1;\n"));
+}
+
 TEST_F(InitializerMacrosTest, VekObjectsOwnInitializersAreNotCalled) {
     Entry *root = makeClass("VEKObject");
     addInitializer(root, "initSpecial", "ctrl");

@@ -40,9 +40,12 @@ const char *listedParentName(const Pass &pass, EntryCell *cell) {
 }
 
 // The names of the classes initialized directly: "directinitclasses" as
-// written, else the parents' names in declaration order.
+// written, else the parents' names in declaration order. Given without a
+// value it names no class, and the class information lets the parents
+// stand in; the class information reports it.
 std::string directInitText(const Pass &pass) {
-    if (const char *listed = modifier(pass.cls, "directinitclasses")) return listed;
+    if (const char *listed = writtenModifierValue(pass.cls, "directinitclasses", pass.cls, 0, false))
+        return listed;
     std::string text;
     for (EntryCell *cell = pass.cls->parents; cell != nullptr; cell = cell->next) {
         if (cell != pass.cls->parents) text += ',';
@@ -294,7 +297,7 @@ DirectInitClassList directInitClasses(Pass &pass) {
     ancestors.reserve(names.count);
     for (uint32_t i = 0; i < names.count; ++i) {
         const char *name = names.items[i] != nullptr ? names.items[i] : "";
-        while (*name == ' ') ++name;
+        while (*name == ' ' || *name == '\t') ++name;
         ancestors.push_back(vektAncestorClass(pass.cls, name));
     }
     if (names.count != 0) vektsmfree(names.items, 0);
