@@ -75,31 +75,58 @@ const Declaration *ClassRecords::readImplementationMarks(ClassInfo &info, const 
 }
 
 // Every method of every ancestor: parents in order, each parent's own
-// new methods before its ancestors'; each method entry once.
+// new methods before its ancestors'; each method entry once. A class with
+// one parent lists that parent's new methods and then shares the parent's
+// own list, which is the same walk's result, so a deep chain of classes
+// costs one cell per new method.
 void ClassRecords::collectInherited(ClassInfo &info) {
-    std::set<const Entry *> seen;
-    std::set<const ClassInfo *> visited;
-    std::vector<ClassInfo *> pending(info.parents.rbegin(), info.parents.rend());
-    while (!pending.empty()) {
-        ClassInfo *ancestor = pending.back();
-        pending.pop_back();
-        if (!visited.insert(ancestor).second) continue;
-        for (Entry *method : ancestor->ownMethods) {
-            if (method->kind != kindNewMethod) continue;
-            if (!seen.insert(method).second) continue;
-            info.inherited.push_back(method);
-            addInheritedMethod(info.entry, method);
+    std::vector<const ClassInfo *> order;  // the ancestors, in the walk's order
+    if (info.parents.size() == 1 && info.parents[0]->entry != nullptr) {
+        const ClassInfo *parent = info.parents[0];
+        for (Entry *method : parent->ownMethods)
+            if (method->kind == kindNewMethod) addInheritedMethod(info.entry, method);
+        shareInheritedMethods(info.entry, parent->entry->inheritedMethods);
+        info.ancestorOrder.reserve(parent->ancestorOrder.size() + 1);
+        info.ancestorOrder.emplace_back(parent, 0);
+        for (auto [ancestor, place] : parent->ancestorOrder) info.ancestorOrder.emplace_back(ancestor, place + 1);
+    } else {
+        std::set<const Entry *> seen;
+        std::set<const ClassInfo *> visited;
+        std::vector<const ClassInfo *> pending(info.parents.rbegin(), info.parents.rend());
+        while (!pending.empty()) {
+            const ClassInfo *ancestor = pending.back();
+            pending.pop_back();
+            if (!visited.insert(ancestor).second) continue;
+            info.ancestorOrder.emplace_back(ancestor, static_cast<uint32_t>(info.ancestorOrder.size()));
+            for (Entry *method : ancestor->ownMethods) {
+                if (method->kind != kindNewMethod) continue;
+                if (!seen.insert(method).second) continue;
+                addInheritedMethod(info.entry, method);
+            }
+            for (auto parent = ancestor->parents.rbegin(); parent != ancestor->parents.rend(); ++parent)
+                pending.push_back(*parent);
         }
-        for (auto parent = ancestor->parents.rbegin(); parent != ancestor->parents.rend(); ++parent)
-            pending.push_back(*parent);
     }
+    std::sort(info.ancestorOrder.begin(), info.ancestorOrder.end());
 }
 
+// The first inherited method of the name, in the order the class lists
+// them: of the ancestors that define the name, the one met first.
 Entry *ClassRecords::inheritedMethod(const ClassInfo &info, std::string_view name) {
-    for (Entry *method : info.inherited) {
-        if (name == method->name) return method;
+    auto defined = newMethodsByName_.find(name);
+    if (defined == newMethodsByName_.end()) return nullptr;
+    Entry *first = nullptr;
+    uint32_t firstPlace = UINT32_MAX;
+    for (auto [owner, method] : defined->second) {
+        auto found = std::lower_bound(info.ancestorOrder.begin(), info.ancestorOrder.end(),
+                                      std::make_pair(owner, uint32_t{0}));
+        if (found == info.ancestorOrder.end() || found->first != owner) continue;
+        if (found->second < firstPlace) {
+            first = method;
+            firstPlace = found->second;
+        }
     }
-    return nullptr;
+    return first;
 }
 
 bool ClassRecords::claimMethodName(ClassInfo &info, const std::string &name, const Location &location) {
@@ -126,6 +153,7 @@ Entry *ClassRecords::newMethod(ClassInfo &info, const std::string &name, const T
     Entry *method = addMethod(info.entry, intern(name), typeHandle(returnType), location.line, kindNewMethod);
     info.ownMethods.push_back(method);
     info.methodsByName.emplace(name, method);
+    newMethodsByName_[method->name].emplace_back(&info, method);
     return method;
 }
 

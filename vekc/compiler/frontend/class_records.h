@@ -5,12 +5,14 @@
 // read back from them.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,7 +53,9 @@ struct ClassInfo {
     std::set<std::string, std::less<>> reintroduced;     // names
     std::set<std::string, std::less<>> overrideTargets;  // names given "override"
     std::set<std::string, std::less<>> noData;           // attributes given "nodata"
-    std::vector<Entry *> inherited;  // every ancestor method, each once
+    // Every ancestor once, with its place in the order the inherited
+    // methods are listed (sorted by address, for lookup).
+    std::vector<std::pair<const ClassInfo *, uint32_t>> ancestorOrder;
     std::map<std::string, AttributeInfo, std::less<>> attributes;
     std::vector<DataInfo> data;
     std::map<std::string, size_t, std::less<>> dataByName;
@@ -101,6 +105,11 @@ private:
     Scopes &scopes_;
     TypeResolver &types_;
     std::deque<ClassInfo> classes_;
+    // Every new method of every class by name, with its class: a name is
+    // looked up among the classes that define it, not among all inherited
+    // methods.
+    std::unordered_map<std::string_view, std::vector<std::pair<const ClassInfo *, Entry *>>>
+        newMethodsByName_;
 };
 
 }  // namespace vekc::front

@@ -1,4 +1,5 @@
 // The compilation's storage, its globals and the builder calls.
+#include <cstdlib>
 #include <cstring>
 
 #include "records_internal.h"
@@ -260,7 +261,26 @@ Entry *addData(Entry *cls, std::string_view name, std::string_view declaration, 
 }
 
 void addInheritedMethod(Entry *cls, Entry *method) {
+    // A list that ends in another class's cells takes no more cells.
+    if (compilation().sharedChains.count(&cls->inheritedMethods) != 0) std::abort();
     appendCell(cls->inheritedMethods, &compilation().entryCells.emplace_back(EntryCell{method, nullptr}));
+}
+
+void shareInheritedMethods(Entry *cls, EntryCell *cells) {
+    if (cells == nullptr) return;
+    EntryCell *&head = cls->inheritedMethods;
+    void *&remembered = compilation().chainTails[&head];
+    EntryCell *tail = head == nullptr ? nullptr : static_cast<EntryCell *>(remembered);
+    if (head != nullptr && (tail == nullptr || tail->next != nullptr))
+        for (tail = head; tail->next != nullptr; tail = tail->next) {
+        }
+    if (head == nullptr)
+        head = cells;
+    else
+        tail->next = cells;
+    // The shared cells are the other class's: an append would walk into them.
+    remembered = nullptr;
+    compilation().sharedChains.insert(&head);
 }
 
 void addReintroducedMethod(Entry *cls, Entry *method) { extraOf(cls).reintroduced.push_back(method); }

@@ -83,6 +83,8 @@ struct Compilation {
     // The last node of every chain the builder appends to, by the address of
     // the chain's head, so that appending is not a walk of the chain.
     std::unordered_map<const void *, void *> chainTails;
+    // Chains that end in another chain's nodes (shared inherited methods).
+    std::unordered_set<const void *> sharedChains;
     // The first data item of each name, by class.
     std::unordered_map<const Entry *, std::unordered_map<const char *, Entry *>> dataByName;
 
