@@ -262,11 +262,24 @@ void vektuninitialiseMeta(Entry *cls) {
     vektmeta = 0;
 }
 
+// The records of a compilation do not change once built, so each call only
+// gives type codes to the records made since the last one: a compilation of
+// many classes walks its records once, not once per class.
 void vektcreateTypeCodes(Stab *) {
     Compilation &c = compilation();
-    for (Entry *cls : c.classes) cls->classTypeCode = extraOf(cls).classType;
-    for (Entry *method : c.methods) method->typeCode = typeOf(method->fileOrType);
-    for (Entry *argument : c.arguments) argument->typeCode = typeOf(argument->compilerWord32);
+    TypeCodeProgress &done = c.typeCodesDone;
+    for (; done.classes < c.classes.size(); ++done.classes) {
+        Entry *cls = c.classes[done.classes];
+        cls->classTypeCode = extraOf(cls).classType;
+    }
+    for (; done.methods < c.methods.size(); ++done.methods) {
+        Entry *method = c.methods[done.methods];
+        method->typeCode = typeOf(method->fileOrType);
+    }
+    for (; done.arguments < c.arguments.size(); ++done.arguments) {
+        Entry *argument = c.arguments[done.arguments];
+        argument->typeCode = typeOf(argument->compilerWord32);
+    }
     ++c.typeCodeCreations;
 }
 

@@ -66,6 +66,13 @@ struct StabData {
     std::size_t cursor = 0;
 };
 
+// How many of the compilation's records already carry their type codes.
+struct TypeCodeProgress {
+    std::size_t classes = 0;
+    std::size_t methods = 0;
+    std::size_t arguments = 0;
+};
+
 struct Compilation {
     std::unordered_set<std::string> strings;  // interned names
     std::deque<std::string> texts;            // lasting copies that are not interned
@@ -95,6 +102,7 @@ struct Compilation {
     TypeCode *voidType = nullptr;
     Stab symbolTable = {};
     int typeCodeCreations = 0;
+    TypeCodeProgress typeCodesDone;
 };
 
 Compilation &compilation();
