@@ -68,6 +68,19 @@ TEST_F(DriverTest, MetaclassPassRepeatsTheStubDefaultCommentBeforeItsSections) {
     EXPECT_LT(defaults[1], creation[1]);
 }
 
+TEST_F(DriverTest, ClassObjectHeadingIsFollowedByABlankLineOfItsOwn) {
+    Entry *cls = makeClass("Shape");
+    addMethod(cls, "draw");
+    std::string header = emitText(cls);
+    std::string heading = " * -- Routines and Structures to create the class object\n */\n";
+    std::size_t at = header.find(heading);
+    ASSERT_NE(at, std::string::npos) << header;
+    // The blank line, then the first table's comment or, without tables,
+    // the blank line that opens the closing lines.
+    std::string after = header.substr(at + heading.size(), 3);
+    EXPECT_TRUE(after == "\n/*" || after == "\n\n#") << header;
+}
+
 TEST_F(DriverTest, ClassWithoutMetaclassGetsOnePass) {
     Entry *cls = makeClass("Shape");
     std::string header = emitText(cls);
@@ -154,18 +167,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DriverTest, MetaclassPassSelectsClassInitializers) {
     Entry *cls = makeClass("Shape");
     addInitializer(cls, "withSize");
-    vekc::addModifier(addInitializer(cls, "withMeta"), "class");
+    Entry *withMeta = addInitializer(cls, "withMeta");
+    vekc::addModifier(withMeta, "class");
+    Entry *withMetaFirst = addInitializer(cls, "withMetaFirst");
+    vekc::addModifier(withMetaFirst, "class");
+    vekc::addReleaseOrderCell(cls, "withMetaFirst", withMetaFirst);
+    vekc::addReleaseOrderCell(cls, "withMeta", withMeta);
     vekc::setImplicitMeta(cls, true);
 
     EXPECT_EQ(initializerOrder(cls, 0), std::vector<std::string>{"withSize"});
-    EXPECT_EQ(initializerOrder(cls, 1), std::vector<std::string>{"withMeta"});
+    EXPECT_EQ(initializerOrder(cls, 1), (std::vector<std::string>{"withMetaFirst", "withMeta"}));
 
-    // The pass setup builds the metaclass table before the compiler switches.
+    // The pass setup builds the metaclass table before the compiler
+    // switches; the pass, not the compiler's flag, selects and orders it.
     vektmeta = 0;
     {
         derovod::Pass pass(cls, 1);
         derovod::computePassSettings(pass);
-        EXPECT_EQ(names(pass.initializerTable), std::vector<std::string>{"withMeta"});
+        EXPECT_EQ(names(pass.initializerTable), (std::vector<std::string>{"withMetaFirst", "withMeta"}));
     }
     EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_) << "the pass released what it owns";
 }

@@ -54,18 +54,23 @@ TEST_F(SectionsTest, NewMethodKindThatOverridesIsNoNewMethod) {
 TEST_F(SectionsTest, ReintroducedMethodsAreCountedDeclaredAndReleased) {
     Entry *base = makeClass({"Base"});
     Entry *again = addMethod(base, "resize");
+    Entry *madeAgain = addMethod(base, "make");
+    vekc::addModifier(madeAgain, "class");
     Entry *cls = makeClass({"Shape"});
     addMethod(cls, "draw");
     vekc::addReintroducedMethod(cls, again);
+    vekc::addReintroducedMethod(cls, madeAgain);
 
     std::string header = emitText(cls);  // checks that the copies were released
     int ownCount = vektnewMethodsCount(cls, 0, 1);
-    EXPECT_TRUE(contains(header, "\n#define Shape_MaxNoMethods " + std::to_string(ownCount + 1) +
+    EXPECT_TRUE(contains(header, "\n#define Shape_MaxNoMethods " + std::to_string(ownCount + 2) +
                                      "\n"))
         << header;
+    // Every reintroduced method gets its macro, whatever its pass.
     EXPECT_EQ(between(header, "#ifdef METHOD_MACROS\n", "#endif\n"),
               "  #define _draw vekSelf->draw\n"
-              "  #define _resize vekSelf->resize\n");
+              "  #define _resize vekSelf->resize\n"
+              "  #define _make vekSelf->make\n");
     // The walk visits the class's own methods first.
     std::size_t draw = header.find("New Method: draw");
     std::size_t resize = header.find("New Method: resize");
@@ -82,6 +87,21 @@ TEST_F(SectionsTest, RelatedClassIsAFurtherSelector) {
                                  "defined(Shape_Class_Source) || "
                                  "defined(VEK_Module_shapes_Source))\n"))
         << header;
+}
+
+TEST_F(SectionsTest, RelatedClassWithoutANameSelectsNothing) {
+    Entry *cls = makeClass({"Shape"});
+    vekc::addModifier(addMethod(cls, "create"), "class");
+    vekc::setImplicitMeta(cls, true);
+    vekc::setRelatedClass(cls, "ShapeImpl");
+    cls->relatedClass->name = nullptr;
+    std::string header = emitText(cls);
+    EXPECT_TRUE(contains(header, "#if (defined(Shape_Class_Source) || defined(VEK_Module_shapes_Source))\n"))
+        << header;
+    ASSERT_EQ(vekc::diagnostics().size(), 1u);
+    EXPECT_EQ(vekc::diagnostics()[0].severity, vekc::Severity::internal);
+    EXPECT_EQ(vekc::diagnostics()[0].number, 62);
+    EXPECT_EQ(vekc::diagnostics()[0].inserts, std::vector<std::string>{"Shape"});
 }
 
 TEST_F(SectionsTest, MetaclassMacrosTakeTheClassObjectMethodsFirstAndOnce) {
@@ -114,13 +134,16 @@ TEST_F(SectionsTest, DataChainsLayOutTheMembers) {
     vekc::addData(cls, "x", "long x", longType);
     vekc::addData(cls, "y", "long y", longType);
     vekc::addData(cls, "unlisted", "long unlisted", longType);
+    // The chains decide alone: a "staticdata" item they name is a member.
+    vekc::addModifier(vekc::addData(cls, "shared", "long shared", longType), "staticdata");
     vekc::addReleaseOrderCell(cls, "draw", addMethod(cls, "draw"));
     vekc::addDataGroupName(cls, 3, "x");
     vekc::addDataGroupName(cls, 2, "ghost");  // names no data entry: skipped
+    vekc::addDataGroupName(cls, 2, "shared");
     vekc::addDataGroupName(cls, 1, "y");
 
     std::string header = emitText(cls);
-    EXPECT_TRUE(contains(header, "typedef struct {\n\tlong y;\n\tlong x;\n} ShapeData;\n"))
+    EXPECT_TRUE(contains(header, "typedef struct {\n\tlong y;\n\tlong shared;\n\tlong x;\n} ShapeData;\n"))
         << header;
     EXPECT_TRUE(contains(header, "  #define _unlisted (vekThis->unlisted)\n"));
 }
@@ -132,56 +155,104 @@ TEST_F(SectionsTest, MissingDescriptorFallsBackToTheScopedName) {
     EXPECT_TRUE(contains(header, "static char *vekDS_draw = \"Geo::Shape::draw\";\n")) << header;
 }
 
-// A modifier whose value goes into the header, given without one, is an
-// error reported once although the class has two passes; it counts as
-// absent and no control byte reaches the header.
-struct MissingValueCase {
+// A modifier whose value goes into the header, given without one or with
+// one the header cannot hold, is an error reported once although the class
+// has two passes and several sections read it; it counts as absent and no
+// such text reaches the header.
+struct UnwritableValueCase {
+    const char *title;
     const char *modifier;
+    const char *value;  // null: given without a value
     bool onMethod;
+    int number;
     const char *absentForm;  // what the header holds instead
 };
 
-void PrintTo(const MissingValueCase &test, std::ostream *out) { *out << test.modifier; }
+void PrintTo(const UnwritableValueCase &test, std::ostream *out) { *out << test.title; }
 
-class MissingValueTest : public SectionsTest,
-                         public ::testing::WithParamInterface<MissingValueCase> {};
+class UnwritableValueTest : public SectionsTest,
+                            public ::testing::WithParamInterface<UnwritableValueCase> {};
 
-TEST_P(MissingValueTest, IsReportedOnceAndCountsAsAbsent) {
-    const MissingValueCase &test = GetParam();
+TEST_P(UnwritableValueTest, IsReportedOnceAndCountsAsAbsent) {
+    const UnwritableValueCase &test = GetParam();
     vekc::setClassPrefix("");
+    vekc::setGlobalModifier("notc");  // the apply stubs are written
     Entry *cls = makeClass({"Shape"});
     Entry *method = addMethod(cls, "draw", 17);
     vekc::addModifier(addMethod(cls, "create", 18), "class");
     vekc::setImplicitMeta(cls, true);
-    if (test.onMethod)
-        vekc::addModifier(method, test.modifier);
-    else
-        vekc::addModifier(cls, test.modifier);
+    vekc::ModifierValue value;
+    if (test.value != nullptr) value = test.value;
+    vekc::addModifier(test.onMethod ? method : cls, test.modifier, value);
 
     std::string header = emitText(cls);
     EXPECT_FALSE(contains(header, "\x01")) << header;
+    if (test.value != nullptr) {
+        EXPECT_FALSE(contains(header, std::string("VEKLINK ") + test.value)) << header;
+    }
     EXPECT_TRUE(contains(header, test.absentForm)) << header;
     EXPECT_FALSE(contains(header, "Custom Class initialize routine"));
     ASSERT_EQ(vekc::diagnostics().size(), 1u);
     const vekc::Diagnostic &report = vekc::diagnostics()[0];
     EXPECT_EQ(report.severity, vekc::Severity::error);
-    EXPECT_EQ(report.number, 230);
+    EXPECT_EQ(report.number, test.number);
     EXPECT_EQ(report.file, source());
     EXPECT_EQ(report.line, test.onMethod ? 17 : 0);
-    EXPECT_EQ(report.inserts, std::vector<std::string>{test.modifier});
+    std::vector<std::string> inserts{test.modifier};
+    if (test.value != nullptr) inserts.push_back(std::string("\"") + test.value + "\"");
+    EXPECT_EQ(report.inserts, inserts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modifiers, MissingValueTest,
+    Modifiers, UnwritableValueTest,
     ::testing::Values(
-        MissingValueCase{"externalprefix", false, "#define VEK_Scope static\n"},
-        MissingValueCase{"classprefix", false, "VEKLINK create("},
-        MissingValueCase{"classinit", false, "\n#define Shape_MaxNoMethods"},
-        MissingValueCase{"descriptor", true, "static char *vekDS_draw = \"Shape::draw\";\n"},
-        MissingValueCase{"vekallocate", false, "    0, /* number of general methods */\n"},
-        MissingValueCase{"vekdeallocate", false, "    0, /* number of general methods */\n"},
-        MissingValueCase{"directinitclasses", false, "    -1, /* use parents as DirectInitClasses */\n"},
-        MissingValueCase{"align", false, "    0, /* type code alignment */\n"}),
-    [](const auto &info) { return std::string(info.param.modifier); });
+        UnwritableValueCase{"externalprefix_none", "externalprefix", nullptr, false, 230,
+                            "#define VEK_Scope static\n"},
+        UnwritableValueCase{"classprefix_none", "classprefix", nullptr, false, 230, "VEKLINK create("},
+        UnwritableValueCase{"classinit_none", "classinit", nullptr, false, 230, "\n#define Shape_MaxNoMethods"},
+        UnwritableValueCase{"descriptor_none", "descriptor", nullptr, true, 230,
+                            "static char *vekDS_draw = \"Shape::draw\";\n"},
+        UnwritableValueCase{"vekallocate_none", "vekallocate", nullptr, false, 230,
+                            "    0, /* number of general methods */\n"},
+        UnwritableValueCase{"vekdeallocate_none", "vekdeallocate", nullptr, false, 230,
+                            "    0, /* number of general methods */\n"},
+        UnwritableValueCase{"directinitclasses_none", "directinitclasses", nullptr, false, 230,
+                            "    -1, /* use parents as DirectInitClasses */\n"},
+        UnwritableValueCase{"align_none", "align", nullptr, false, 230, "    0, /* default alignment */\n"},
+        UnwritableValueCase{"externalprefix_leading_digit", "externalprefix", "2nd_", false, 61,
+                            "#define VEK_Scope static\n"},
+        UnwritableValueCase{"classprefix_blank", "classprefix", "a b", false, 61, "VEKLINK create("},
+        UnwritableValueCase{"classinit_comment", "classinit", "init */ int x; /*", false, 60,
+                            "\n#define Shape_MaxNoMethods"},
+        UnwritableValueCase{"classinit_keyword", "classinit", "int", false, 60, "\n#define Shape_MaxNoMethods"},
+        // A stub name that is none leaves the method its own stub.
+        UnwritableValueCase{"apply_blank", "apply", "two words", true, 60,
+                            "static void VEKLINK vekAP_draw(Shape *vekSelf,\n"},
+        UnwritableValueCase{"generateapply_blank", "generateapply", "two words", true, 60,
+                            "static void VEKLINK vekAP_draw(Shape *vekSelf,\n"}),
+    [](const auto &info) { return std::string(info.param.title); });
+
+TEST_F(SectionsTest, FunctionPrefixThatStartsNoIdentifierIsReportedAndNotWritten) {
+    vekc::setClassPrefix("fp-");
+    Entry *cls = makeClass({"Shape"});
+    addMethod(cls, "draw", 17);
+    vekc::addModifier(addMethod(cls, "create", 18), "class");
+    vekc::setImplicitMeta(cls, true);
+
+    std::string header = emitText(cls);
+    EXPECT_FALSE(contains(header, "fp-")) << header;
+    EXPECT_TRUE(contains(header, "#define VEK_Scope static\n"));
+    ASSERT_EQ(vekc::diagnostics().size(), 1u);
+    EXPECT_EQ(vekc::diagnostics()[0].number, 61);
+    EXPECT_EQ(vekc::diagnostics()[0].inserts, (std::vector<std::string>{"functionprefix", "\"fp-\""}));
+}
+
+TEST_F(SectionsTest, ClassPrefixIsCheckedOnlyWhereAClassMethodNeedsIt) {
+    Entry *cls = makeClass({"Shape"});
+    addMethod(cls, "draw");
+    vekc::addModifier(cls, "classprefix");
+    emitText(cls);
+    EXPECT_TRUE(vekc::diagnostics().empty());
+}
 
 }  // namespace

@@ -94,10 +94,10 @@ std::string callArgumentList(Pass &pass, Entry *method) {
     return list;
 }
 
-void writeApplyStub(HeaderWriter &out, Pass &pass, Entry *method, const std::string &stubName) {
+void writeApplyStub(HeaderWriter &out, Pass &pass, Entry *method, const ApplyStub &applyStub) {
     Entry *cls = pass.cls;
-    bool generated = modifier(method, "generateapply") != nullptr;
-    const char *stub = stubName.c_str();
+    bool generated = applyStub.kind == ApplyStub::Kind::generated;
+    const char *stub = applyStub.name.c_str();
     if (generated) out.write("#define %sD 1\n", stub);
     out.write("%s void VEKLINK %s(%s *vekSelf,\n", generated ? "VEKEXTERN" : "static", stub, cls->name);
     out.write("\t\t%s *__retVal,\n", method->returnTypeText);
@@ -176,26 +176,33 @@ void writeApplyStubs(HeaderWriter &out, Pass &pass) {
             out.comment("-- Apply Stubs for New Methods");
             headingWritten = true;
         }
-        std::string stubName = applyStubName(method, pass);
+        ApplyStub stub = applyStubOf(method, pass);
 
-        if (modifier(method, "apply") != nullptr) {
-            writeUsingComment(out, method, stubName);
-            if (findStub(table, stubName) == nullptr) addStub(table, stubName, false);
+        if (stub.kind == ApplyStub::Kind::named) {
+            writeUsingComment(out, method, stub.name);
+            if (findStub(table, stub.name) == nullptr) addStub(table, stub.name, false);
             return;
         }
-        if (modifier(method, "generateapply") != nullptr) {
-            StabEntry *known = findStub(table, stubName);
-            if (known == nullptr) {
-                addStub(table, stubName, true);
-            } else if (known->generated != 0) {
-                vektmriwarn(sourceFile, method->line, 23, stubName.c_str(), static_cast<char *>(nullptr));
-                writeUsingComment(out, method, stubName);
+        if (stub.kind == ApplyStub::Kind::generated) {
+            StabEntry *known = findStub(table, stub.name);
+            // A stub of the class pass has the class as its receiver: the
+            // metaclass pass uses it as an external, guarded by its "D"
+            // macro, rather than defining it again.
+            bool definedByClassPass =
+                pass.number == 1 && pass.call.classPassApplyStubs.count(stub.name) != 0;
+            if ((known != nullptr && known->generated != 0) || definedByClassPass) {
+                vektmriwarn(sourceFile, method->line, 23, stub.name.c_str(), static_cast<char *>(nullptr));
+                writeUsingComment(out, method, stub.name);
+                if (known == nullptr) addStub(table, stub.name, false);
                 return;
-            } else {
-                known->generated = 1;
             }
+            if (known != nullptr)
+                known->generated = 1;
+            else
+                addStub(table, stub.name, true);
+            if (pass.number == 0) pass.call.classPassApplyStubs.insert(stub.name);
         }
-        writeApplyStub(out, pass, method, stubName);
+        writeApplyStub(out, pass, method, stub);
     });
 
     writeDummyExternals(out, pass, table);

@@ -9,17 +9,29 @@ Pass::~Pass() {
     releaseItemsArray(initializerTable);
 }
 
+namespace {
+
+// Whether a method of the class carries "class": only such a method's
+// procedure is named with the class prefix.
+bool hasClassMethod(const Pass &pass) {
+    for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
+        if (modifier(method, "class") != nullptr) return true;
+    for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
+        if (pass.reintroduced.items[i] != nullptr && modifier(pass.reintroduced.items[i], "class") != nullptr)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void computePassSettings(Pass &pass) {
     Entry *cls = pass.cls;
     EmitterSettings &settings = pass.settings;
-    // Class modifiers are the same in both passes: a missing value is
-    // reported once, in the class pass.
-    bool report = pass.number == 0;
 
     settings.oidlSource = vektgetgatt("csc") != 0;
     settings.ppcTarget = vektgetgatt("ppc") != 0;
     settings.noVaDefault = vektgetgatt("novadefault") != 0;
-    settings.classInitRoutine = writtenModifierValue(cls, "classinit", cls, 0, report);
+    settings.classInitRoutine = identifierModifierValue(pass, cls, "classinit", 0);
     settings.noDescriptors = settings.oidlSource && vektgetgatt("nodesc") != 0;
 
     pass.currentClassName = cls->name;
@@ -37,11 +49,18 @@ void computePassSettings(Pass &pass) {
         settings.noRedispatchStubs = kernelStubs;
     }
 
+    pass.reintroduced = vektGetReintroducedMethods(cls);
+
     pass.guardKind = pass.number == 1 ? "mxih" : "xih";
-    const char *externalPrefix = writtenModifierValue(cls, "externalprefix", cls, 0, report);
-    const char *compilerPrefix = vektclassPrefix != nullptr ? vektclassPrefix : "";
+    const char *externalPrefix = identifierModifierValue(pass, cls, "externalprefix", 0, IdentifierUse::prefix);
+    // The compiler's prefix comes from the class's "functionprefix".
+    if (vektclassPrefix != nullptr && !isIdentifierPrefix(vektclassPrefix))
+        reportBadIdentifier(pass, cls, "functionprefix", vektclassPrefix, 0, IdentifierUse::prefix);
+    const char *compilerPrefix = compilerClassPrefix();
     pass.externalPrefix = externalPrefix != nullptr ? externalPrefix : compilerPrefix;
-    pass.classPrefixValue = writtenModifierValue(cls, "classprefix", cls, 0, report);
+    // The class prefix is written only into the names of "class" methods.
+    pass.classPrefixValue = identifierModifierValue(pass, cls, "classprefix", 0, IdentifierUse::prefix,
+                                                    hasClassMethod(pass));
     pass.scopeIsExtern = externalPrefix != nullptr || compilerPrefix[0] != '\0';
 
     // Instance data of this pass: data items of the pass that are not
@@ -50,7 +69,6 @@ void computePassSettings(Pass &pass) {
         if (belongsToPass(data, pass) && modifier(data, "staticdata") == nullptr)
             pass.hasInstanceData = true;
 
-    pass.reintroduced = vektGetReintroducedMethods(cls);
     // Built for the pass that follows, whose "class" selection every writer
     // of that pass makes too, although the compiler switches passes later.
     pass.initializerTable = buildInitializerTable(cls, pass.number);
@@ -76,8 +94,9 @@ namespace {
 // One pass from its setup to its release: the compiler switches to the pass
 // after its settings are read, and whatever the pass owns is released even
 // when a fatal diagnostic ends the run in the middle of it.
-void runPass(HeaderWriter &out, Entry *cls, Stab *table, int number, bool needsMetaPass) {
-    Pass pass(cls, number);
+void runPass(HeaderWriter &out, EmitCall &call, Entry *cls, Stab *table, int number,
+             bool needsMetaPass) {
+    Pass pass(cls, number, &call);
     computePassSettings(pass);
     vektinitialiseMeta(cls, table, number, needsMetaPass);
     writePass(out, pass);
@@ -104,8 +123,9 @@ extern "C" __attribute__((visibility("default"))) FILE *emit(const char *file, E
     if (vektgetgatt("csc") == 0 && vektgetgatt("notc") == 0) vektcreateTypeCodes(table);
     {
         HeaderWriter out(stream);
-        runPass(out, entry, table, 0, needsMetaPass);
-        if (needsMetaPass) runPass(out, entry, table, 1, needsMetaPass);
+        EmitCall call;
+        runPass(out, call, entry, table, 0, needsMetaPass);
+        if (needsMetaPass) runPass(out, call, entry, table, 1, needsMetaPass);
     }
     vektuninitialiseMeta(entry);
     return stream;

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "header_writer.h"
@@ -48,17 +51,32 @@ struct ParentResolveRecord {
     Entry *method;
 };
 
+// What one call of emit carries from its class pass to its metaclass pass.
+// The driver owns it and hands it to both passes.
+struct EmitCall {
+    // Apply stubs that the class pass defined through "generateapply": the
+    // metaclass pass declares them instead of defining them a second time
+    // for another receiver type. Filled by the apply-stub section.
+    std::unordered_set<std::string> classPassApplyStubs;
+    // Bad modifier values already reported (entry, modifier name): both
+    // passes and several sections read the same values.
+    std::set<std::pair<const Entry *, std::string>> reportedModifiers;
+};
+
 // Everything one pass of the header knows. The driver builds one per pass
 // and releases what it owns when the pass ends, on every path; a section
 // reads the members it needs and fills only the ones marked as its own.
 struct Pass {
-    Pass(Entry *cls, int number) : cls(cls), number(number) {}
+    // A pass run without an emit call of its own (a test) gets its own.
+    Pass(Entry *cls, int number, EmitCall *call = nullptr)
+        : cls(cls), number(number), call(call != nullptr ? *call : unsharedCall_) {}
     ~Pass();
     Pass(const Pass &) = delete;
     Pass &operator=(const Pass &) = delete;
 
     Entry *const cls;
     const int number;  // 0: the class pass, 1: the metaclass pass
+    EmitCall &call;    // shared with the other pass of the same emit call
 
     // ---- set up by computePassSettings, before anything of the pass is written
     EmitterSettings settings;
@@ -88,6 +106,9 @@ struct Pass {
 
     // Scratch storage for the compiler's text services.
     ServicePool buffers;
+
+private:
+    EmitCall unsharedCall_;
 };
 
 // ---- Shared helpers ---------------------------------------------------------
@@ -122,10 +143,37 @@ const char *classSourceFile(const Entry *cls);
 const char *writtenModifierValue(Entry *entry, const char *name, Entry *cls, int line,
                                  bool report = true);
 
+// How a modifier value stands in the header: as a whole identifier, or as
+// the start of one (a prefix, which may also be empty).
+enum class IdentifierUse { name, prefix };
+
+// A C identifier that is no keyword of C or C++.
+bool isIdentifier(std::string_view text);
+// Empty, or the start of an identifier.
+bool isIdentifierPrefix(std::string_view text);
+
+// The value of a modifier that the header writes as an identifier or as the
+// start of one. A value given without one (error 230) or that is none
+// (error 60, a prefix 61) is reported against the class's source file and
+// the given line, once per emit call however often it is read, and counts
+// as absent. With `report` clear nothing is reported.
+const char *identifierModifierValue(const Pass &pass, Entry *entry, const char *name, int line,
+                                    IdentifierUse use = IdentifierUse::name, bool report = true);
+// Reports a modifier value that is none (or given without a value), once
+// per emit call, as identifierModifierValue does.
+void reportBadIdentifier(const Pass &pass, Entry *entry, const char *name, const char *value, int line,
+                         IdentifierUse use = IdentifierUse::name);
+
+// The compiler's class prefix ("functionprefix"), empty when it has none
+// or when it cannot start an identifier (reported by the pass settings).
+const char *compilerClassPrefix();
 // The leading text, the compiler's class prefix and the trailing text.
 std::string classPrefixedName(const char *leading, const char *trailing);
-// A text already in double quotes is used as it stands; any other is
-// wrapped in them, its quotes, backslashes and control bytes escaped.
+// The text as one C string literal, its quotes, backslashes and control
+// bytes escaped.
+std::string cStringLiteral(const char *text);
+// A text that is already one C string literal, or several side by side, is
+// used as it stands; any other is made one (cStringLiteral).
 std::string quoteString(const char *text);
 // The entry's scope parts joined with "::", without the leading "::".
 std::string scopedName(ServicePool &buffers, Entry *entry);
@@ -147,7 +195,17 @@ void forEachNewMethod(const Pass &pass, Visit &&visit) {
 // "class" method (empty when the class has none), else the external prefix.
 const char *procedurePrefix(Entry *method, const Pass &pass);
 
-// The name of a method's apply stub. An "apply" without a value is fatal.
+// A method's apply stub: named through "apply" and written elsewhere,
+// generated through "generateapply" under a name methods may share, or the
+// method's own. A stub name that is no identifier counts as not given.
+struct ApplyStub {
+    enum class Kind { named, generated, own };
+    Kind kind;
+    std::string name;
+};
+// An "apply" without a value is fatal.
+ApplyStub applyStubOf(Entry *method, const Pass &pass);
+// The name of a method's apply stub; "NULL" when the stubs are the kernel's.
 std::string applyStubName(Entry *method, const Pass &pass);
 
 // ---- Initializer table --------------------------------------------------------

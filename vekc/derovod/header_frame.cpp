@@ -109,6 +109,18 @@ void writeInstanceData(HeaderWriter &out, const Pass &pass) {
     out.write("#endif\n\n");
 }
 
+// The related class also selects the implementation section. A record
+// whose related class has no usable name (another compiler's) selects by
+// the class alone.
+const char *relatedClassName(const Pass &pass) {
+    const RelatedClassRecord *related = pass.cls->relatedClass;
+    if (related == nullptr) return nullptr;
+    if (related->name != nullptr && isIdentifier(related->name)) return related->name;
+    if (pass.call.reportedModifiers.emplace(pass.cls, "relatedclass").second)
+        vektmriinternal(classSourceFile(pass.cls), 0, 62, pass.cls->name, static_cast<char *>(nullptr));
+    return nullptr;
+}
+
 void writeMethodMacro(HeaderWriter &out, Entry *method) {
     out.write("  #define _%s vekSelf->%s\n", method->name, method->name);
 }
@@ -205,10 +217,10 @@ void writePrologue(HeaderWriter &out, Pass &pass) {
 
     out.comment("-- Primary Implementation File Support");
     std::string selector = moduleSelector(pass);
-    if (cls->relatedClass != nullptr)
+    if (const char *related = relatedClassName(pass))
         out.write("#if (defined(%s_Class_Source) || defined(%s_Class_Source) || "
                   "defined(VEK_Module_%s_Source))\n",
-                  cls->relatedClass->name, cls->name, selector.c_str());
+                  related, cls->name, selector.c_str());
     else
         out.write("#if (defined(%s_Class_Source) || defined(VEK_Module_%s_Source))\n", cls->name,
                   selector.c_str());

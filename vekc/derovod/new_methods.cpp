@@ -173,7 +173,7 @@ void writeOidlStubRecord(HeaderWriter &out, const Pass &pass, Entry *method) {
     // compiler's class prefix and the method name.
     out.write("\nstatic vekApRdInfo %sStubs = \n", method->name);
     out.write("{(vekMethodProc *)vekRD_%s%s,\n (vekMethodProc *)%s, 0};\n",
-              vektclassPrefix != nullptr ? vektclassPrefix : "", method->name, applyStub.c_str());
+              compilerClassPrefix(), method->name, applyStub.c_str());
 }
 
 void writeNewMethod(HeaderWriter &out, ServiceBuffer &buffer, Pass &pass, Entry *method) {
