@@ -74,7 +74,7 @@ struct InitializerMacros {
     bool destructorWritten = false;
 };
 
-void writeBeginInitializerMacro(InitializerMacros &m, const char *ctrl, const char *initializer) {
+void writeBeginInitializer(InitializerMacros &m, const char *ctrl, const char *initializer) {
     HeaderWriter &out = m.out;
     out.write("#define %s_BeginInitializer_%s \\\n", m.className, initializer);
     out.write("   if (!%s) { \\\n", ctrl);
@@ -126,7 +126,7 @@ void writeEntryExitMacros(InitializerMacros &m) {
 
         if (!belongsToPass(method, m.pass)) continue;
         if (isDefaultInitializer(method->name)) {
-            writeBeginInitializerMacro(m, controlArgumentName(method), method->name);
+            writeBeginInitializer(m, controlArgumentName(method), method->name);
         } else if (!m.destructorWritten && std::strcmp(method->name, "vekDestruct") == 0) {
             writeDestructorMacros(m);
             m.destructorWritten = true;
@@ -135,7 +135,7 @@ void writeEntryExitMacros(InitializerMacros &m) {
     const EntryList &initializers = m.pass.initializerTable;
     if (initializers.count != 0) m.defaultInitSeen = true;
     for (uint32_t i = 0; i < initializers.count; ++i)
-        writeBeginInitializerMacro(m, controlArgumentName(initializers.items[i]),
+        writeBeginInitializer(m, controlArgumentName(initializers.items[i]),
                                    initializers.items[i]->name);
 }
 
