@@ -26,15 +26,34 @@ Compilation &compilation() {
     return *current;
 }
 
-char *internText(std::string_view text) {
-    auto [place, inserted] = compilation().strings.emplace(text);
-    (void)inserted;
-    return const_cast<char *>(place->c_str());
+const char *TextArena::copy(std::string_view text) {
+    std::size_t needed = text.size() + 1;
+    char *place;
+    if (needed > blockSize / 4) {
+        place = large_.emplace_back(new char[needed]).get();  // a long text gets its own block
+    } else {
+        if (used_ + needed > blockSize) {
+            blocks_.emplace_back(new char[blockSize]);
+            used_ = 0;
+        }
+        place = blocks_.back().get() + used_;
+        used_ += needed;
+    }
+    std::memcpy(place, text.data(), text.size());
+    place[text.size()] = '\0';
+    return place;
 }
 
-char *lastingText(std::string_view text) {
-    return const_cast<char *>(compilation().texts.emplace_back(text).c_str());
+// An interned text is looked up without a copy; only a new one is stored.
+char *internText(std::string_view text) {
+    Compilation &c = compilation();
+    auto found = c.strings.find(text);
+    if (found == c.strings.end())
+        found = c.strings.emplace(c.textStorage.copy(text), text.size()).first;
+    return const_cast<char *>(found->data());
 }
+
+char *lastingText(std::string_view text) { return const_cast<char *>(compilation().textStorage.copy(text)); }
 
 EntryExtra &extraOf(Entry *entry) {
     if (entry->compilerWord12 == nullptr) entry->compilerWord12 = &compilation().extras.emplace_back();
@@ -69,7 +88,7 @@ Entry *newEntry(int kind, std::string_view name) {
     entry->kind = static_cast<uint8_t>(kind);
     entry->name = internText(name);
     entry->modifierList = &c.modifierLists.emplace_back();
-    entry->compilerWord12 = &c.extras.emplace_back();
+    // The compiler's private data is made when it is first needed.
     return entry;
 }
 

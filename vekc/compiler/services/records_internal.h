@@ -2,8 +2,8 @@
 //
 // Every record of a compilation lives in one Compilation object; resetting
 // the compilation destroys it whole. Containers with stable element
-// addresses (deques, node-based sets) hold the records, so the pointers the
-// emitter keeps stay valid for the whole compilation.
+// addresses (chunked stores, deques, the text arena) hold the records, so
+// the pointers the emitter keeps stay valid for the whole compilation.
 //
 // Private words of Entry:
 //   compilerWord12  EntryExtra * (shared by an entry and every copy of it)
@@ -13,8 +13,10 @@
 //   compilerWord32  the argument's type handle (TypeCode *)
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <map>
+#include <new>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +42,48 @@ struct ModifierList {
 };
 
 namespace vekc::internal {
+
+// Elements that never move, allocated a large chunk at a time: one
+// allocation serves many records.
+template <typename T, std::size_t chunkSize = 1024>
+class ChunkedStore {
+public:
+    ChunkedStore() = default;
+    ChunkedStore(const ChunkedStore &) = delete;
+    ChunkedStore &operator=(const ChunkedStore &) = delete;
+    ~ChunkedStore() {
+        for (std::size_t i = 0; i < size_; ++i) at(i).~T();
+    }
+
+    template <typename... Args>
+    T &emplace_back(Args &&...args) {
+        if (size_ == chunks_.size() * chunkSize) chunks_.emplace_back(new Slot[chunkSize]);
+        T *element = ::new (static_cast<void *>(&chunks_.back()[size_ % chunkSize])) T{std::forward<Args>(args)...};
+        ++size_;
+        return *element;
+    }
+
+private:
+    struct Slot {
+        alignas(T) unsigned char bytes[sizeof(T)];
+    };
+    T &at(std::size_t i) { return *std::launder(reinterpret_cast<T *>(&chunks_[i / chunkSize][i % chunkSize])); }
+
+    std::vector<std::unique_ptr<Slot[]>> chunks_;
+    std::size_t size_ = 0;
+};
+
+// Lasting copies of texts, each NUL-terminated, packed into large blocks.
+class TextArena {
+public:
+    const char *copy(std::string_view text);
+
+private:
+    static constexpr std::size_t blockSize = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> large_;
+    std::size_t used_ = blockSize;  // of the last block
+};
 
 struct EntryExtra {
     // Classes.
@@ -74,14 +118,14 @@ struct TypeCodeProgress {
 };
 
 struct Compilation {
-    std::unordered_set<std::string> strings;  // interned names
-    std::deque<std::string> texts;            // lasting copies that are not interned
-    std::deque<Entry> entries;
-    std::deque<EntryCell> entryCells;
-    std::deque<OrderCell> orderCells;
-    std::deque<EntryExtra> extras;
-    std::deque<ModifierList> modifierLists;
-    std::deque<TypeCode> types;
+    TextArena textStorage;                       // interned names and lasting copies
+    std::unordered_set<std::string_view> strings;  // interned names, in textStorage
+    ChunkedStore<Entry> entries;
+    ChunkedStore<EntryCell> entryCells;
+    ChunkedStore<OrderCell> orderCells;
+    ChunkedStore<EntryExtra, 256> extras;
+    ChunkedStore<ModifierList> modifierLists;
+    ChunkedStore<TypeCode> types;
     std::deque<std::vector<char *>> nameArrays;
     std::deque<RelatedClassRecord> relatedRecords;
     std::deque<StabData> stabs;
