@@ -267,12 +267,17 @@ bool compile(const std::string &input, const CommandOptions &options,
     vekc::setSourceFile(input);
     vekc::setClassPrefix("");
     try {
-        vekc::front::PreprocessResult source = vekc::front::preprocess(input, preprocessOptions);
-        dependencies.prerequisites = source.filesRead;
+        // Each stage's input is released once the next stage has it: the
+        // tokens after parsing, the syntax tree after the records are built.
         vekc::front::BuildResult built;
-        if (!vekc::front::tooManyErrors()) {
-            vekc::front::syntax::TranslationUnit unit = vekc::front::parse(source.tokens);
-            if (vekc::errorCount() == 0) built = vekc::front::buildTree(unit, {oidl});
+        {
+            vekc::front::PreprocessResult source = vekc::front::preprocess(input, preprocessOptions);
+            dependencies.prerequisites = std::move(source.filesRead);
+            if (!vekc::front::tooManyErrors()) {
+                vekc::front::syntax::TranslationUnit unit = vekc::front::parse(source.tokens);
+                std::vector<vekc::front::Token>().swap(source.tokens);
+                if (vekc::errorCount() == 0) built = vekc::front::buildTree(unit, {oidl});
+            }
         }
         if (vekc::errorCount() == 0) {
             MessagesToStandardError messages(options.outputDirectory == "-");
