@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "builder.h"
+#include "identifier_characters.h"
 #include "parser.h"
 #include "scopes.h"
 #include "vekc_services.h"
@@ -21,6 +22,44 @@ void addModifierText(Entry *entry, const std::string &name, const std::optional<
     } else {
         addModifier(entry, intern(name), std::nullopt);
     }
+}
+
+// The value as a message shows it: in double quotes, escaped.
+std::string quotedValue(const std::string &value) {
+    std::string quoted = "\"";
+    for (char c : value) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (c == '\n' || c == '\t' || c == '\r') {
+            quoted += c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            static const char digits[] = "01234567";
+            quoted += {'\\', digits[byte >> 6], digits[(byte >> 3) & 7], digits[byte & 7]};
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+// The emitters write the values of these modifiers as C identifiers
+// (function, stub and class names) or as the start of one (prefixes,
+// which may be empty): any other value would break the header, so it is
+// reported here, at the modifier.
+void checkIdentifierValue(const Modifier &modifier) {
+    static const std::set<std::string, std::less<>> names{"apply",   "classinit",   "generateapply",
+                                                          "migrate", "vekallocate", "vekdeallocate"};
+    static const std::set<std::string, std::less<>> prefixes{"classprefix", "externalprefix", "functionprefix"};
+    bool isName = names.count(modifier.name) != 0;
+    bool isPrefix = prefixes.count(modifier.name) != 0;
+    if (!modifier.value || (!isName && !isPrefix)) return;
+    const std::string &value = *modifier.value;
+    if (value.empty() && modifier.name == "migrate") return;  // names no class: error 177
+    bool fits = value.empty() ? isPrefix
+                              : isIdentifierStart(value[0]) && std::all_of(value.begin(), value.end(), isIdentifierCharacter);
+    if (!fits) reportError(modifier.location, isPrefix ? 61 : 60, {modifier.name, quotedValue(value)});
 }
 
 // A modifier value that names a declaration: "A::B" or "::A::B".
@@ -310,6 +349,7 @@ void ClassRecords::buildImplementation(ClassInfo &info, const Declaration &imple
 
 void ClassRecords::classModifier(ClassInfo &info, const Modifier &modifier) {
     Entry *cls = info.entry;
+    checkIdentifierValue(modifier);
     if (modifier.name == "metaclass" && modifier.value) {
         Symbol *symbol = scopes_.resolve(scopedValue(modifier), info.scope);
         if (!symbol) return;
@@ -372,7 +412,10 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
         }
     };
     bool overrides = false;
-    for (const Modifier &modifier : item.modifiers) overrides |= modifier.name == "override";
+    for (const Modifier &modifier : item.modifiers) {
+        overrides |= modifier.name == "override";
+        checkIdentifierValue(modifier);
+    }
 
     if (auto found = info.methodsByName.find(target); found != info.methodsByName.end()) {
         Entry *method = found->second;
