@@ -7,6 +7,7 @@
 
 #include "parser.h"
 #include "scopes.h"
+#include "type_layout.h"
 
 namespace vekc::front {
 
@@ -107,6 +108,99 @@ void ConstantEvaluator::checkNames(const Expression &expression, Scope *scope) {
     if (expression.kind == Expression::Kind::name) scopes_.resolve(expression.name, scope);
     if (expression.left) checkNames(*expression.left, scope);
     if (expression.right) checkNames(*expression.right, scope);
+}
+
+namespace {
+
+struct Range {
+    long long lowest;
+    long long highest;
+};
+
+// The values a constant of an integral kind holds; the evaluator computes
+// in 64-bit signed arithmetic, which bounds the unsigned long long ones.
+std::optional<Range> rangeOf(int kind) {
+    switch (kind) {
+        case typeShort: return Range{-32768, 32767};
+        case typeUnsignedShort: return Range{0, 65535};
+        case typeLong: return Range{-2147483648LL, 2147483647LL};
+        case typeUnsignedLong: return Range{0, 4294967295LL};
+        case typeLongLong: return Range{LLONG_MIN, LLONG_MAX};
+        case typeUnsignedLongLong: return Range{0, LLONG_MAX};
+        case typeChar:
+        case typeOctet: return Range{0, 255};
+        case typeBoolean: return Range{0, 1};
+        default: return std::nullopt;
+    }
+}
+
+// The type as the IDL names it, for the reports.
+std::string idlName(const TypeSpec &typeSpec) {
+    switch (typeSpec.kind) {
+        case TypeSpec::Kind::basic: return typeSpec.basicName;
+        case TypeSpec::Kind::string: return "string";
+        case TypeSpec::Kind::sequence: return "sequence";
+        case TypeSpec::Kind::named: return typeSpec.name.text();
+    }
+    return "";
+}
+
+bool isNumericLiteral(const Expression &value) {
+    return value.kind == Expression::Kind::integer || value.kind == Expression::Kind::floating;
+}
+
+}  // namespace
+
+std::optional<long long> ConstantEvaluator::valueOfType(const TypeSpec &typeSpec, const TypeInfo &type,
+                                                        const Expression &value, Scope *scope) {
+    if (type.kind == typeEnum) {
+        // Only an enumerator of the enum itself: its value alone says nothing.
+        Symbol *symbol = value.kind == Expression::Kind::name ? scopes_.resolve(value.name, scope) : nullptr;
+        if (value.kind == Expression::Kind::name && symbol == nullptr) return std::nullopt;
+        if (symbol == nullptr || symbol->kind != Symbol::Kind::enumerator || symbol->type.enumId != type.enumId) {
+            std::string text = value.kind == Expression::Kind::name ? value.name.text() : value.text;
+            reportError(value.location, 173, {text, idlName(typeSpec)});
+            return std::nullopt;
+        }
+        return symbol->value;
+    }
+    auto result = evaluate(value, scope);
+    std::optional<Range> range = rangeOf(type.kind);
+    if (result && range && (*result < range->lowest || *result > range->highest)) {
+        reportError(value.location, 172,
+                    {std::to_string(*result), idlName(typeSpec), std::to_string(range->lowest),
+                     std::to_string(range->highest)});
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::optional<long long> ConstantEvaluator::constantOfType(const std::string &name, const TypeSpec &typeSpec,
+                                                           const TypeInfo &type, const Expression &value,
+                                                           Scope *scope) {
+    if (isIntegral(type.kind)) return valueOfType(typeSpec, type, value, scope);
+    if (type.kind != typeString && type.kind != typeFloat && type.kind != typeDouble) {
+        reportError(typeSpec.location, 171, {name, idlName(typeSpec)});
+        return std::nullopt;
+    }
+    // A string takes a string literal or another string constant; a
+    // floating-point constant takes a number or an arithmetic of numbers.
+    bool isString = type.kind == typeString;
+    bool fits = true;
+    if (value.kind == Expression::Kind::name) {
+        Symbol *symbol = scopes_.resolve(value.name, scope);
+        if (symbol == nullptr) return std::nullopt;
+        fits = symbol->kind == Symbol::Kind::constant &&
+               (isString ? symbol->type.kind == typeString : symbol->type.kind != typeString);
+    } else if (isString) {
+        fits = value.kind == Expression::Kind::string;
+    } else {
+        fits = isNumericLiteral(value) || value.kind == Expression::Kind::unary ||
+               value.kind == Expression::Kind::binary;
+        checkNames(value, scope);
+    }
+    if (!fits) reportError(value.location, 174, {name, idlName(typeSpec), isString ? "a string" : "a numeric"});
+    return std::nullopt;
 }
 
 }  // namespace vekc::front

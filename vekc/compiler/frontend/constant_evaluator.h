@@ -13,6 +13,7 @@ namespace vekc::front {
 
 class Scopes;
 struct Scope;
+struct TypeInfo;
 
 class ConstantEvaluator {
 public:
@@ -25,6 +26,19 @@ public:
                                            const std::string &what);
     // The names in a non-integer constant must still be defined.
     void checkNames(const syntax::Expression &expression, Scope *scope);
+
+    // A constant declaration's value, given its resolved type: a type that
+    // no constant can have, a value of another kind (a number for a string,
+    // an enumerator of another enum) and a value out of the type's range
+    // are reported. Gives the value of an integral or enum constant.
+    std::optional<long long> constantOfType(const std::string &name, const syntax::TypeSpec &typeSpec,
+                                            const TypeInfo &type, const syntax::Expression &value,
+                                            Scope *scope);
+    // A value that must fit an integral or enum type (a case label of a
+    // union over it): the enumerators of another enum and numbers past the
+    // type's range are reported.
+    std::optional<long long> valueOfType(const syntax::TypeSpec &typeSpec, const TypeInfo &type,
+                                         const syntax::Expression &value, Scope *scope);
 
 private:
     std::optional<long long> overflow(const syntax::Expression &expression);

@@ -100,13 +100,14 @@ private:
             case Kind::enumDecl: {
                 Symbol *symbol =
                     scopes_.newSymbol(Symbol::Kind::typeDefinition, declaration.name, declaration.location);
-                symbol->type.text = symbol->type.id = Scopes::cName(scope, declaration.name);
+                symbol->type.text = symbol->type.id = symbol->type.enumId = Scopes::cName(scope, declaration.name);
                 symbol->type.kind = typeEnum;
                 scopes_.declare(scope, symbol);
                 for (size_t i = 0; i < declaration.enumerators.size(); ++i) {
                     Symbol *enumerator = scopes_.newSymbol(Symbol::Kind::enumerator, declaration.enumerators[i],
                                                            declaration.enumeratorLocations[i]);
                     enumerator->value = static_cast<long long>(i);
+                    enumerator->type = symbol->type;  // which enum a case label or constant names
                     scopes_.declare(scope, enumerator);
                 }
                 break;
@@ -114,10 +115,10 @@ private:
             case Kind::constDecl: {
                 auto type = types_.resolve(*declaration.type, scope);
                 Symbol *symbol = scopes_.newSymbol(Symbol::Kind::constant, declaration.name, declaration.location);
-                if (type && isIntegral(type->kind)) {
-                    symbol->value = constants_.evaluate(*declaration.value, scope);
-                } else if (type) {
-                    constants_.checkNames(*declaration.value, scope);
+                if (type) {
+                    symbol->type = *type;
+                    symbol->value = constants_.constantOfType(declaration.name, *declaration.type, *type,
+                                                              *declaration.value, scope);
                 }
                 scopes_.declare(scope, symbol);
                 break;
@@ -192,7 +193,8 @@ private:
                 }
             }
             for (const ExpressionPtr &label : member.caseLabels) {
-                auto value = constants_.evaluate(*label, scope);
+                auto value = discriminator ? constants_.valueOfType(*declaration.type, *discriminator, *label, scope)
+                                           : constants_.evaluate(*label, scope);
                 if (!value) continue;
                 auto [position, added] = labels.emplace(*value, label->location);
                 if (!added) {

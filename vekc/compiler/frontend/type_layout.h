@@ -20,6 +20,7 @@ struct Scope;
 struct TypeInfo {
     std::string text;   // C text as a type: "long", "Foo*", "_IDL_SEQUENCE_long"
     std::string id;     // the part of a sequence's name: "long", "unsigned_long", "Foo"
+    std::string enumId; // an enum, also through typedefs: the enum's C name
     bool object = false;       // an object reference: "Foo *name"
     bool inByPointer = false;  // struct, union, sequence: an "in" parameter is a pointer
     bool isVoid = false;
