@@ -487,6 +487,9 @@ private:
                      std::string identity = {}) {
         includeStack_.push_back({path, identity.empty() ? fileIdentity(path) : std::move(identity)});
         Lexer lexer(intern(path), contents, isMain);
+        // A token takes at least three bytes of source in practice, so the
+        // token list grows once per file instead of doubling its way up.
+        result_.tokens.reserve(result_.tokens.size() + contents.size() / 3);
         std::size_t base = conditionals_.size();
         Token token;
         bool firstOnLine = false;
