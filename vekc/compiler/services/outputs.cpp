@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -55,37 +56,75 @@ OutputState &outputs() {
     return state;
 }
 
-// Reads a regular file whole, never more than the size it had when opened:
-// false for a FIFO (which could hang the run), a device (which may never
-// end), a directory or a symbolic link.
-bool readRegularFile(const std::string &path, std::string &contents) {
+constexpr std::size_t comparisonBlock = 256 * 1024;
+
+// Opens a regular file for reading: -1 for a FIFO (which could hang the
+// run), a device (which may never end), a directory or a symbolic link.
+int openRegularFile(const std::string &path, struct stat &status) {
     int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    struct stat status;
-    bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-    if (regular) {
-        contents.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t done = 0;
-        while (done < contents.size()) {
-            ssize_t count = read(descriptor, contents.data() + done, contents.size() - done);
-            if (count < 0 && errno == EINTR) continue;
-            if (count <= 0) break;
-            done += static_cast<std::size_t>(count);
-        }
-        contents.resize(done);
+    if (descriptor < 0) return -1;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return -1;
     }
-    close(descriptor);
-    return regular;
+    return descriptor;
 }
 
-// True when `path` is a regular file holding exactly `expected`.
-bool holdsContents(const std::string &path, const std::string &expected) {
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on error.
+ssize_t readBlock(int descriptor, char *block, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t count = read(descriptor, block + done, size - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return -1;
+        if (count == 0) break;
+        done += static_cast<std::size_t>(count);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// True when `path` is a regular file with the same bytes as the freshly
+// written file: the sizes first, then both files a block at a time, so
+// neither is held whole.
+bool sameContents(const std::string &freshPath, const std::string &path) {
+    struct stat status, freshStatus;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    int fresh = openRegularFile(freshPath, freshStatus);
+    if (fresh < 0) return false;
+    int previous = openRegularFile(path, status);
+    bool same = previous >= 0 && status.st_size == freshStatus.st_size;
+    if (same) {
+        std::vector<char> freshBlock(comparisonBlock), previousBlock(comparisonBlock);
+        for (off_t left = freshStatus.st_size; same && left > 0;) {
+            std::size_t want = static_cast<std::size_t>(std::min<off_t>(left, comparisonBlock));
+            same = readBlock(fresh, freshBlock.data(), want) == static_cast<ssize_t>(want) &&
+                   readBlock(previous, previousBlock.data(), want) == static_cast<ssize_t>(want) &&
+                   std::memcmp(freshBlock.data(), previousBlock.data(), want) == 0;
+            left -= static_cast<off_t>(want);
+        }
+    }
+    if (previous >= 0) close(previous);
+    close(fresh);
+    return same;
+}
+
+// Copies the freshly written file to standard output, a block at a time.
+int copyToStandardOutput(const std::string &freshPath) {
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<std::size_t>(status.st_size) != expected.size())
-        return false;
-    std::string previous;
-    return readRegularFile(path, previous) && previous == expected;
+    int fresh = openRegularFile(freshPath, status);
+    if (fresh < 0) return errno != 0 ? errno : EIO;
+    std::vector<char> block(comparisonBlock);
+    int error = 0;
+    while (error == 0) {
+        ssize_t count = readBlock(fresh, block.data(), block.size());
+        if (count < 0) error = errno != 0 ? errno : EIO;
+        if (count <= 0) break;
+        if (std::fwrite(block.data(), 1, static_cast<std::size_t>(count), stdout) != static_cast<std::size_t>(count))
+            error = errno != 0 ? errno : EIO;
+    }
+    if (error == 0 && std::fflush(stdout) != 0) error = errno != 0 ? errno : EIO;
+    close(fresh);
+    return error;
 }
 
 // Where a symbolic link finally leads, or "" when it leads nowhere.
@@ -131,15 +170,11 @@ std::string headerTarget(const std::string &finalPath) {
 bool commitOne(PendingOutput &output) {
     int error = 0;
     bool renamed = false;
-    std::string fresh;
     if (!closeStream(output)) {
         error = errno != 0 ? errno : EIO;
-    } else if (!readRegularFile(output.temporaryPath, fresh)) {
-        error = errno != 0 ? errno : EIO;
     } else if (output.finalPath == "-") {
-        if (std::fwrite(fresh.data(), 1, fresh.size(), stdout) != fresh.size() || std::fflush(stdout) != 0)
-            error = errno != 0 ? errno : EIO;
-    } else if (!holdsContents(output.targetPath, fresh)) {
+        error = copyToStandardOutput(output.temporaryPath);
+    } else if (!sameContents(output.temporaryPath, output.targetPath)) {
         renamed = std::rename(output.temporaryPath.c_str(), output.targetPath.c_str()) == 0;
         if (!renamed) error = errno;
     }
