@@ -224,6 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableValueCase{"classprefix_blank", "classprefix", "a b", false, 61, "VEKLINK create("},
         UnwritableValueCase{"classinit_comment", "classinit", "init */ int x; /*", false, 60,
                             "\n#define Shape_MaxNoMethods"},
+        UnwritableValueCase{"vekallocate_blank", "vekallocate", "new object", false, 60,
+                            "    0, /* number of general methods */\n"},
+        UnwritableValueCase{"vekdeallocate_keyword", "vekdeallocate", "delete", false, 60,
+                            "    0, /* number of general methods */\n"},
         UnwritableValueCase{"classinit_keyword", "classinit", "int", false, 60, "\n#define Shape_MaxNoMethods"},
         // A stub name that is none leaves the method its own stub.
         UnwritableValueCase{"apply_blank", "apply", "two words", true, 60,

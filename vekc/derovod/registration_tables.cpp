@@ -94,9 +94,8 @@ void openGeneralTable(HeaderWriter &out, Pass &pass) {
 // into the general table; its first row decides the comment that opens it.
 void writeGeneralMethods(HeaderWriter &out, Pass &pass) {
     Entry *cls = pass.cls;
-    bool report = pass.number == 0;  // the class's modifiers are reported once
-    const char *allocate = writtenModifierValue(cls, "vekallocate", cls, 0, report);
-    const char *deallocate = writtenModifierValue(cls, "vekdeallocate", cls, 0, report);
+    const char *allocate = identifierModifierValue(pass, cls, "vekallocate", 0);
+    const char *deallocate = identifierModifierValue(pass, cls, "vekdeallocate", 0);
 
     if (allocate != nullptr)
         out.write("VEKEXTERN string VEKLINK %s(VEKClass *cls, long size);\n", allocate);
@@ -146,6 +145,10 @@ void writeMigratedMethods(HeaderWriter &out, Pass &pass) {
         const char *found = value != nullptr ? std::strstr(value, marker) : nullptr;
         if (found == nullptr) continue;
         const char *sourceClass = found + std::strlen(marker);
+        if (!isIdentifier(sourceClass)) {
+            reportBadIdentifier(pass, method, "migrate", sourceClass, 0);
+            continue;
+        }
         if (pass.migratedMethodCount == 0)
             out.write("static vekMigratedMethod_t %sMM[] = {\n", className);
         else
