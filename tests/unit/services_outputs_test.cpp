@@ -176,7 +176,7 @@ TEST_F(ServicesOutputsTest, DiagnosticsArePrintedAndCounted) {
     vektmriwarn("a.idl", 3, 23, "stub", nullptr);
     vektmrierror("a.idl", 4, 25, "Shape", "draw", nullptr);
     vektmriinternal("a.idl", 5, 25, "Shape", nullptr);
-    vekc::report(vekc::Severity::error, "a.idl", 6, 12, 24, {});
+    vekc::report(vekc::Severity::error, "a.idl", 6, 12, vekc::diag::apply_stub_missing, {});
     EXPECT_EQ(vekc::errorCount(), 3) << "warnings do not count";
     const std::vector<vekc::Diagnostic> &recorded = vekc::diagnostics();
     ASSERT_EQ(recorded.size(), 4u);

@@ -71,7 +71,7 @@ struct UsageError {
     std::string insert;
 };
 
-void printCommandError(int number, const std::vector<std::string> &inserts) {
+void printCommandError(vekc::diag::Number number, const std::vector<std::string> &inserts) {
     std::fprintf(stderr, "vekc: error: %s [%d]\n", vekc::diagnosticText(number, inserts).c_str(),
                  number);
 }
@@ -118,7 +118,7 @@ int parseArguments(int argc, char **argv, CommandOptions &options) {
         }
         char letter = argument.size() == 2 || argument[1] != '-' ? argument[1] : 0;
         if (std::strchr("smIDUoM", letter) == nullptr || letter == 0) {
-            printCommandError(180, {argument});
+            printCommandError(vekc::diag::unknown_option, {argument});
             std::fputs("Try 'vekc --help' for more information.\n", stderr);
             return 2;
         }
@@ -128,7 +128,7 @@ int parseArguments(int argc, char **argv, CommandOptions &options) {
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            printCommandError(181, {argument});
+            printCommandError(vekc::diag::option_needs_argument, {argument});
             std::fputs("Try 'vekc --help' for more information.\n", stderr);
             return 2;
         }
@@ -146,7 +146,7 @@ int parseArguments(int argc, char **argv, CommandOptions &options) {
             case 'm':
                 options.modifiers.push_back(splitNameValue(value));
                 if (options.modifiers.back().first.empty()) {
-                    printCommandError(188, {"-m"});
+                    printCommandError(vekc::diag::option_needs_modifier_name, {"-m"});
                     std::fputs("Try 'vekc --help' for more information.\n", stderr);
                     return 2;
                 }
@@ -160,11 +160,11 @@ int parseArguments(int argc, char **argv, CommandOptions &options) {
     }
     if (!listedEmitters) options.emitters = {"xih"};
     if (options.emitters.empty()) {
-        printCommandError(187, {});
+        printCommandError(vekc::diag::no_emitter_named, {});
         return 2;
     }
     if (options.inputs.empty()) {
-        printCommandError(182, {});
+        printCommandError(vekc::diag::no_input_file, {});
         std::fputs("Try 'vekc --help' for more information.\n", stderr);
         return 2;
     }
@@ -206,14 +206,14 @@ bool loadEmitters(const std::vector<std::string> &kinds, std::vector<Emitter> &e
         void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             const char *reason = dlerror();
-            printCommandError(183, {path, reason ? reason : "unknown error"});
+            printCommandError(vekc::diag::cannot_load_emitter, {path, reason ? reason : "unknown error"});
             return false;
         }
         dlerror();
         void *symbol = dlsym(library, "emit");
         if (!symbol) {
             const char *reason = dlerror();
-            printCommandError(184, {path, reason ? reason : "no symbol \"emit\""});
+            printCommandError(vekc::diag::emitter_without_emit, {path, reason ? reason : "no symbol \"emit\""});
             return false;
         }
         emitters.push_back({kind, reinterpret_cast<vekc::EmitFunction>(symbol)});
@@ -289,7 +289,7 @@ bool compile(const std::string &input, const CommandOptions &options,
         dependencies.targets = vekc::outputPaths();
         bool clean = vekc::errorCount() == 0;
         bool written = vekc::commitOutputs();
-        if (clean && !written) printCommandError(186, {input});
+        if (clean && !written) printCommandError(vekc::diag::output_not_written, {input});
         return clean && written;
     } catch (const vekc::RunAborted &) {
         vekc::discardOutputs();
@@ -337,24 +337,24 @@ bool writeDependencyFile(const std::string &path, const std::vector<Dependencies
 
     if (path == "-") {
         if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
-        printCommandError(185, {path, std::strerror(errno)});
+        printCommandError(vekc::diag::cannot_write_dependency_file, {path, std::strerror(errno)});
         return false;
     }
     // Like a header, the rules never replace a file that the run reads or writes.
     for (const Dependencies &dependencies : all) {
         for (const std::string &prerequisite : dependencies.prerequisites) {
             if (!vekc::isSameFile(path, prerequisite)) continue;
-            printCommandError(196, {path, prerequisite});
+            printCommandError(vekc::diag::dependency_file_is_input, {path, prerequisite});
             return false;
         }
         for (const std::string &target : dependencies.targets) {
             if (target == "-" || !vekc::isSameFile(path, target)) continue;
-            printCommandError(197, {path, target});
+            printCommandError(vekc::diag::dependency_file_is_output, {path, target});
             return false;
         }
     }
     if (int error = vekc::replaceFileContents(path, text); error != 0) {
-        printCommandError(185, {path, std::strerror(error)});
+        printCommandError(vekc::diag::cannot_write_dependency_file, {path, std::strerror(error)});
         return false;
     }
     return true;
@@ -363,7 +363,7 @@ bool writeDependencyFile(const std::string &path, const std::vector<Dependencies
 // --help and --version: a text that could not be written is a failure.
 int finishStandardOutput() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    printCommandError(198, {std::strerror(errno != 0 ? errno : EIO)});
+    printCommandError(vekc::diag::cannot_write_standard_output, {std::strerror(errno != 0 ? errno : EIO)});
     return 1;
 }
 

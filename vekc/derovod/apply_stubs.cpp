@@ -191,7 +191,7 @@ void writeApplyStubs(HeaderWriter &out, Pass &pass) {
             bool definedByClassPass =
                 pass.number == 1 && pass.call.classPassApplyStubs.count(stub.name) != 0;
             if ((known != nullptr && known->generated != 0) || definedByClassPass) {
-                vektmriwarn(sourceFile, method->line, 23, stub.name.c_str(), static_cast<char *>(nullptr));
+                vektmriwarn(sourceFile, method->line, diag::apply_stub_reused, stub.name.c_str(), static_cast<char *>(nullptr));
                 writeUsingComment(out, method, stub.name);
                 if (known == nullptr) addStub(table, stub.name, false);
                 return;

@@ -65,7 +65,7 @@ std::vector<Entry *> listedDirectInitClasses(Pass &pass) {
         if (Entry *ancestor = vektAncestorClass(cls, name))
             classes.push_back(ancestor);
         else if (report)
-            vektmrierror(classSourceFile(cls), 0, 40, cls->name, name, static_cast<char *>(nullptr));
+            vektmrierror(classSourceFile(cls), 0, diag::direct_init_not_ancestor, cls->name, name, static_cast<char *>(nullptr));
     }
     return classes;
 }

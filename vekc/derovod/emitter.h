@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "header_writer.h"
+#include "vekc_diagnostic_numbers.h"
 #include "vekc_services.h"
 
 namespace derovod {
+
+// The catalogue's message numbers by name.
+namespace diag = vekc::diag;
 
 struct EmitterSettings {
     bool oidlSource = false;         // "csc": the class was declared in OIDL

@@ -117,7 +117,7 @@ const char *relatedClassName(const Pass &pass) {
     if (related == nullptr) return nullptr;
     if (related->name != nullptr && isIdentifier(related->name)) return related->name;
     if (pass.call.reportedModifiers.emplace(pass.cls, "relatedclass").second)
-        vektmriinternal(classSourceFile(pass.cls), 0, 62, pass.cls->name, static_cast<char *>(nullptr));
+        vektmriinternal(classSourceFile(pass.cls), 0, diag::related_class_without_name, pass.cls->name, static_cast<char *>(nullptr));
     return nullptr;
 }
 

@@ -219,7 +219,7 @@ void checkShadowedParent(InitializerMacros &m, Entry *ancestor, const EntryList 
         std::printf("error -- class %s cannot shadow the shadow class %s\n", m.className,
                     ancestor->name);
         keepInStepWithDiagnostics();
-        vektmrierror(vektfilePath, 0, 33, static_cast<char *>(nullptr));
+        vektmrierror(vektfilePath, 0, diag::shadow_check_failed, static_cast<char *>(nullptr));
     }
     for (uint32_t i = 0; i < table.count; ++i) {
         const char *initializer = table.items[i]->name;
@@ -232,7 +232,7 @@ void checkShadowedParent(InitializerMacros &m, Entry *ancestor, const EntryList 
         std::printf("error -- shadow class %s must override parent initializer %s::%s\n",
                     m.className, ancestor->name, initializer);
         keepInStepWithDiagnostics();
-        vektmrierror(vektfilePath, 0, 33, static_cast<char *>(nullptr));
+        vektmrierror(vektfilePath, 0, diag::shadow_check_failed, static_cast<char *>(nullptr));
     }
 }
 

@@ -136,7 +136,7 @@ const char *writtenModifierValue(Entry *entry, const char *name, Entry *cls, int
     const char *value = modifier(entry, name);
     if (!hasNoValue(value)) return value;
     // Without a value the modifier would put a control byte into the header.
-    if (report) vektmrierror(classSourceFile(cls), line, 230, name, static_cast<char *>(nullptr));
+    if (report) vektmrierror(classSourceFile(cls), line, diag::modifier_needs_value, name, static_cast<char *>(nullptr));
     return nullptr;
 }
 
@@ -145,9 +145,9 @@ void reportBadIdentifier(const Pass &pass, Entry *entry, const char *name, const
     if (!pass.call.reportedModifiers.emplace(entry, name).second) return;
     const char *file = classSourceFile(pass.cls);
     if (hasNoValue(value))
-        vektmrierror(file, line, 230, name, static_cast<char *>(nullptr));
+        vektmrierror(file, line, diag::modifier_needs_value, name, static_cast<char *>(nullptr));
     else
-        vektmrierror(file, line, use == IdentifierUse::prefix ? 61 : 60, name, cStringLiteral(value).c_str(),
+        vektmrierror(file, line, use == IdentifierUse::prefix ? diag::modifier_not_identifier_start : diag::modifier_not_identifier, name, cStringLiteral(value).c_str(),
                      static_cast<char *>(nullptr));
 }
 
@@ -215,7 +215,7 @@ const char *procedurePrefix(Entry *method, const Pass &pass) {
 
 ApplyStub applyStubOf(Entry *method, const Pass &pass) {
     if (hasNoValue(modifier(method, "apply"))) {
-        vektmrifatal(classSourceFile(method->introducedBy), method->line, 24);
+        vektmrifatal(classSourceFile(method->introducedBy), method->line, diag::apply_stub_missing);
         vektcleanFilesFatal(-1);
     }
     if (const char *apply = identifierModifierValue(pass, method, "apply", method->line))

@@ -51,7 +51,7 @@ void writeNameIdentifier(HeaderWriter &out, Entry *method) {
 std::string descriptorLiteral(Pass &pass, Entry *method) {
     const char *descriptor = vektgetAtt(method->modifierList, "descriptor", 0);
     if (hasNoValue(descriptor)) {
-        vektmrierror(classSourceFile(pass.cls), method->line, 230, "descriptor",
+        vektmrierror(classSourceFile(pass.cls), method->line, diag::modifier_needs_value, "descriptor",
                      static_cast<char *>(nullptr));
         descriptor = nullptr;
     }

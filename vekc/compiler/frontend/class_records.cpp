@@ -56,10 +56,10 @@ void checkIdentifierValue(const Modifier &modifier) {
     bool isPrefix = prefixes.count(modifier.name) != 0;
     if (!modifier.value || (!isName && !isPrefix)) return;
     const std::string &value = *modifier.value;
-    if (value.empty() && modifier.name == "migrate") return;  // names no class: error 177
+    if (value.empty() && modifier.name == "migrate") return;  // names no class: migration_without_class
     bool fits = value.empty() ? isPrefix
                               : isIdentifierStart(value[0]) && std::all_of(value.begin(), value.end(), isIdentifierCharacter);
-    if (!fits) reportError(modifier.location, isPrefix ? 61 : 60, {modifier.name, quotedValue(value)});
+    if (!fits) reportError(modifier.location, isPrefix ? diag::modifier_not_identifier_start : diag::modifier_not_identifier, {modifier.name, quotedValue(value)});
 }
 
 // A modifier value that names a declaration: "A::B" or "::A::B".
@@ -98,7 +98,7 @@ const Declaration *ClassRecords::readImplementationMarks(ClassInfo &info, const 
     for (const DeclarationPtr &member : interface.body) {
         if (member->kind != Declaration::Kind::implementation) continue;
         if (implementation) {
-            reportError(member->location, 163, {interface.name});
+            reportError(member->location, diag::implementation_twice, {interface.name});
             continue;
         }
         implementation = member.get();
@@ -170,7 +170,7 @@ Entry *ClassRecords::inheritedMethod(const ClassInfo &info, std::string_view nam
 
 bool ClassRecords::claimMethodName(ClassInfo &info, const std::string &name, const Location &location) {
     if (auto found = info.methodLocations.find(name); found != info.methodLocations.end()) {
-        reportError(location, 151, {name, where(found->second)});
+        reportError(location, diag::already_defined, {name, where(found->second)});
         return false;
     }
     info.methodLocations.emplace(name, location);
@@ -216,7 +216,7 @@ void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation)
         const Declarator &declarator = parameter.declarator;
         auto [position, added] = argumentNames.emplace(declarator.name, declarator.location);
         if (!added) {
-            reportError(declarator.location, 167, {declarator.name, operation.name, where(position->second)});
+            reportError(declarator.location, diag::member_twice, {declarator.name, operation.name, where(position->second)});
             ok = false;
         }
         auto type = types_.resolve(*parameter.type, info.scope);
@@ -239,14 +239,14 @@ void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation)
         bool onlyIn = true;
         for (const Parameter &parameter : operation.parameters) onlyIn &= parameter.mode == ParameterMode::in;
         if (!returnsNothing || !onlyIn || !operation.raises.empty()) {
-            reportError(operation.location, 168, {operation.name});
+            reportError(operation.location, diag::bad_oneway_operation, {operation.name});
             ok = false;
         }
     }
     for (const ScopedName &raised : operation.raises) {
         Symbol *exception = scopes_.resolve(raised, info.scope);
         if (exception && exception->kind != Symbol::Kind::exception) {
-            reportError(raised.location, 162, {raised.text()});
+            reportError(raised.location, diag::not_an_exception, {raised.text()});
         }
     }
     if (!claimMethodName(info, operation.name, operation.location) || !ok) return;
@@ -265,7 +265,7 @@ void ClassRecords::buildAttribute(ClassInfo &info, const Declaration &attribute)
     for (const Declarator &declarator : attribute.declarators) {
         const std::string &name = declarator.name;
         if (auto found = info.attributes.find(name); found != info.attributes.end()) {
-            reportError(declarator.location, 151, {name, where(found->second.location)});
+            reportError(declarator.location, diag::already_defined, {name, where(found->second.location)});
             continue;
         }
         AttributeInfo &attributeInfo = info.attributes[name];
@@ -292,7 +292,7 @@ void ClassRecords::buildAttribute(ClassInfo &info, const Declaration &attribute)
 Entry *ClassRecords::newData(ClassInfo &info, const std::string &name, const std::string &declaration,
                              const TypeInfo &type, const Location &location, const std::string &attribute) {
     if (auto found = info.dataByName.find(name); found != info.dataByName.end()) {
-        reportError(location, 151, {name, where(info.data[found->second].location)});
+        reportError(location, diag::already_defined, {name, where(info.data[found->second].location)});
         return nullptr;
     }
     Entry *data = addData(info.entry, intern(name), intern(declaration), typeHandle(type));
@@ -328,7 +328,7 @@ void ClassRecords::buildImplementation(ClassInfo &info, const Declaration &imple
             case Kind::data: break;
             case Kind::releaseOrder:
                 if (releaseOrder) {
-                    reportError(item.location, 151, {"releaseorder", where(releaseOrder->location)});
+                    reportError(item.location, diag::already_defined, {"releaseorder", where(releaseOrder->location)});
                 } else {
                     releaseOrder = &item;
                     buildReleaseOrder(info, item, namedData);
@@ -354,7 +354,7 @@ void ClassRecords::classModifier(ClassInfo &info, const Modifier &modifier) {
         Symbol *symbol = scopes_.resolve(scopedValue(modifier), info.scope);
         if (!symbol) return;
         if (symbol->kind != Symbol::Kind::interface) {
-            reportError(modifier.location, symbol->kind == Symbol::Kind::forwardInterface ? 154 : 152,
+            reportError(modifier.location, symbol->kind == Symbol::Kind::forwardInterface ? diag::interface_not_defined : diag::not_an_interface,
                         {*modifier.value});
             return;
         }
@@ -387,7 +387,7 @@ void ClassRecords::checkDirectInitClasses(ClassInfo &info, const Modifier &modif
         name.erase(0, name.find_first_not_of(" \t"));
         name.erase(name.find_last_not_of(" \t") + 1);
         if (vektAncestorClass(info.entry, name.c_str()) == nullptr)
-            reportError(modifier.location, 176, {info.symbol->name, name});
+            reportError(modifier.location, diag::direct_init_class_not_ancestor, {info.symbol->name, name});
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -401,7 +401,7 @@ void ClassRecords::checkMigration(ClassInfo &info, const syntax::Location &locat
     if (found == std::string::npos) return;
     size_t source = found + marker.size();
     if (source == value.size() || value[source] == ',')
-        reportError(location, 177, {method, info.symbol->name});
+        reportError(location, diag::migration_without_class, {method, info.symbol->name});
 }
 
 void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &item) {
@@ -420,11 +420,11 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
     if (auto found = info.methodsByName.find(target); found != info.methodsByName.end()) {
         Entry *method = found->second;
         if (overrides && method->kind == kindOverrideMethod) {
-            reportError(item.location, 157, {target, info.symbol->name});
+            reportError(item.location, diag::overridden_twice, {target, info.symbol->name});
             return;
         }
         if (overrides) {
-            reportError(item.location, 165, {target, info.symbol->name});
+            reportError(item.location, diag::override_of_own_method, {target, info.symbol->name});
             return;
         }
         apply(method);
@@ -469,15 +469,15 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
         }
         for (const Modifier &modifier : item.modifiers)
             if (modifier.name == "migrate" && (!modifier.value || modifier.value->empty()))
-                reportError(modifier.location, 177, {target, info.symbol->name});
+                reportError(modifier.location, diag::migration_without_class, {target, info.symbol->name});
         addModifierText(info.entry, target, value);
         return;
     }
     if (overrides) {
-        reportError(item.location, 156, {info.symbol->name, target});
+        reportError(item.location, diag::no_method_to_override, {info.symbol->name, target});
         return;
     }
-    reportError(item.location, 159, {target, info.symbol->name});
+    reportError(item.location, diag::modifier_target_unknown, {target, info.symbol->name});
 }
 
 // Cells in the written order; namedData collects the data items the
@@ -525,7 +525,7 @@ void ClassRecords::buildReleaseOrder(ClassInfo &info, const ImplementationItem &
         namedData.insert(namedData.end(), named.begin(), named.end());
         known |= info.attributes.count(name.name) > 0;
         if (!known) {
-            reportError(name.location, 158, {info.symbol->name, name.name});
+            reportError(name.location, diag::release_order_unknown_name, {info.symbol->name, name.name});
             continue;
         }
         addReleaseOrderCell(cls, intern(name.name), method);

@@ -21,7 +21,7 @@ std::optional<long long> ConstantEvaluator::evaluate(const Expression &expressio
             char *end = nullptr;
             unsigned long long value = std::strtoull(expression.text.c_str(), &end, 0);
             if (errno || value > static_cast<unsigned long long>(LLONG_MAX)) {
-                reportError(expression.location, 161, {"the number " + expression.text + " is too large"});
+                reportError(expression.location, diag::bad_constant_expression, {"the number " + expression.text + " is too large"});
                 return std::nullopt;
             }
             return static_cast<long long>(value);
@@ -33,7 +33,7 @@ std::optional<long long> ConstantEvaluator::evaluate(const Expression &expressio
             Symbol *symbol = scopes_.resolve(expression.name, scope);
             if (!symbol) return std::nullopt;
             if (!symbol->value) {
-                reportError(expression.location, 164, {expression.name.text()});
+                reportError(expression.location, diag::not_a_constant, {expression.name.text()});
                 return std::nullopt;
             }
             return symbol->value;
@@ -62,14 +62,14 @@ std::optional<long long> ConstantEvaluator::evaluate(const Expression &expressio
                 if (__builtin_mul_overflow(a, b, &value)) return overflow(expression);
             } else if (op == "/" || op == "%") {
                 if (b == 0) {
-                    reportError(expression.location, 161, {"division by zero"});
+                    reportError(expression.location, diag::bad_constant_expression, {"division by zero"});
                     return std::nullopt;
                 }
                 if (a == LLONG_MIN && b == -1) return overflow(expression);
                 value = op == "/" ? a / b : a % b;
             } else if (op == "<<" || op == ">>") {
                 if (b < 0 || b > 63) {
-                    reportError(expression.location, 161, {"shift out of range"});
+                    reportError(expression.location, diag::bad_constant_expression, {"shift out of range"});
                     return std::nullopt;
                 }
                 value = op == "<<" ? static_cast<long long>(static_cast<unsigned long long>(a) << b) : a >> b;
@@ -83,13 +83,13 @@ std::optional<long long> ConstantEvaluator::evaluate(const Expression &expressio
             return value;
         }
         default:
-            reportError(expression.location, 161, {"an integer is needed here"});
+            reportError(expression.location, diag::bad_constant_expression, {"an integer is needed here"});
             return std::nullopt;
     }
 }
 
 std::optional<long long> ConstantEvaluator::overflow(const Expression &expression) {
-    reportError(expression.location, 161, {"the value overflows"});
+    reportError(expression.location, diag::bad_constant_expression, {"the value overflows"});
     return std::nullopt;
 }
 
@@ -98,7 +98,7 @@ std::optional<long long> ConstantEvaluator::positiveBound(const Expression &boun
     auto value = evaluate(bound, scope);
     if (!value) return std::nullopt;
     if (*value <= 0) {
-        reportError(bound.location, 160, {what});
+        reportError(bound.location, diag::bad_array_bound, {what});
         return std::nullopt;
     }
     return value;
@@ -159,7 +159,7 @@ std::optional<long long> ConstantEvaluator::valueOfType(const TypeSpec &typeSpec
         if (value.kind == Expression::Kind::name && symbol == nullptr) return std::nullopt;
         if (symbol == nullptr || symbol->kind != Symbol::Kind::enumerator || symbol->type.enumId != type.enumId) {
             std::string text = value.kind == Expression::Kind::name ? value.name.text() : value.text;
-            reportError(value.location, 173, {text, idlName(typeSpec)});
+            reportError(value.location, diag::not_an_enumerator, {text, idlName(typeSpec)});
             return std::nullopt;
         }
         return symbol->value;
@@ -167,7 +167,7 @@ std::optional<long long> ConstantEvaluator::valueOfType(const TypeSpec &typeSpec
     auto result = evaluate(value, scope);
     std::optional<Range> range = rangeOf(type.kind);
     if (result && range && (*result < range->lowest || *result > range->highest)) {
-        reportError(value.location, 172,
+        reportError(value.location, diag::constant_out_of_range,
                     {std::to_string(*result), idlName(typeSpec), std::to_string(range->lowest),
                      std::to_string(range->highest)});
         return std::nullopt;
@@ -180,7 +180,7 @@ std::optional<long long> ConstantEvaluator::constantOfType(const std::string &na
                                                            Scope *scope) {
     if (isIntegral(type.kind)) return valueOfType(typeSpec, type, value, scope);
     if (type.kind != typeString && type.kind != typeFloat && type.kind != typeDouble) {
-        reportError(typeSpec.location, 171, {name, idlName(typeSpec)});
+        reportError(typeSpec.location, diag::bad_constant_type, {name, idlName(typeSpec)});
         return std::nullopt;
     }
     // A string takes a string literal or another string constant; a
@@ -199,7 +199,7 @@ std::optional<long long> ConstantEvaluator::constantOfType(const std::string &na
                value.kind == Expression::Kind::binary;
         checkNames(value, scope);
     }
-    if (!fits) reportError(value.location, 174, {name, idlName(typeSpec), isString ? "a string" : "a numeric"});
+    if (!fits) reportError(value.location, diag::constant_needs_value, {name, idlName(typeSpec), isString ? "a string" : "a numeric"});
     return std::nullopt;
 }
 

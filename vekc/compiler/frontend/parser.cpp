@@ -117,23 +117,23 @@ private:
         return false;
     }
 
-    void error(int number, const std::vector<std::string> &inserts) {
+    void error(diag::Number number, const std::vector<std::string> &inserts) {
         reportError(here(), number, inserts);
     }
 
     bool consume(std::string_view text) {
         if (tryConsume(text)) return true;
-        error(130, {"\"" + std::string(text) + "\"", describe(current())});
+        error(diag::expected_token, {"\"" + std::string(text) + "\"", describe(current())});
         return false;
     }
 
     bool consumeIdentifier(std::string &name, const char *what) {
         if (!lookingAtIdentifier()) {
-            error(130, {what, describe(current())});
+            error(diag::expected_token, {what, describe(current())});
             return false;
         }
         if (reservedWords().count(current().text)) {
-            error(133, {current().text});
+            error(diag::reserved_word_name, {current().text});
             return false;
         }
         name = current().text;
@@ -189,7 +189,7 @@ private:
         bool ok;
         explicit DepthGuard(Parser &p) : parser(p), ok(true) {
             if (++parser.depth_ > maxNestingDepth) {
-                if (!parser.abandoned_) parser.error(132, {std::to_string(maxNestingDepth)});
+                if (!parser.abandoned_) parser.error(diag::nesting_too_deep, {std::to_string(maxNestingDepth)});
                 parser.abandoned_ = true;
                 ok = false;
             }
@@ -212,7 +212,7 @@ private:
             });
             if (closing || stopped() || atEnd()) return;
             // A "}" at the top level closes nothing.
-            error(131, {describe(current())});
+            error(diag::expected_declaration, {describe(current())});
             advance();
             tryConsume(";");
         }
@@ -252,7 +252,7 @@ private:
             if (lookingAt("implementation")) return parseImplementation();
             return parseOperation();
         }
-        error(131, {describe(current())});
+        error(diag::expected_declaration, {describe(current())});
         return nullptr;
     }
 
@@ -333,7 +333,7 @@ private:
             member.location = here();
             bool ok = true;
             if (!lookingAt("case") && !lookingAt("default")) {
-                error(130, {"\"case\" or \"default\"", describe(current())});
+                error(diag::expected_token, {"\"case\" or \"default\"", describe(current())});
                 ok = false;
             }
             while (ok && (lookingAt("case") || lookingAt("default"))) {
@@ -399,7 +399,7 @@ private:
         auto operation = newDeclaration(Declaration::Kind::operation);
         operation->oneway = tryConsume("oneway");
         if (!isTypeStart() && !lookingAt("void")) {
-            error(131, {describe(current())});
+            error(diag::expected_declaration, {describe(current())});
             return nullptr;
         }
         operation->type = parseTypeSpec(true);
@@ -418,7 +418,7 @@ private:
                 } else if (tryConsume("inout")) {
                     parameter.mode = ParameterMode::inout;
                 } else {
-                    error(130, {"\"in\", \"out\" or \"inout\"", describe(current())});
+                    error(diag::expected_token, {"\"in\", \"out\" or \"inout\"", describe(current())});
                     return nullptr;
                 }
                 parameter.type = parseTypeSpec(false);
@@ -442,7 +442,7 @@ private:
             if (!consume("(")) return nullptr;
             do {
                 if (current().kind != TokenKind::string) {
-                    error(130, {"a context name (string literal)", describe(current())});
+                    error(diag::expected_token, {"a context name (string literal)", describe(current())});
                     return nullptr;
                 }
                 operation->context.push_back(current().text);
@@ -482,7 +482,7 @@ private:
                     ReleaseOrderName name;
                     name.location = here();
                     if (!lookingAtIdentifier()) {
-                        error(130, {"a release-order name", describe(current())});
+                        error(diag::expected_token, {"a release-order name", describe(current())});
                         return false;
                     }
                     name.name = current().text;
@@ -498,19 +498,19 @@ private:
             advance();
             Location keyLocation = here();
             if (!lookingAtIdentifier()) {
-                error(130, {"a passthru name", describe(current())});
+                error(diag::expected_token, {"a passthru name", describe(current())});
                 return false;
             }
             item.passthruKey = current().text;
             advance();
             if (item.passthruKey != "C_xih" && item.passthruKey != "C_xih_after" &&
                 item.passthruKey != "C_ih" && item.passthruKey != "C_ih_after") {
-                reportError(keyLocation, 137, {item.passthruKey});
+                reportError(keyLocation, diag::unknown_passthru_key, {item.passthruKey});
                 return false;
             }
             if (!consume("=")) return false;
             if (current().kind != TokenKind::string) {
-                error(130, {"a string literal", describe(current())});
+                error(diag::expected_token, {"a string literal", describe(current())});
                 return false;
             }
             while (current().kind == TokenKind::string) {
@@ -554,7 +554,7 @@ private:
     bool parseModifier(Modifier &modifier) {
         modifier.location = here();
         if (!lookingAtIdentifier()) {
-            error(130, {"a modifier name", describe(current())});
+            error(diag::expected_token, {"a modifier name", describe(current())});
             return false;
         }
         modifier.name = current().text;
@@ -580,7 +580,7 @@ private:
             value = current().text == "-" ? "-" : "";
             advance();
             if (current().kind != TokenKind::integer && current().kind != TokenKind::floating) {
-                error(138, {describe(current())});
+                error(diag::expected_modifier_value, {describe(current())});
                 return false;
             }
         }
@@ -596,7 +596,7 @@ private:
             value = name.text();
             return true;
         }
-        error(138, {describe(current())});
+        error(diag::expected_modifier_value, {describe(current())});
         return false;
     }
 
@@ -645,7 +645,7 @@ private:
             } else if (tryConsume("long")) {
                 type->basicName = tryConsume("long") ? "unsigned long long" : "unsigned long";
             } else {
-                error(130, {"\"short\" or \"long\"", describe(current())});
+                error(diag::expected_token, {"\"short\" or \"long\"", describe(current())});
                 return nullptr;
             }
             return type;
@@ -685,7 +685,7 @@ private:
             if (!parseScopedName(type->name)) return nullptr;
             return type;
         }
-        error(134, {describe(current())});
+        error(diag::expected_type, {describe(current())});
         return nullptr;
     }
 
@@ -694,11 +694,11 @@ private:
         if (tryConsume("::")) name.fromRoot = true;
         do {
             if (!lookingAtIdentifier()) {
-                error(130, {"a name", describe(current())});
+                error(diag::expected_token, {"a name", describe(current())});
                 return false;
             }
             if (rejectReserved && reservedWords().count(current().text)) {
-                error(133, {current().text});
+                error(diag::reserved_word_name, {current().text});
                 return false;
             }
             name.parts.push_back(current().text);
@@ -812,7 +812,7 @@ private:
                     return expression;
                 }
                 [[fallthrough]];
-            default: error(135, {describe(current())}); return nullptr;
+            default: error(diag::expected_constant, {describe(current())}); return nullptr;
         }
         expression->text = current().text;
         advance();
@@ -837,7 +837,7 @@ std::string syntax::ScopedName::text() const {
     return joined;
 }
 
-void reportError(const Location &location, int number, const std::vector<std::string> &inserts) {
+void reportError(const Location &location, diag::Number number, const std::vector<std::string> &inserts) {
     if (tooManyErrors()) return;
     vekc::report(vekc::Severity::error, location.file, location.line, location.column, number,
                  inserts);

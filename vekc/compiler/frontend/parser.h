@@ -20,7 +20,7 @@ inline constexpr int maxNestingDepth = 256;
 using vekc::tooManyErrors;
 
 // Reports an error of the front end unless the run has stopped reporting.
-void reportError(const syntax::Location &location, int number,
+void reportError(const syntax::Location &location, diag::Number number,
                  const std::vector<std::string> &inserts);
 
 // The tokens end with one endOfFile token. The parser may split a ">>"

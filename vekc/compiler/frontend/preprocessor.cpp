@@ -105,7 +105,7 @@ std::string describeLocation(const SourceLocation &where) {
            std::to_string(where.column);
 }
 
-void error(const SourceLocation &where, int number, const std::vector<std::string> &inserts) {
+void error(const SourceLocation &where, diag::Number number, const std::vector<std::string> &inserts) {
     vekc::report(vekc::Severity::error, where.file, where.line, where.column, number, inserts);
 }
 
@@ -138,7 +138,7 @@ private:
     void fail(const std::string &why, const SourceLocation &where) {
         if (failed_) return;
         failed_ = true;
-        error(where, messageBadCondition, {why});
+        error(where, diag::bad_if_expression, {why});
     }
 
     static long long wrap(unsigned long long value) { return static_cast<long long>(value); }
@@ -351,7 +351,7 @@ private:
         macros_[compilerMacro] = builtin;
         for (const auto &[name, value] : options_.defines) {
             if (!validMacroName(name)) {
-                vekc::report(vekc::Severity::error, "", 0, 0, messageBadMacroName, {name});
+                vekc::report(vekc::Severity::error, "", 0, 0, diag::bad_macro_name, {name});
                 continue;
             }
             Macro macro;
@@ -410,7 +410,7 @@ private:
         }
         if (tooLarge) {
             out.resize(start);
-            error(use.location, messageExpansionTooLarge,
+            error(use.location, diag::expansion_too_large,
                   {use.text, std::to_string(maximumExpansionTokens)});
         }
     }
@@ -425,7 +425,7 @@ private:
         std::string contents;
         std::string reason;
         if (!readFile(path, contents, reason)) {
-            vekc::report(vekc::Severity::error, "", 0, 0, messageCannotRead, {path, reason});
+            vekc::report(vekc::Severity::error, "", 0, 0, diag::cannot_read_file, {path, reason});
             return;
         }
         noteRead(path);
@@ -455,7 +455,7 @@ private:
     void include(const std::string &name, bool angled, const SourceLocation &where) {
         std::optional<std::string> path = findInclude(name, angled);
         if (!path) {
-            error(where, messageIncludeNotFound, {name});
+            error(where, diag::include_not_found, {name});
             return;
         }
         std::string identity = fileIdentity(*path);
@@ -464,19 +464,19 @@ private:
             std::string chain;
             for (std::size_t j = i; j < includeStack_.size(); ++j) chain += includeStack_[j].path + " -> ";
             chain += *path;
-            error(where, messageIncludeCycle, {chain});
+            error(where, diag::include_cycle, {chain});
             return;
         }
         if (onceFiles_.count(identity)) return;
         // The main file is level 0; each nested #include adds one.
         if (static_cast<int>(includeStack_.size()) > maximumIncludeDepth) {
-            error(where, messageIncludeTooDeep, {std::to_string(maximumIncludeDepth)});
+            error(where, diag::include_too_deep, {std::to_string(maximumIncludeDepth)});
             return;
         }
         std::string contents;
         std::string reason;
         if (!readFile(*path, contents, reason)) {
-            error(where, messageCannotRead, {*path, reason});
+            error(where, diag::cannot_read_file, {*path, reason});
             return;
         }
         noteRead(*path);
@@ -516,7 +516,7 @@ private:
         if (isMain) endOfMain_ = lexer.here();
         while (conditionals_.size() > base) {
             if (!vekc::tooManyErrors()) {
-                error(conditionals_.back().where, messageWithoutEndif, {conditionals_.back().directive});
+                error(conditionals_.back().where, diag::missing_endif, {conditionals_.back().directive});
             }
             conditionals_.pop_back();
         }
@@ -541,7 +541,7 @@ private:
             nextBranch(lexer, hash, word, base);
         } else if (isName && word == "endif") {
             if (conditionals_.size() == base) {
-                error(hash, messageWithoutIf, {word});
+                error(hash, diag::directive_without_if, {word});
             } else {
                 conditionals_.pop_back();
             }
@@ -551,7 +551,7 @@ private:
             std::string file;
             bool angled = false;
             if (!lexer.headerName(file, angled) || file.empty()) {
-                error(hash, messageIncludeSyntax, {});
+                error(hash, diag::include_syntax, {});
             } else {
                 lexer.skipLine();
                 include(file, angled, hash);
@@ -562,13 +562,13 @@ private:
         } else if (isName && word == "undef") {
             Token macro;
             if (!lexer.nextOnLine(macro) || macro.kind != TokenKind::identifier) {
-                error(hash, messageMacroNameExpected, {word});
+                error(hash, diag::macro_name_expected, {word});
             } else {
                 macros_.erase(macro.text);
             }
         } else if (isName && word == "error") {
             std::string text = lexer.restOfLine();
-            error(hash, messageErrorDirective, {text});
+            error(hash, diag::error_directive, {text});
         } else if (isName && word == "pragma") {
             Token pragma;
             if (lexer.nextOnLine(pragma) && pragma.kind == TokenKind::identifier && pragma.text == "once") {
@@ -578,7 +578,7 @@ private:
         } else if (isName && word == "line") {
             lineDirective(lexer, hash);
         } else {
-            error(hash, messageUnknownDirective, {word});
+            error(hash, diag::unknown_directive, {word});
         }
         lexer.skipLine();
     }
@@ -592,7 +592,7 @@ private:
             conditional.taken = true;  // no branch of it is compiled
         } else if (static_cast<int>(conditionals_.size()) >= maximumConditionalDepth) {
             // The group is skipped whole, so deeper ones inside it report nothing.
-            error(hash, messageConditionalTooDeep, {std::to_string(maximumConditionalDepth)});
+            error(hash, diag::conditional_too_deep, {std::to_string(maximumConditionalDepth)});
             conditional.enclosingActive = false;
             conditional.taken = true;
         } else {
@@ -604,12 +604,12 @@ private:
 
     void nextBranch(Lexer &lexer, const SourceLocation &hash, const std::string &word, std::size_t base) {
         if (conditionals_.size() == base) {
-            error(hash, messageWithoutIf, {word});
+            error(hash, diag::directive_without_if, {word});
             return;
         }
         Conditional &conditional = conditionals_.back();
         if (conditional.sawElse) {
-            error(hash, messageAfterElse, {word});
+            error(hash, diag::directive_after_else, {word});
             conditional.active = false;
             return;
         }
@@ -627,7 +627,7 @@ private:
         if (word == "ifdef" || word == "ifndef") {
             Token macro;
             if (!lexer.nextOnLine(macro) || macro.kind != TokenKind::identifier) {
-                error(hash, messageMacroNameExpected, {word});
+                error(hash, diag::macro_name_expected, {word});
                 return false;
             }
             return (macros_.count(macro.text) != 0) == (word == "ifdef");
@@ -648,7 +648,7 @@ private:
                                              line[nameIndex + 1].kind == TokenKind::punctuation &&
                                              line[nameIndex + 1].text == ")");
             if (nameIndex >= line.size() || line[nameIndex].kind != TokenKind::identifier || !closed) {
-                error(line[i].location, messageBadCondition, {"\"defined\" needs a macro name"});
+                error(line[i].location, diag::bad_if_expression, {"\"defined\" needs a macro name"});
                 return false;
             }
             Token value = line[i];
@@ -658,7 +658,7 @@ private:
             i = nameIndex + (parenthesized ? 1 : 0);
         }
         if (expanded.empty()) {
-            error(hash, messageBadCondition, {"#" + word + " needs an expression"});
+            error(hash, diag::bad_if_expression, {"#" + word + " needs an expression"});
             return false;
         }
         long long value = 0;
@@ -669,17 +669,17 @@ private:
     void define(Lexer &lexer, const SourceLocation &hash) {
         Token name;
         if (!lexer.nextOnLine(name) || name.kind != TokenKind::identifier) {
-            error(hash, messageMacroNameExpected, {"define"});
+            error(hash, diag::macro_name_expected, {"define"});
             return;
         }
         if (name.text == "defined") {
-            error(name.location, messageBadMacroName, {name.text});
+            error(name.location, diag::bad_macro_name, {name.text});
             return;
         }
         // "(" right after the name, with no blank between, makes a
         // function-like macro.
         if (lexer.nextByteIs('(')) {
-            error(name.location, messageFunctionLikeMacro, {name.text});
+            error(name.location, diag::function_like_macro, {name.text});
             return;
         }
         Macro macro;
@@ -689,7 +689,7 @@ private:
         auto existing = macros_.find(name.text);
         if (existing != macros_.end() && !sameTokens(existing->second.body, macro.body)) {
             vekc::report(vekc::Severity::warning, name.location.file, name.location.line,
-                         name.location.column, messageMacroRedefined,
+                         name.location.column, diag::macro_redefined,
                          {name.text, describeLocation(existing->second.where)});
         }
         macros_[name.text] = std::move(macro);
@@ -703,17 +703,17 @@ private:
         bool hasFile = hasNumber && lexer.nextOnLine(file);
         Token extra;
         if (!hasNumber || (hasFile && (file.kind != TokenKind::string || lexer.nextOnLine(extra)))) {
-            error(hash, messageBadLineDirective, {});
+            error(hash, diag::bad_line_directive, {});
             return;
         }
         std::string digits = number.text.substr(std::min(number.text.find_first_not_of('0'), number.text.size()));
         if (digits.empty()) {
-            error(hash, messageBadLineDirective, {});
+            error(hash, diag::bad_line_directive, {});
             return;
         }
         std::string largest = std::to_string(maximumLineNumber);
         if (digits.size() > largest.size() || (digits.size() == largest.size() && digits > largest)) {
-            error(hash, messageLineNumberTooLarge, {number.text, largest});
+            error(hash, diag::line_number_too_large, {number.text, largest});
             return;
         }
         lexer.renumber(std::stoi(digits), hasFile ? intern(file.text) : nullptr, hash);

@@ -46,7 +46,7 @@ Symbol *Scopes::lookupIn(const Scope *scope, std::string_view name) const {
 
 Symbol *Scopes::resolve(const ScopedName &name, Scope *from) {
     Symbol *symbol = lookupQuietly(name, from);
-    if (!symbol) reportError(name.location, 150, {name.text()});
+    if (!symbol) reportError(name.location, diag::undefined_name, {name.text()});
     return symbol;
 }
 
@@ -70,7 +70,7 @@ Symbol *Scopes::reusableSymbol(Scope *scope, const std::string &name, Symbol::Ki
     auto found = scope->names.find(name);
     if (found == scope->names.end()) return nullptr;
     if (found->second->kind != reusable) {
-        reportError(location, 151, {name, where(found->second->location)});
+        reportError(location, diag::already_defined, {name, where(found->second->location)});
         clash = true;
         return nullptr;
     }
@@ -80,7 +80,7 @@ Symbol *Scopes::reusableSymbol(Scope *scope, const std::string &name, Symbol::Ki
 bool Scopes::declare(Scope *scope, Symbol *symbol) {
     auto [position, added] = scope->names.emplace(symbol->name, symbol);
     if (!added) {
-        reportError(symbol->location, 151, {symbol->name, where(position->second->location)});
+        reportError(symbol->location, diag::already_defined, {symbol->name, where(position->second->location)});
         return false;
     }
     return true;

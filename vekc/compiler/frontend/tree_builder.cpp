@@ -38,7 +38,7 @@ public:
         } else {
             Location nowhere;
             nowhere.file = lastFile_;
-            reportError(nowhere, 166, {classObjectClassName});
+            reportError(nowhere, diag::class_object_class_missing, {classObjectClassName});
         }
         return std::move(result_);
     }
@@ -177,7 +177,7 @@ private:
             if (discriminator && (discriminator->kind == typeFloat || discriminator->kind == typeDouble ||
                                   discriminator->kind > typeEnum || discriminator->kind == typeAny ||
                                   discriminator->kind == typeObject)) {
-                reportError(declaration.type->location, 170, {declaration.name});
+                reportError(declaration.type->location, diag::bad_discriminator_type, {declaration.name});
             }
         }
         std::vector<TypeInfo> members;
@@ -187,7 +187,7 @@ private:
         for (const Member &member : declaration.members) {
             if (member.isDefaultCase) {
                 if (defaultLabel) {
-                    reportError(member.location, 169, {"default", declaration.name, where(*defaultLabel)});
+                    reportError(member.location, diag::case_label_twice, {"default", declaration.name, where(*defaultLabel)});
                 } else {
                     defaultLabel = member.location;
                 }
@@ -200,14 +200,14 @@ private:
                 if (!added) {
                     std::string text =
                         label->kind == Expression::Kind::name ? label->name.text() : std::to_string(*value);
-                    reportError(label->location, 169, {text, declaration.name, where(position->second)});
+                    reportError(label->location, diag::case_label_twice, {text, declaration.name, where(position->second)});
                 }
             }
             auto type = types_.resolve(*member.type, scope);
             for (const Declarator &declarator : member.declarators) {
                 auto [position, added] = memberNames.emplace(declarator.name, declarator.location);
                 if (!added) {
-                    reportError(declarator.location, 167, {declarator.name, declaration.name, where(position->second)});
+                    reportError(declarator.location, diag::member_twice, {declarator.name, declaration.name, where(position->second)});
                 }
                 if (!type) continue;
                 std::string bounds;
@@ -224,17 +224,17 @@ private:
             Symbol *parent = scopes_.resolve(parentName, scope);
             if (!parent) continue;
             if (parent->kind == Symbol::Kind::forwardInterface) {
-                reportError(parentName.location, 154, {parentName.text()});
+                reportError(parentName.location, diag::interface_not_defined, {parentName.text()});
                 continue;
             }
             if (parent->kind != Symbol::Kind::interface) {
-                reportError(parentName.location, 152, {parentName.text()});
+                reportError(parentName.location, diag::not_an_interface, {parentName.text()});
                 continue;
             }
             bool repeated = false;
             for (ClassInfo *existing : info.parents) repeated |= existing == parent->cls;
             if (repeated) {
-                reportError(parentName.location, 155, {parentName.text(), declaration.name});
+                reportError(parentName.location, diag::parent_listed_twice, {parentName.text(), declaration.name});
                 continue;
             }
             info.parents.push_back(parent->cls);

@@ -146,7 +146,7 @@ std::optional<TypeInfo> TypeResolver::resolve(const TypeSpec &typeSpec, Scope *s
             if (!symbol) return std::nullopt;
             if (symbol->kind != Symbol::Kind::interface && symbol->kind != Symbol::Kind::forwardInterface &&
                 symbol->kind != Symbol::Kind::typeDefinition) {
-                reportError(typeSpec.name.location, 153, {typeSpec.name.text()});
+                reportError(typeSpec.name.location, diag::not_a_type, {typeSpec.name.text()});
                 return std::nullopt;
             }
             return symbol->type;
@@ -164,7 +164,7 @@ std::optional<TypeInfo> TypeResolver::declared(const TypeInfo &type, const Decla
         auto value = constants_.positiveBound(*bound, scope, declarator.name);
         if (!value) return std::nullopt;
         if (__builtin_mul_overflow(size, *value, &size) || size > INT_MAX) {
-            reportError(bound->location, 161, {"array \"" + declarator.name + "\" is too large"});
+            reportError(bound->location, diag::bad_constant_expression, {"array \"" + declarator.name + "\" is too large"});
             return std::nullopt;
         }
         *bounds += "[" + std::to_string(*value) + "]";

@@ -377,7 +377,7 @@ void setSourceFile(std::string_view path) {
     vektfilePath[0] = '\0';
     vektfileStem[0] = '\0';
     if (path.size() >= VEKT_PATH_SIZE) {
-        report(Severity::error, "", 0, 0, 233, {std::string(path.substr(0, 64)) + "..."});
+        report(Severity::error, "", 0, 0, diag::source_path_too_long, {std::string(path.substr(0, 64)) + "..."});
         return;
     }
     std::memcpy(vektfilePath, path.data(), path.size());

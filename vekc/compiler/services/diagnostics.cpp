@@ -12,16 +12,15 @@ namespace {
 
 const std::map<int, const char *> &catalogue() {
     static const std::map<int, const char *> messages = {
-#define DIAGNOSTIC(number, text) {number, text},
+#define DIAG(name, number, text) {number, text},
 #include "diagnostic_catalogue.def"
-#undef DIAGNOSTIC
+#undef DIAG
     };
     return messages;
 }
 
 // Errors beyond this many are counted but not printed.
 constexpr int printedErrorLimit = 20;
-constexpr int tooManyErrorsNumber = 231;
 
 struct DiagnosticState {
     std::vector<Diagnostic> recorded;
@@ -55,6 +54,11 @@ std::size_t liveBlocks = 0;
 
 }  // namespace
 
+// One message as it is recorded and printed; `number` is any number an
+// emitter passes, in the catalogue or not.
+void record(Severity severity, const std::string &file, int line, int column, int number,
+            const std::vector<std::string> &inserts);
+
 namespace internal {
 void resetSession() {
     DiagnosticState &state = diagnosticState();
@@ -63,6 +67,17 @@ void resetSession() {
     state.limitAnnounced = false;
 }
 }  // namespace internal
+
+// A switch, so that two entries with one number do not compile.
+const char *diagnosticName(int number) {
+    switch (number) {
+#define DIAG(name, number, text) \
+    case number: return #name;
+#include "diagnostic_catalogue.def"
+#undef DIAG
+    }
+    return "";
+}
 
 std::string diagnosticText(int number, const std::vector<std::string> &inserts) {
     auto found = catalogue().find(number);
@@ -85,7 +100,12 @@ std::string diagnosticText(int number, const std::vector<std::string> &inserts) 
     return text;
 }
 
-void report(Severity severity, const std::string &file, int line, int column, int number,
+void report(Severity severity, const std::string &file, int line, int column, diag::Number number,
+            const std::vector<std::string> &inserts) {
+    record(severity, file, line, column, number, inserts);
+}
+
+void record(Severity severity, const std::string &file, int line, int column, int number,
             const std::vector<std::string> &inserts) {
     DiagnosticState &state = diagnosticState();
     Diagnostic diagnostic{severity, file, line, column, number, inserts, diagnosticText(number, inserts)};
@@ -96,8 +116,8 @@ void report(Severity severity, const std::string &file, int line, int column, in
     if (silenced) {
         if (!state.limitAnnounced) {
             state.limitAnnounced = true;
-            std::fprintf(stream, "vekc: error: %s [%d]\n", diagnosticText(tooManyErrorsNumber, {}).c_str(),
-                         tooManyErrorsNumber);
+            std::fprintf(stream, "vekc: error: %s [%d]\n", diagnosticText(diag::too_many_errors, {}).c_str(),
+                         diag::too_many_errors);
         }
     } else {
         std::string where = file.empty() ? std::string("vekc") : file;
@@ -127,7 +147,7 @@ std::string fileOrDefault(const char *file) { return file != nullptr ? file : ve
 
 // The emitter's reports: their inserts are strings ending with a null pointer.
 void reportWithInserts(Severity severity, const char *file, int line, int number, va_list inserts) {
-    vekc::report(severity, fileOrDefault(file), line, 0, number, vekc::collectInserts(inserts));
+    vekc::record(severity, fileOrDefault(file), line, 0, number, vekc::collectInserts(inserts));
 }
 }  // namespace
 
@@ -155,7 +175,7 @@ void vektmriinternal(const char *file, int line, int number, ...) {
 }
 
 void vektmrifatal(const char *file, int line, int number) {
-    vekc::report(Severity::fatal, fileOrDefault(file), line, 0, number, {});
+    vekc::record(Severity::fatal, fileOrDefault(file), line, 0, number, {});
 }
 
 void vektcleanFilesFatal(int status) {

@@ -136,7 +136,7 @@ std::string resolvedLink(const std::string &path) {
     return text;
 }
 
-[[noreturn]] void refuseOutput(int number, const std::vector<std::string> &inserts) {
+[[noreturn]] void refuseOutput(diag::Number number, const std::vector<std::string> &inserts) {
     report(Severity::fatal, vektfilePath, 0, 0, number, inserts);
     vektcleanFilesFatal(-1);
 }
@@ -148,8 +148,8 @@ std::string headerTarget(const std::string &finalPath) {
     struct stat status;
     // Absent: made new. Other faults show when the temporary file is made.
     if (lstat(finalPath.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return finalPath;
-    if (S_ISDIR(status.st_mode)) refuseOutput(240, {finalPath});
-    if (!S_ISLNK(status.st_mode)) refuseOutput(241, {finalPath});
+    if (S_ISDIR(status.st_mode)) refuseOutput(diag::output_is_directory, {finalPath});
+    if (!S_ISLNK(status.st_mode)) refuseOutput(diag::output_not_regular_file, {finalPath});
     std::string resolved = resolvedLink(finalPath);
     struct stat targetStatus;
     if (!resolved.empty() && stat(resolved.c_str(), &targetStatus) == 0 && S_ISREG(targetStatus.st_mode))
@@ -159,11 +159,11 @@ std::string headerTarget(const std::string &finalPath) {
         ssize_t length = readlink(finalPath.c_str(), link.data(), link.size());
         resolved.assign(link.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
     }
-    refuseOutput(242, {finalPath, resolved});
+    refuseOutput(diag::output_link_not_regular_file, {finalPath, resolved});
 }
 
 [[noreturn]] void failToOpen(const std::string &path, int error) {
-    report(Severity::fatal, vektfilePath, 0, 0, 232, {path, std::strerror(error)});
+    report(Severity::fatal, vektfilePath, 0, 0, diag::cannot_open_output, {path, std::strerror(error)});
     vektcleanFilesFatal(-1);
 }
 
@@ -184,7 +184,7 @@ bool commitOne(PendingOutput &output) {
         removeTemporaryFile(output.temporaryPath);
     }
     if (error == 0) return true;
-    report(Severity::error, vektfilePath, 0, 0, 234, {output.finalPath, std::strerror(error)});
+    report(Severity::error, vektfilePath, 0, 0, diag::cannot_write_output, {output.finalPath, std::strerror(error)});
     return false;
 }
 
@@ -302,7 +302,7 @@ FILE *vektopenEmitFile(const char *file, const char *kind) {
 
     if (!toStandardOutput && isSameFile(finalPath, vektfilePath)) {
         // The header would replace the definition it is made from.
-        refuseOutput(236, {finalPath});
+        refuseOutput(diag::output_is_input, {finalPath});
     }
 
     std::string target = toStandardOutput ? std::string("-") : headerTarget(finalPath);
@@ -331,7 +331,7 @@ FILE *vektemitModule(const char *file, Entry *module, const char *) {
     FILE *result = nullptr;
     for (Entry *member : moduleMembers(module)) {
         if (outputs().emit == nullptr) {
-            vektmriinternal(vektfilePath, 0, 235, member->name, nullptr);
+            vektmriinternal(vektfilePath, 0, diag::no_module_emitter, member->name, nullptr);
             return nullptr;
         }
         result = emitEntry(file, member);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vekc_diagnostic_numbers.h"
 #include "vekc_records.h"
 
 namespace vekc {
@@ -35,10 +36,12 @@ struct Diagnostic {
 
 // The catalogue's text of message `number` with its inserts filled in.
 std::string diagnosticText(int number, const std::vector<std::string> &inserts);
+// The catalogue's name of message `number` ("undefined_name"), or "".
+const char *diagnosticName(int number);
 
 // Records and prints "file:line[:col]: severity: text [N]" to the diagnostic
 // stream (stderr unless redirected).
-void report(Severity severity, const std::string &file, int line, int column, int number,
+void report(Severity severity, const std::string &file, int line, int column, diag::Number number,
             const std::vector<std::string> &inserts);
 const std::vector<Diagnostic> &diagnostics();
 int errorCount();  // errors, internal errors and fatal errors

@@ -10,7 +10,7 @@ namespace vekc::internal {
 
 char *fillBuffer(char *buffer, const std::string &text, const char *subject) {
     if (text.size() >= VEKT_TEXT_BUFFER_SIZE) {
-        report(Severity::error, vektfilePath, 0, 0, 229, {subject != nullptr ? subject : ""});
+        report(Severity::error, vektfilePath, 0, 0, diag::text_too_long, {subject != nullptr ? subject : ""});
         buffer[0] = '\0';
         return buffer;
     }
