@@ -191,18 +191,22 @@ def write_large_class(path, methods):
         file.write("\n".join(lines) + "\n")
 
 
+def signal_once_temporary_exists(process, d, signal_number):
+    deadline = time.monotonic() + TIMEOUT
+    while not temporaries(d) and process.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.001)
+    expect(process.poll() is None, "the run ended before its temporary header was seen")
+    process.send_signal(signal_number)
+    process.communicate(timeout=TIMEOUT)
+    expect(process.returncode == -signal_number, f"exit status {process.returncode}, not death by {signal_number!r}")
+
+
 def terminated_while_writing(d, reference):
     write_large_class(os.path.join(d, "big.idl"), 20000)
     with open(os.path.join(d, "big.xih"), "w") as old:
         old.write("old header\n")
     process = subprocess.Popen([VEKC, "big.idl", "-M", "deps.d"], cwd=d, stderr=subprocess.PIPE)
-    deadline = time.monotonic() + TIMEOUT
-    while not temporaries(d) and process.poll() is None and time.monotonic() < deadline:
-        time.sleep(0.001)
-    expect(process.poll() is None, "the run ended before its temporary header was seen")
-    process.send_signal(signal.SIGTERM)
-    process.communicate(timeout=TIMEOUT)
-    expect(process.returncode == -signal.SIGTERM, f"exit status {process.returncode}, not death by SIGTERM")
+    signal_once_temporary_exists(process, d, signal.SIGTERM)
     expect(read(os.path.join(d, "big.xih")) == b"old header\n", "the old header was changed")
     expect(not os.path.exists(os.path.join(d, "deps.d")), "a dependency file was written")
 
@@ -219,14 +223,8 @@ def interrupted_writing_standard_output(d, reference):
     process = subprocess.Popen([VEKC, "big.idl", "-o", "-"], cwd=d, stdout=write_end, stderr=subprocess.PIPE,
                                env=env, preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     os.close(write_end)
-    deadline = time.monotonic() + TIMEOUT
-    while not temporaries(d) and process.poll() is None and time.monotonic() < deadline:
-        time.sleep(0.001)
-    expect(process.poll() is None, "the run ended before its temporary header was seen")
-    process.send_signal(signal.SIGINT)
-    process.communicate(timeout=TIMEOUT)
+    signal_once_temporary_exists(process, d, signal.SIGINT)
     os.close(read_end)
-    expect(process.returncode == -signal.SIGINT, f"exit status {process.returncode}, not death by SIGINT")
 
 
 CASES = [
