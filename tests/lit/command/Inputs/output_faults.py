@@ -191,6 +191,13 @@ def write_large_class(path, methods):
         file.write("\n".join(lines) + "\n")
 
 
+def default_signal_actions():
+    # A shell's background job and a test runner may have SIGINT ignored,
+    # which the run would rightly keep.
+    for number in (signal.SIGINT, signal.SIGTERM):
+        signal.signal(number, signal.SIG_DFL)
+
+
 def signal_once_temporary_exists(process, d, signal_number):
     deadline = time.monotonic() + TIMEOUT
     while not temporaries(d) and process.poll() is None and time.monotonic() < deadline:
@@ -205,7 +212,8 @@ def terminated_while_writing(d, reference):
     write_large_class(os.path.join(d, "big.idl"), 20000)
     with open(os.path.join(d, "big.xih"), "w") as old:
         old.write("old header\n")
-    process = subprocess.Popen([VEKC, "big.idl", "-M", "deps.d"], cwd=d, stderr=subprocess.PIPE)
+    process = subprocess.Popen([VEKC, "big.idl", "-M", "deps.d"], cwd=d, stderr=subprocess.PIPE,
+                               preexec_fn=default_signal_actions)
     signal_once_temporary_exists(process, d, signal.SIGTERM)
     expect(read(os.path.join(d, "big.xih")) == b"old header\n", "the old header was changed")
     expect(not os.path.exists(os.path.join(d, "deps.d")), "a dependency file was written")
@@ -218,10 +226,8 @@ def interrupted_writing_standard_output(d, reference):
     write_large_class(os.path.join(d, "big.idl"), 2000)
     env = dict(os.environ, TMPDIR=d)
     read_end, write_end = os.pipe()
-    # A shell's background job and a test runner may have SIGINT ignored,
-    # which the run would rightly keep.
     process = subprocess.Popen([VEKC, "big.idl", "-o", "-"], cwd=d, stdout=write_end, stderr=subprocess.PIPE,
-                               env=env, preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+                               env=env, preexec_fn=default_signal_actions)
     os.close(write_end)
     signal_once_temporary_exists(process, d, signal.SIGINT)
     os.close(read_end)
