@@ -33,6 +33,9 @@ constexpr const char *keywords[] = {
     "volatile", "wchar_t", "while", "xor", "xor_eq",
 };
 
+static_assert(std::is_sorted(std::begin(keywords), std::end(keywords),
+                             [](const char *a, const char *b) { return std::string_view(a) < b; }));
+
 bool isKeyword(std::string_view text) {
     auto less = [](const char *a, std::string_view b) { return std::string_view(a) < b; };
     const auto *found = std::lower_bound(std::begin(keywords), std::end(keywords), text, less);
