@@ -6,6 +6,7 @@ namespace derovod {
 
 Pass::~Pass() {
     releaseItemsAndArray(reintroduced);
+    for (auto &walked : ancestorReintroduced) releaseItemsAndArray(walked.second);
     releaseItemsArray(initializerTable);
 }
 

@@ -96,6 +96,9 @@ struct Pass {
 
     // ---- filled by the sections, in header order
     AncestorMethodList ancestors;                      // before the overrides; read by the tables
+    // The reintroduced methods of each ancestor the ancestor walk met,
+    // fetched once per pass; the ancestor list points into them.
+    std::unordered_map<Entry *, EntryList> ancestorReintroduced;
     std::deque<ParentResolveRecord> parentResolveQueue;  // overrides; drained by class creation
 
     int32_t staticMethodCount = 0;      // registration tables
@@ -246,6 +249,27 @@ void writeNewMethods(HeaderWriter &out, Pass &pass);
 // The methods inherited through the parents, each name once (pass.ancestors).
 void buildAncestorMethodList(Pass &pass);
 void writeOverriddenMethods(HeaderWriter &out, Pass &pass);
+
+// ---- Parent method calls: the override section's macros and the class
+// creation routine's statements that fill their pointers.
+
+// The initializers, the destructor and the assignment operators, and any
+// method carrying "init": their parents are called by other macros.
+bool isSpecialLifecycleMethod(Entry *method);
+// Whether the override gets parent macros whose pointers are resolved.
+bool meetsMacroCondition(Entry *method, const Pass &pass);
+// Puts the override's record at the head of pass.parentResolveQueue.
+void queueParentResolve(Pass &pass, Entry *cls, const char *introducerName, Entry *method);
+// The typedef, the parent macros with their pointers and short forms, and
+// the parents macro of one override; `args` is its short argument list.
+void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const char *args);
+// The parent's method of the override's name, or null.
+Entry *findParentMethod(Entry *parentClass, Entry *method, const Pass &pass);
+// The name that stands for the parent in macro names, or null when the
+// compiler gives none.
+const char *parentNameForPass(Entry *parentReference, const Pass &pass);
+// The name that stands for the method in macro names.
+std::string macroMethodName(Entry *method, const Pass &pass);
 // The heading of the class object's routines and structures, then the
 // method registration tables.
 void writeRegistrationTables(HeaderWriter &out, Pass &pass);

@@ -1,5 +1,8 @@
 // The methods the class inherits through its parents, and the declarations
 // and identifiers of the pass's overrides.
+#include <cstring>
+#include <unordered_set>
+
 #include "emitter.h"
 
 namespace derovod {
@@ -16,10 +19,267 @@ Entry *AncestorMethodList::find(const char *name) const {
     return found != byName_.end() ? found->second : nullptr;
 }
 
-// Not written yet: the list stays empty.
-void buildAncestorMethodList(Pass & /*pass*/) {}
+namespace {
 
-// Not written yet: writes nothing.
-void writeOverriddenMethods(HeaderWriter & /*out*/, Pass & /*pass*/) {}
+// Names are interned by the compiler; the texts are compared so that a
+// compiler that shares no strings is served as well.
+bool sameName(const char *a, const char *b) {
+    return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
+}
+
+const char *nameOf(const Entry *entry) {
+    return entry != nullptr && entry->name != nullptr ? entry->name : "";
+}
+
+Entry *parentClassOf(const Entry *parentReference) {
+    return static_cast<Entry *>(parentReference->fileOrType);
+}
+
+// The class's reintroduced methods; an ancestor's are fetched once per pass
+// and kept until the pass ends, since the ancestor list may point at them.
+const EntryList &reintroducedOf(Pass &pass, Entry *cls) {
+    if (cls == pass.cls) return pass.reintroduced;
+    auto [found, added] = pass.ancestorReintroduced.try_emplace(cls);
+    if (added) found->second = vektGetReintroducedMethods(cls);
+    return found->second;
+}
+
+// An ordered list of methods, each name once.
+class MethodsByName {
+public:
+    void append(Entry *method) {
+        if (method != nullptr && names_.insert(nameOf(method)).second) methods_.push_back(method);
+    }
+    const std::vector<Entry *> &methods() const { return methods_; }
+
+private:
+    std::vector<Entry *> methods_;
+    std::unordered_set<std::string_view> names_;
+};
+
+// The methods visible from a class, depth first in pre-order: its own
+// methods, its reintroduced ones, then each parent's in declaration order.
+// The first declaration met stands for its name. A class met again adds
+// nothing its first visit did not, so each class is walked once; that also
+// ends the walk of a cyclic class graph.
+void collectVisibleMethods(Pass &pass, Entry *cls, MethodsByName &visible) {
+    std::unordered_set<Entry *> walked;
+    std::vector<Entry *> pending{cls};
+    while (!pending.empty()) {
+        Entry *current = pending.back();
+        pending.pop_back();
+        if (current == nullptr || !walked.insert(current).second) continue;
+        for (Entry *method = current->methodList; method != nullptr; method = method->next)
+            visible.append(method);
+        const EntryList &reintroduced = reintroducedOf(pass, current);
+        for (uint32_t i = 0; i < reintroduced.count; ++i) visible.append(reintroduced.items[i]);
+        std::vector<Entry *> parents;
+        for (EntryCell *cell = current->parents; cell != nullptr; cell = cell->next)
+            parents.push_back(parentClassOf(cell->entry));
+        pending.insert(pending.end(), parents.rbegin(), parents.rend());
+    }
+}
+
+// Whether the class reaches a class named like the parent reference along
+// exactly one inheritance path: the paths are counted, once per class and
+// only up to two. A cycle on the way to such a class makes the paths
+// endless, so more than one.
+unsigned countInheritancePaths(const Entry *parentReference, Entry *cls) {
+    constexpr unsigned many = 2;
+    auto add = [](unsigned a, unsigned b) { return a + b < many ? a + b : many; };
+    const char *wanted = parentReference->name;
+
+    struct Frame {
+        Entry *cls;
+        EntryCell *nextParent;
+        unsigned paths;
+    };
+    std::unordered_map<Entry *, unsigned> pathsFrom;  // of every class walked to its end
+    std::unordered_set<Entry *> onPath;
+    std::vector<Entry *> cycleEntries;
+    std::vector<Frame> path{{cls, cls->parents, 0}};
+    onPath.insert(cls);
+    while (!path.empty()) {
+        Frame &top = path.back();
+        if (top.nextParent == nullptr) {
+            Frame done = top;
+            pathsFrom[done.cls] = done.paths;
+            onPath.erase(done.cls);
+            path.pop_back();
+            if (!path.empty()) path.back().paths = add(path.back().paths, done.paths);
+            continue;
+        }
+        Entry *parent = parentClassOf(top.nextParent->entry);
+        top.nextParent = top.nextParent->next;
+        if (parent == nullptr) continue;
+        if (sameName(parent->name, wanted)) top.paths = add(top.paths, 1);
+        if (auto found = pathsFrom.find(parent); found != pathsFrom.end()) {
+            top.paths = add(top.paths, found->second);
+        } else if (onPath.count(parent) != 0) {
+            cycleEntries.push_back(parent);
+        } else {
+            onPath.insert(parent);
+            path.push_back(Frame{parent, parent->parents, 0});
+        }
+    }
+    for (Entry *entry : cycleEntries)
+        if (pathsFrom[entry] > 0 || sameName(entry->name, wanted)) return many;
+    return pathsFrom[cls];
+}
+
+bool mayBeReintroduced(Entry *method) {
+    return modifier(method, "nonstatic") != nullptr || modifier(method, "procedure") != nullptr ||
+           modifier(method, "nonstaticaccessors") != nullptr;
+}
+
+// The methods visible from one parent, without those the class
+// reintroduces. Reintroducing a method that is not declared "nonstatic",
+// "procedure" or "nonstaticaccessors" is an error.
+std::vector<Entry *> visibleMethodsOfParent(Pass &pass, Entry *parentClass) {
+    Entry *cls = pass.cls;
+    std::unordered_map<std::string_view, Entry *> reintroducedByName;
+    for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
+        if (Entry *again = pass.reintroduced.items[i])
+            reintroducedByName.try_emplace(nameOf(again), again);
+
+    MethodsByName visible;
+    collectVisibleMethods(pass, parentClass, visible);
+    std::vector<Entry *> result;
+    for (Entry *method : visible.methods()) {
+        auto again = reintroducedByName.find(nameOf(method));
+        if (again == reintroducedByName.end()) {
+            result.push_back(method);
+            continue;
+        }
+        if (!mayBeReintroduced(method))
+            vektmrierror(vektfilePath, again->second->line, 35, nameOf(again->second), nameOf(cls),
+                         nameOf(method->introducedBy), static_cast<char *>(nullptr));
+    }
+    return result;
+}
+
+// The compiler's switch that silences the reports of methods of one name
+// inherited from two introducers.
+bool conflictCheckIsOn() { return (vektg_f[160] & 2) == 0; }
+
+void addAncestorMethod(Pass &pass, Entry *method) {
+    Entry *listed = pass.ancestors.add(method);
+    if (listed == nullptr || listed->introducedBy == method->introducedBy || !conflictCheckIsOn())
+        return;
+    std::string qualified = formatText("%s::%s", pass.currentClassName != nullptr ? pass.currentClassName : "", nameOf(method));
+    vektmrierror(vektfilePath, method->line, 35, qualified.c_str(), nameOf(listed->introducedBy),
+                 nameOf(method->introducedBy), static_cast<char *>(nullptr));
+}
+
+}  // namespace
+
+void buildAncestorMethodList(Pass &pass) {
+    Entry *cls = pass.cls;
+    // A parent reached along more than one path is not walked from here: its
+    // methods come in through the parents that lead to it.
+    for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
+        if (countInheritancePaths(cell->entry, cls) != 1) continue;
+        for (Entry *method : visibleMethodsOfParent(pass, parentClassOf(cell->entry)))
+            addAncestorMethod(pass, method);
+    }
+    // The metaclass inherits the methods of the class-object class.
+    if (pass.metaPassClassName != nullptr && vektvekcls != nullptr)
+        for (Entry *method = vektvekcls->methodList; method != nullptr; method = method->next)
+            addAncestorMethod(pass, method);
+}
+
+namespace {
+
+bool isDefaultAssignment(const char *name) {
+    for (const char *assignment : {"vekDefaultAssign", "vekDefaultConstAssign", "vekDefaultVAssign",
+                                   "vekDefaultConstVAssign"})
+        if (sameName(name, assignment)) return true;
+    return false;
+}
+
+void writeDeclaration(HeaderWriter &out, Pass &pass, Entry *method, const std::string &prototype) {
+    // A default assignment operator takes and returns the class, where the
+    // root class's prototype says "VEKObject".
+    std::size_t root = prototype.find("VEKObject");
+    if (isDefaultAssignment(method->name) && root != std::string::npos) {
+        std::string before = prototype.substr(0, root);
+        std::string after = prototype.substr(root + std::strlen("VEKObject"));
+        out.write("%s %s%s%s;\n", "VEK_Scope", before.c_str(), pass.cls->name, after.c_str());
+        return;
+    }
+    out.write("%s %s;\n", "VEK_Scope", prototype.c_str());
+}
+
+void writeIdentifiers(HeaderWriter &out, const char *className, const char *methodName,
+                      const std::string &introducerScopedName, bool nameLookup) {
+    if (nameLookup) {
+        out.write("#define vekId_%s%s vekLId_%s\n", className, methodName, methodName);
+    } else {
+        out.write("static char *vekMN_%s%s = \"%s::%s\";\n", className, methodName,
+                  introducerScopedName.c_str(), methodName);
+        out.write("static vekId vekId_%s%s = &vekMN_%s%s;\n", className, methodName, className,
+                  methodName);
+    }
+    out.write("#ifdef vekId_%s\n", methodName);
+    out.write("#undef vekId_%s\n", methodName);
+    out.write("#else\n");
+    out.write("#define vekId_%s vekId_%s%s\n", methodName, className, methodName);
+    out.write("#endif\n");
+}
+
+// The inherited declaration an override stands for. One the ancestor walk
+// did not meet (a compiler may hand such an override over) is taken from
+// the override itself when it names it.
+Entry *inheritedDeclaration(Pass &pass, Entry *method) {
+    if (Entry *listed = pass.ancestors.find(method->name)) return listed;
+    Entry *overridden = method->overriddenMethod;
+    if (overridden != nullptr && overridden->introducedBy != nullptr) return overridden;
+    vektmriinternal(classSourceFile(pass.cls), method->line, 25, pass.cls->name, nameOf(method),
+                    static_cast<char *>(nullptr));
+    return nullptr;
+}
+
+void writeOverriddenMethod(HeaderWriter &out, Pass &pass, ServiceBuffer &buffer, Entry *method) {
+    Entry *cls = pass.cls;
+    Entry *inherited = inheritedDeclaration(pass, method);
+    if (inherited == nullptr) return;
+    const char *methodName = inherited->name;
+    Entry *introducer = inherited->introducedBy;
+    std::string introducerScopedName =
+        pass.settings.oidlSource ? nameOf(introducer) : scopedName(pass.buffers, introducer);
+    bool nameLookup = modifier(inherited, "namelookup") != nullptr;
+
+    const char *listed = vektshortArgList(buffer, method, ",", 0, 1);
+    std::string args = listed != nullptr ? listed : "";
+
+    if (modifier(inherited, "procedure") != nullptr || modifier(inherited, "nonstatic") != nullptr ||
+        modifier(inherited, "nonstaticaccessors") != nullptr) {
+        vektmrierror(classSourceFile(cls), method->line, 26, methodName, static_cast<char *>(nullptr));
+        return;
+    }
+
+    if (nameLookup)
+        out.comment("Overridden name lookup method: %s", methodName);
+    else
+        out.comment("Overridden method: %s", methodName);
+
+    const char *text = vektprefixedPrototype(buffer, method, ",\n\t\t", 0, procedurePrefix(method, pass));
+    std::string prototype = text != nullptr ? text : "";
+    writeDeclaration(out, pass, method, prototype);
+    writeIdentifiers(out, cls->name, methodName, introducerScopedName, nameLookup);
+
+    if (modifier(method, "select") != nullptr || isSpecialLifecycleMethod(method)) return;
+    queueParentResolve(pass, cls, nameOf(introducer), method);
+    writeParentCallMacros(out, pass, method, args.c_str());
+}
+
+}  // namespace
+
+void writeOverriddenMethods(HeaderWriter &out, Pass &pass) {
+    ServiceBuffer buffer(pass.buffers);
+    for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
+        if (isOverride(method) && belongsToPass(method, pass))
+            writeOverriddenMethod(out, pass, buffer, method);
+}
 
 }  // namespace derovod

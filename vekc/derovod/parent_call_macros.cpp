@@ -1,0 +1,219 @@
+// The macros through which an override calls its parents' implementations,
+// and the lookups the class creation routine shares with them.
+#include <cstring>
+
+#include "emitter.h"
+
+namespace derovod {
+
+namespace {
+
+// Names are interned by the compiler; the texts are compared so that a
+// compiler that shares no strings is served as well.
+bool sameName(const char *a, const char *b) {
+    return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
+}
+
+bool carriesInit(Entry *method) { return modifier(method, "init") != nullptr; }
+
+Entry *parentClassOf(Entry *parentReference) {
+    return static_cast<Entry *>(parentReference->fileOrType);
+}
+
+int parentCount(const Entry *cls) {
+    int count = 0;
+    for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) ++count;
+    return count;
+}
+
+// While the typedef is made, the class entry is named "xih_<class>" so that
+// the type's name is "vekTD_xih_<class>_<method>". The temporary name is
+// the compiler's storage; the entry gets its own name back on every path.
+class TypedefClassName {
+public:
+    explicit TypedefClassName(Entry *cls) : cls_(cls), saved_(cls->name) {
+        std::string name = formatText("xih_%s", saved_);
+        temporary_ = static_cast<char *>(vektsmalloc(name.size() + 1, 0));
+        std::memcpy(temporary_, name.c_str(), name.size() + 1);
+        cls_->name = temporary_;
+    }
+    ~TypedefClassName() {
+        cls_->name = saved_;
+        vektsmfree(temporary_, 0);
+    }
+    TypedefClassName(const TypedefClassName &) = delete;
+    TypedefClassName &operator=(const TypedefClassName &) = delete;
+
+private:
+    Entry *cls_;
+    char *saved_;
+    char *temporary_;
+};
+
+void writeTypedef(HeaderWriter &out, Pass &pass, Entry *parentMethod) {
+    ServiceBuffer buffer(pass.buffers);
+    const char *text;
+    {
+        TypedefClassName renamed(pass.cls);
+        text = vektfullTypedef(buffer, pass.cls, parentMethod);
+    }
+    out.write("typedef %s;\n", text != nullptr ? text : "");
+}
+
+// The short form "parent_<suffix>" of a parent macro, guarded: a second
+// definition of the same short form withdraws it for good.
+void writeUnqualifiedShortForm(HeaderWriter &out, const char *suffix, const char *className,
+                               const char *parentName, const char *macroName) {
+    out.write("#ifndef VEKGD_pmc_parent_%s\n", suffix);
+    out.write("  #ifdef parent_%s\n", suffix);
+    out.write("    #define VEKGD_pmc_parent_%s\n", suffix);
+    out.write("    #undef parent_%s\n", suffix);
+    out.write("  #else\n");
+    out.write("#define parent_%s %s_parent_%s_%s\n", suffix, className, parentName, macroName);
+    out.write("  #endif\n");
+    out.write("#endif\n");
+}
+
+// "parent_<parent>_<suffix>", guarded the same way.
+void writeQualifiedShortForm(HeaderWriter &out, const char *suffix, const char *className,
+                             const char *parentName, const char *macroName) {
+    out.write("#ifndef VEKGD_pmc_parent_%s_%s\n", parentName, suffix);
+    out.write("  #ifdef parent_%s_%s\n", parentName, suffix);
+    out.write("    #define VEKGD_pmc_parent_%s_%s\n", parentName, suffix);
+    out.write("    #undef parent_%s_%s\n", parentName, suffix);
+    out.write("  #else\n");
+    out.write("    #define parent_%s_%s %s_parent_%s_%s\n", parentName, suffix, className, parentName,
+              macroName);
+    out.write("  #endif\n");
+    out.write("#endif\n");
+}
+
+}  // namespace
+
+bool isSpecialLifecycleMethod(Entry *method) {
+    static const char *const lifecycleNames[] = {
+        "vekDefaultInit",      "vekDestruct",          "vekDefaultCopyInit",
+        "vekDefaultConstCopyInit", "vekDefaultVCopyInit", "vekDefaultConstVCopyInit",
+        "vekDefaultAssign",    "vekDefaultConstAssign", "vekDefaultVAssign",
+        "vekDefaultConstVAssign",
+    };
+    for (const char *name : lifecycleNames)
+        if (sameName(method->name, name)) return true;
+    return carriesInit(method);
+}
+
+bool meetsMacroCondition(Entry *method, const Pass &pass) {
+    return belongsToPass(method, pass) && !carriesInit(method) &&
+           modifier(method->overriddenMethod, "init") == nullptr &&
+           !isSpecialLifecycleMethod(method);
+}
+
+void queueParentResolve(Pass &pass, Entry *cls, const char *introducerName, Entry *method) {
+    pass.parentResolveQueue.push_front(
+        ParentResolveRecord{cls, introducerName != nullptr ? introducerName : "", method});
+}
+
+Entry *findParentMethod(Entry *parentClass, Entry *method, const Pass &pass) {
+    if (parentClass != nullptr) {
+        for (EntryCell *cell = parentClass->inheritedMethods; cell != nullptr; cell = cell->next)
+            if (cell->entry != nullptr && sameName(cell->entry->name, method->name)) return cell->entry;
+        for (Entry *own = parentClass->methodList; own != nullptr; own = own->next)
+            if (sameName(own->name, method->name)) return own;
+    }
+    // The metaclass inherits the class-object class's methods.
+    if (pass.number == 1 && vektvekcls != nullptr)
+        for (Entry *own = vektvekcls->methodList; own != nullptr; own = own->next)
+            if (sameName(own->name, method->name)) return own;
+    return nullptr;
+}
+
+const char *parentNameForPass(Entry *parentReference, const Pass &pass) {
+    if (pass.number == 0) {
+        Entry *parentClass = parentClassOf(parentReference);
+        return parentClass != nullptr ? parentClass->name : nullptr;
+    }
+    return vektgetNonRepeatedParent(parentReference, 0);
+}
+
+std::string macroMethodName(Entry *method, const Pass &pass) {
+    if (pass.number == 0) return formatText("%s", method->name);
+    // Without "classprefix" the metaclass's methods have no prefix.
+    const char *prefix = pass.classPrefixValue != nullptr ? pass.classPrefixValue : "";
+    return formatText("%s%s", prefix, method->name);
+}
+
+void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const char *args) {
+    Entry *cls = pass.cls;
+    const char *className = cls->name;
+    const char *methodName = method->name;
+    std::string macroName = macroMethodName(method, pass);
+    const char *macro = macroName.c_str();
+    // The plain method name repeats a short form only where it differs from
+    // the macro name: a repeat under the same name would find its own short
+    // form defined and withdraw it.
+    bool repeatWithOwnName = pass.number == 1 && !sameName(macro, methodName);
+    bool macros = meetsMacroCondition(method, pass);
+    bool singleParent = parentCount(cls) == 1;
+
+    bool foundInAParent = false;
+    std::string parents;
+    int parentLines = 0;
+    for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
+        Entry *reference = cell->entry;
+        const char *parentName = parentNameForPass(reference, pass);
+        if (parentName == nullptr) continue;
+        Entry *parentMethod = findParentMethod(parentClassOf(reference), method, pass);
+        if (parentMethod == nullptr) continue;
+
+        if (!foundInAParent) {
+            foundInAParent = true;
+            writeTypedef(out, pass, parentMethod);
+            parents = formatText("#define %s_parents_%s(%s) (\\\n", className, macro, args);
+        }
+        if (!macros) continue;
+
+        out.write("/* define the parent method call macro */\n");
+        if (sameName(methodName, "vekInit") || sameName(methodName, "vekUninit")) {
+            out.write("#define %s_parent_%s_%s(__vekSelf) \\\n", className, parentName, macro);
+            out.write("\tvekSelf = (__vekSelf,vekSelf) /* pcalls for vekInit/vekUninit turned off */\n");
+        } else {
+            out.write("static vekMethodProc* %s_parent_%s_%s_resolved;\n", className, parentName, macro);
+            out.write("#define %s_parent_%s_%s(%s) \\\n", className, parentName, macro, args);
+            out.write("  ((( vekTD_xih_%s_%s ) \\\n      %s_parent_%s_%s_resolved) \\\n", className,
+                      methodName, className, parentName, macro);
+            out.write("\t(%s))\n", args);
+        }
+        out.write("/* define a variety of (possibly ambiguous) short forms */\n");
+        parents += formatText("   %s_parent_%s_%s(%s),\\\n", className, parentName, macro, args);
+        ++parentLines;
+
+        if (singleParent) {
+            writeUnqualifiedShortForm(out, macro, className, parentName, macro);
+            if (repeatWithOwnName) writeUnqualifiedShortForm(out, methodName, className, parentName, macro);
+        }
+        writeQualifiedShortForm(out, macro, className, parentName, macro);
+        if (repeatWithOwnName) writeQualifiedShortForm(out, methodName, className, parentName, macro);
+    }
+
+    if (!foundInAParent) {
+        vektmriinternal(classSourceFile(cls), method->line, 25, className, methodName,
+                        static_cast<char *>(nullptr));
+        return;
+    }
+    // Initializers and the destructor call their parents through their own
+    // entry macros.
+    if (carriesInit(method) || modifier(method->overriddenMethod, "init") != nullptr ||
+        sameName(methodName, "vekDestruct"))
+        return;
+    if (sameName(methodName, "vekInit")) {
+        out.write("#define %s_parents_vekInit(vekSelf) (vekSelf)\n", className);
+    } else if (sameName(methodName, "vekUninit")) {
+        out.write("#define %s_parents_vekUninit(vekSelf) (vekSelf)\n", className);
+    } else if (parentLines > 0) {
+        // The last line's ",\\\n" gives way to the closing parenthesis.
+        parents.resize(parents.size() - 3);
+        out.write("%s)\n", parents.c_str());
+    }
+}
+
+}  // namespace derovod
