@@ -44,6 +44,8 @@ constexpr const char *helpText =
     "  -o DIR            write the outputs into DIR (default: .);\n"
     "                    -o - writes them to standard output\n"
     "  -M FILE           write a Makefile dependency file\n"
+    "  --no-conflict-check\n"
+    "                    do not report a method name inherited from two classes\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -63,6 +65,7 @@ struct CommandOptions {
     std::vector<std::string> undefines;
     std::string outputDirectory = ".";
     std::optional<std::string> dependencyFile;
+    bool conflictCheck = true;  // --no-conflict-check turns it off
     std::vector<std::string> inputs;
 };
 
@@ -111,6 +114,10 @@ int parseArguments(int argc, char **argv, CommandOptions &options) {
         if (argument == "--help" || argument == "-h") {
             std::fputs(helpText, stdout);
             return -1;
+        }
+        if (argument == "--no-conflict-check") {
+            options.conflictCheck = false;
+            continue;
         }
         if (argument == "--version") {
             std::fputs(versionText, stdout);
@@ -255,6 +262,7 @@ bool compile(const std::string &input, const CommandOptions &options,
              const std::vector<Emitter> &emitters, Dependencies &dependencies) {
     vekc::resetCompilation();
     vekc::setOutputDirectory(options.outputDirectory);
+    vekc::setInheritanceConflictCheck(options.conflictCheck);
     bool oidl = false;
     for (const auto &[name, value] : options.modifiers) {
         if (value) {

@@ -168,6 +168,20 @@ Entry *ClassRecords::inheritedMethod(const ClassInfo &info, std::string_view nam
     return first;
 }
 
+// The class-object class's new method of the name, for an override that
+// carries "class".
+Entry *ClassRecords::classObjectMethod(const ImplementationItem &item, std::string_view name) {
+    bool forMetaclass = false;
+    for (const Modifier &modifier : item.modifiers) forMetaclass |= modifier.name == "class";
+    Scope *global = scopes_.global();
+    auto found = global->names.find(classObjectClassName);
+    if (!forMetaclass || found == global->names.end() || found->second->kind != Symbol::Kind::interface)
+        return nullptr;
+    for (Entry *method : found->second->cls->ownMethods)
+        if (method->kind == kindNewMethod && name == method->name) return method;
+    return nullptr;
+}
+
 bool ClassRecords::claimMethodName(ClassInfo &info, const std::string &name, const Location &location) {
     if (auto found = info.methodLocations.find(name); found != info.methodLocations.end()) {
         reportError(location, diag::already_defined, {name, where(found->second)});
@@ -185,7 +199,7 @@ Entry *ClassRecords::newMethod(ClassInfo &info, const std::string &name, const T
                                const Location &location) {
     if (Entry *inherited = inheritedMethod(info, name)) {
         if (info.overrideTargets.count(name)) return nullptr;
-        addReintroducedMethod(info.entry, inherited);
+        addReintroducedMethod(info.entry, inherited, location.line);
         info.reintroduced.insert(name);
         return nullptr;
     }
@@ -474,6 +488,16 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
         return;
     }
     if (overrides) {
+        // The class's metaclass inherits the class-object class's methods,
+        // so a "class" override may name one of them.
+        if (Entry *inherited = classObjectMethod(item, target)) {
+            Entry *override = addOverride(info.entry, inherited, item.location.line);
+            info.ownMethods.push_back(override);
+            info.methodsByName.emplace(target, override);
+            info.methodLocations.emplace(target, item.location);
+            apply(override);
+            return;
+        }
         reportError(item.location, diag::no_method_to_override, {info.symbol->name, target});
         return;
     }

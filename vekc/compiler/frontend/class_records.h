@@ -86,6 +86,7 @@ public:
 private:
     void collectInherited(ClassInfo &info);
     Entry *inheritedMethod(const ClassInfo &info, std::string_view name);
+    Entry *classObjectMethod(const syntax::ImplementationItem &item, std::string_view name);
     bool claimMethodName(ClassInfo &info, const std::string &name, const syntax::Location &location);
     Entry *newMethod(ClassInfo &info, const std::string &name, const TypeInfo &returnType,
                      const syntax::Location &location);

@@ -302,7 +302,10 @@ void shareInheritedMethods(Entry *cls, EntryCell *cells) {
     compilation().sharedChains.insert(&head);
 }
 
-void addReintroducedMethod(Entry *cls, Entry *method) { extraOf(cls).reintroduced.push_back(method); }
+void addReintroducedMethod(Entry *cls, Entry *method, int line) {
+    extraOf(cls).reintroduced.push_back(method);
+    extraOf(cls).reintroducedLines.push_back(line);
+}
 
 OrderCell *addReleaseOrderCell(Entry *cls, const char *name, Entry *entry) {
     char *interned = name != nullptr ? internText(name) : nullptr;
@@ -392,5 +395,14 @@ void setFunctionPrefix(Entry *cls, std::string_view prefix) { extraOf(cls).funct
 void setClassPrefix(std::string_view prefix) { vektclassPrefix = internText(prefix); }
 
 void setClassObjectClass(Entry *cls) { vektvekcls = cls; }
+
+void setInheritanceConflictCheck(bool on) {
+    constexpr int flagByte = 160;
+    constexpr unsigned char conflictsSuppressed = 2;
+    if (on)
+        vektg_f[flagByte] &= static_cast<unsigned char>(~conflictsSuppressed);
+    else
+        vektg_f[flagByte] |= conflictsSuppressed;
+}
 
 }  // namespace vekc

@@ -78,12 +78,13 @@ void setIntroducedBy(Entry *method, Entry *cls);
 Entry *addData(Entry *cls, std::string_view name, std::string_view declaration, void *type);
 
 // Inherited methods (the cells of inheritedMethods), and methods that the
-// class reintroduces (vektGetReintroducedMethods hands out copies).
+// class reintroduces (vektGetReintroducedMethods hands out copies, which
+// carry `line`, the re-declaration's, unless it is 0).
 void addInheritedMethod(Entry *cls, Entry *method);
 // Ends the class's inherited-method cells with another class's cells,
 // shared, not copied: nothing may be appended to the class's list after.
 void shareInheritedMethods(Entry *cls, EntryCell *cells);
-void addReintroducedMethod(Entry *cls, Entry *method);
+void addReintroducedMethod(Entry *cls, Entry *method, int line = 0);
 
 // Release order: cells in order; entry may be null (looked up by name).
 OrderCell *addReleaseOrderCell(Entry *cls, const char *name, Entry *entry);
@@ -112,5 +113,8 @@ void setFunctionPrefix(Entry *cls, std::string_view prefix);
 void setSourceFile(std::string_view path);  // sets vektfilePath and vektfileStem
 void setClassPrefix(std::string_view prefix);
 void setClassObjectClass(Entry *cls);       // vektvekcls
+// Whether emitters report a method name inherited from two different
+// introducers (the bit of value 2 in byte 160 of vektg_f, set when off).
+void setInheritanceConflictCheck(bool on);
 
 }  // namespace vekc
