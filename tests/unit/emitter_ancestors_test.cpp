@@ -1,0 +1,113 @@
+// The ancestor walk on class graphs the IDL cannot express or that would
+// take an exponential number of paths: lattices of diamonds, cycles, and
+// overrides the walk does not meet.
+#include <string>
+#include <vector>
+
+#include "emitter.h"
+#include "emitter_fixture.h"
+
+namespace {
+
+class AncestorsTest : public EmitterFixture {
+protected:
+    Entry *classWithMethod(const std::string &name) {
+        Entry *cls = makeClass({vekc::intern(name)});
+        addMethod(cls, vekc::intern("m_" + name));
+        return cls;
+    }
+
+    // The names of the class's ancestor list in the class pass.
+    std::vector<std::string> ancestorNames(Entry *cls) {
+        derovod::Pass pass(cls, 0);
+        derovod::computePassSettings(pass);
+        derovod::buildAncestorMethodList(pass);
+        std::vector<std::string> names;
+        for (Entry *method : pass.ancestors.methods()) names.push_back(method->name);
+        return names;
+    }
+};
+
+// Forty stacked diamonds: each level's Top derives from a Left and a Right
+// that both derive from the Top below. Walking every path would take 2^40
+// steps; the list is the depth-first pre-order one: each Top and Left going
+// down, then the Rights coming back up.
+TEST_F(AncestorsTest, LatticeOfDiamondsIsWalkedOncePerClass) {
+    constexpr int depth = 40;
+    Entry *top = classWithMethod("T0");
+    std::vector<std::string> expectedDown, expectedUp;
+    for (int level = 1; level <= depth; ++level) {
+        std::string n = std::to_string(level);
+        Entry *left = classWithMethod("L" + n);
+        Entry *right = classWithMethod("R" + n);
+        vekc::addParent(left, top);
+        vekc::addParent(right, top);
+        top = classWithMethod("T" + n);
+        vekc::addParent(top, left);
+        vekc::addParent(top, right);
+        expectedDown.insert(expectedDown.begin(), {"m_T" + n, "m_L" + n});
+        expectedUp.push_back("m_R" + n);
+    }
+    std::vector<std::string> expected = expectedDown;
+    expected.push_back("m_T0");
+    expected.insert(expected.end(), expectedUp.begin(), expectedUp.end());
+
+    Entry *cls = makeClass({"Bottom"});
+    vekc::addParent(cls, top);
+    EXPECT_EQ(ancestorNames(cls), expected);
+
+    // The lowest Top is also a direct parent: reached along 2^40 + 1 paths,
+    // it is not walked from here, and its method comes in through the
+    // lattice with the same introducer, so nothing is reported.
+    Entry *alsoRoot = makeClass({"AlsoRoot"});
+    vekc::addParent(alsoRoot, top);
+    Entry *bottomTop = top;
+    while (bottomTop->parents != nullptr)
+        bottomTop = static_cast<Entry *>(bottomTop->parents->entry->fileOrType);
+    vekc::addParent(alsoRoot, bottomTop);
+    EXPECT_EQ(ancestorNames(alsoRoot), expected);
+    EXPECT_EQ(vekc::errorCount(), 0);
+}
+
+// A compiler may hand over a cyclic parent graph. A cycle beyond the parent
+// is walked once around; a cycle back to the parent makes its paths
+// endless, so it is not walked at all. Either way the walk ends.
+TEST_F(AncestorsTest, CyclicParentGraphEnds) {
+    Entry *x = classWithMethod("X");
+    Entry *y = classWithMethod("Y");
+    Entry *z = classWithMethod("Z");
+    vekc::addParent(x, y);
+    vekc::addParent(y, z);
+    vekc::addParent(z, y);
+    Entry *cls = makeClass({"C"});
+    vekc::addParent(cls, x);
+    EXPECT_EQ(ancestorNames(cls), (std::vector<std::string>{"m_X", "m_Y", "m_Z"}));
+
+    vekc::addParent(z, x);
+    EXPECT_TRUE(ancestorNames(cls).empty());
+}
+
+// An override whose name the walk does not meet: without parents it is
+// declared from the method it names, then internal error 25 since no parent
+// has it; one that names nothing is internal error 25 and left out.
+TEST_F(AncestorsTest, OverrideOutsideTheAncestorListFallsBackOrIsSkipped) {
+    Entry *base = classWithMethod("Base");
+    Entry *cls = makeClass({"Orphan"});
+    vekc::addOverride(cls, base->methodList, 7);
+    Entry *nameless = addMethod(cls, "lost", 9);
+    nameless->kind = kindOverrideMethod;
+
+    std::string header = emitText(cls);
+    EXPECT_NE(header.find("static char *vekMN_Orphanm_Base = \"Base::m_Base\";"), std::string::npos);
+    EXPECT_EQ(header.find("vekTD_xih_Orphan_m_Base"), std::string::npos);
+    EXPECT_EQ(header.find("Overridden method: lost"), std::string::npos);
+    std::string messages = diagnosticOutput();
+    EXPECT_NE(messages.find(":7: internal error: class Orphan: no parent provides the method \"m_Base\""),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find(":9: internal error: class Orphan: no parent provides the method \"lost\""),
+              std::string::npos)
+        << messages;
+}
+
+}  // namespace
