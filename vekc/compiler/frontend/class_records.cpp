@@ -199,7 +199,7 @@ Entry *ClassRecords::newMethod(ClassInfo &info, const std::string &name, const T
                                const Location &location) {
     if (Entry *inherited = inheritedMethod(info, name)) {
         if (info.overrideTargets.count(name)) return nullptr;
-        addReintroducedMethod(info.entry, inherited, location.line);
+        addReintroducedMethod(info.entry, inherited);
         info.reintroduced.insert(name);
         return nullptr;
     }

@@ -302,10 +302,7 @@ void shareInheritedMethods(Entry *cls, EntryCell *cells) {
     compilation().sharedChains.insert(&head);
 }
 
-void addReintroducedMethod(Entry *cls, Entry *method, int line) {
-    extraOf(cls).reintroduced.push_back(method);
-    extraOf(cls).reintroducedLines.push_back(line);
-}
+void addReintroducedMethod(Entry *cls, Entry *method) { extraOf(cls).reintroduced.push_back(method); }
 
 OrderCell *addReleaseOrderCell(Entry *cls, const char *name, Entry *entry) {
     char *interned = name != nullptr ? internText(name) : nullptr;

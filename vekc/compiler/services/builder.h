@@ -78,13 +78,12 @@ void setIntroducedBy(Entry *method, Entry *cls);
 Entry *addData(Entry *cls, std::string_view name, std::string_view declaration, void *type);
 
 // Inherited methods (the cells of inheritedMethods), and methods that the
-// class reintroduces (vektGetReintroducedMethods hands out copies, which
-// carry `line`, the re-declaration's, unless it is 0).
+// class reintroduces (vektGetReintroducedMethods hands out copies).
 void addInheritedMethod(Entry *cls, Entry *method);
 // Ends the class's inherited-method cells with another class's cells,
 // shared, not copied: nothing may be appended to the class's list after.
 void shareInheritedMethods(Entry *cls, EntryCell *cells);
-void addReintroducedMethod(Entry *cls, Entry *method, int line = 0);
+void addReintroducedMethod(Entry *cls, Entry *method);
 
 // Release order: cells in order; entry may be null (looked up by name).
 OrderCell *addReleaseOrderCell(Entry *cls, const char *name, Entry *entry);

@@ -141,17 +141,14 @@ int vektprivateMethodsCount(Entry *cls, int meta) {
 
 EntryList vektGetReintroducedMethods(Entry *cls) {
     EntryList list = {};
-    const EntryExtra &extra = extraOf(cls);
-    const std::vector<Entry *> &methods = extra.reintroduced;
+    const std::vector<Entry *> &methods = extraOf(cls).reintroduced;
     if (methods.empty()) return list;
     list.items = static_cast<Entry **>(vektsmalloc(methods.size() * sizeof(Entry *), 0));
-    for (std::size_t i = 0; i < methods.size(); ++i) {
+    for (Entry *method : methods) {
         Entry *copy = static_cast<Entry *>(vektsmalloc(sizeof(Entry), 0));
-        std::memcpy(copy, methods[i], sizeof(Entry));
+        std::memcpy(copy, method, sizeof(Entry));
         copy->compilerWord28 = cls;  // the copy speaks for the class it was fetched for
         copy->next = nullptr;
-        // Reports about the re-declaration point at it.
-        if (extra.reintroducedLines[i] != 0) copy->line = extra.reintroducedLines[i];
         list.items[list.count++] = copy;
     }
     list.capacity = list.count;

@@ -95,7 +95,6 @@ struct EntryExtra {
     TypeCode *classType = nullptr;
     const char *functionPrefix = nullptr;  // "functionprefix", or null
     std::vector<Entry *> reintroduced;
-    std::vector<int> reintroducedLines;   // where the class re-declares each; 0: the method's own
     std::map<std::pair<std::string, bool>, std::string> passthru;  // (key, after) -> text
     // Modules.
     std::vector<Entry *> members;
