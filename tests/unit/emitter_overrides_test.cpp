@@ -1,6 +1,6 @@
-// The ancestor walk on class graphs the IDL cannot express or that would
-// take an exponential number of paths: lattices of diamonds, cycles, and
-// overrides the walk does not meet.
+// Overrides on records the IDL cannot express: the ancestor walk on
+// lattices of diamonds (an exponential number of paths) and on cyclic class
+// graphs, overrides the walk does not meet, and a root class of another name.
 #include <string>
 #include <vector>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-class AncestorsTest : public EmitterFixture {
+class OverridesTest : public EmitterFixture {
 protected:
     Entry *classWithMethod(const std::string &name) {
         Entry *cls = makeClass({vekc::intern(name)});
@@ -32,7 +32,7 @@ protected:
 // that both derive from the Top below. Walking every path would take 2^40
 // steps; the list is the depth-first pre-order one: each Top and Left going
 // down, then the Rights coming back up.
-TEST_F(AncestorsTest, LatticeOfDiamondsIsWalkedOncePerClass) {
+TEST_F(OverridesTest, LatticeOfDiamondsIsWalkedOncePerClass) {
     constexpr int depth = 40;
     Entry *top = classWithMethod("T0");
     std::vector<std::string> expectedDown, expectedUp;
@@ -72,7 +72,7 @@ TEST_F(AncestorsTest, LatticeOfDiamondsIsWalkedOncePerClass) {
 // A compiler may hand over a cyclic parent graph. A cycle beyond the parent
 // is walked once around; a cycle back to the parent makes its paths
 // endless, so it is not walked at all. Either way the walk ends.
-TEST_F(AncestorsTest, CyclicParentGraphEnds) {
+TEST_F(OverridesTest, CyclicParentGraphEnds) {
     Entry *x = classWithMethod("X");
     Entry *y = classWithMethod("Y");
     Entry *z = classWithMethod("Z");
@@ -90,7 +90,7 @@ TEST_F(AncestorsTest, CyclicParentGraphEnds) {
 // An override whose name the walk does not meet: without parents it is
 // declared from the method it names, then internal error 25 since no parent
 // has it; one that names nothing is internal error 25 and left out.
-TEST_F(AncestorsTest, OverrideOutsideTheAncestorListFallsBackOrIsSkipped) {
+TEST_F(OverridesTest, OverrideOutsideTheAncestorListFallsBackOrIsSkipped) {
     Entry *base = classWithMethod("Base");
     Entry *cls = makeClass({"Orphan"});
     vekc::addOverride(cls, base->methodList, 7);
@@ -108,6 +108,23 @@ TEST_F(AncestorsTest, OverrideOutsideTheAncestorListFallsBackOrIsSkipped) {
     EXPECT_NE(messages.find(":9: internal error: class Orphan: no parent provides the method \"lost\""),
               std::string::npos)
         << messages;
+}
+
+// A default assignment operator takes the class's name where the root
+// class's prototype says "VEKObject"; one whose prototype never says it (a
+// compiler's own root class) is declared as it stands.
+TEST_F(OverridesTest, DefaultAssignmentWithoutTheRootClassKeepsItsPrototype) {
+    Entry *root = makeClass({"Root"});
+    Entry *assign = vekc::addMethod(root, "vekDefaultAssign",
+                                    vekc::makeType({"Root*", vekc::typeObject, 4, 4}), 3);
+    Entry *cls = makeClass({"Copy"});
+    vekc::addParent(cls, root);
+    vekc::addOverride(cls, assign, 5);
+
+    std::string header = emitText(cls);
+    EXPECT_NE(header.find("VEK_Scope Root* VEKLINK vekDefaultAssign(Copy *vekSelf);"), std::string::npos)
+        << header;
+    EXPECT_EQ(vekc::errorCount(), 0) << diagnosticOutput();
 }
 
 }  // namespace
