@@ -251,6 +251,23 @@ TEST_F(SectionsTest, FunctionPrefixThatStartsNoIdentifierIsReportedAndNotWritten
     EXPECT_EQ(vekc::diagnostics()[0].inserts, (std::vector<std::string>{"functionprefix", "\"fp-\""}));
 }
 
+TEST_F(SectionsTest, MigrationFromAClassNamedByNoIdentifierWritesNoRow) {
+    Entry *base = makeClass({"Base"});
+    addMethod(base, "paint");
+    addMethod(base, "erase");
+    Entry *cls = makeClass({"Shape"});
+    vekc::addParent(cls, base);
+    vekc::addModifier(cls, "paint", "migrate=Source");
+    vekc::addModifier(cls, "erase", "migrate=not a class");
+
+    std::string header = emitText(cls);
+    EXPECT_TRUE(contains(header, "(vekToken*)&(SourceClassData.paint)};\n")) << header;
+    EXPECT_FALSE(contains(header, "ShapeClassData.erase")) << header;
+    ASSERT_EQ(vekc::diagnostics().size(), 1u);
+    EXPECT_EQ(vekc::diagnostics()[0].number, 60);
+    EXPECT_EQ(vekc::diagnostics()[0].inserts, (std::vector<std::string>{"migrate", "\"not a class\""}));
+}
+
 TEST_F(SectionsTest, ClassPrefixIsCheckedOnlyWhereAClassMethodNeedsIt) {
     Entry *cls = makeClass({"Shape"});
     addMethod(cls, "draw");
