@@ -19,6 +19,8 @@ config.substitutions.append(("%basedir", config.vekc_base_dir))
 config.substitutions.append(("%srcroot", config.vekc_source_dir))
 config.substitutions.append(("%python", config.python))
 config.substitutions.append(("%cc", config.cc))
+# The target of the build, for tests that compile generated headers.
+config.substitutions.append(("%target_flags", "--m32" if "-m32" in config.cc.split() else ""))
 # FileCheck and not come from LLVM's tools directory.
 tools = os.path.dirname(config.filecheck)
 config.environment["PATH"] = os.pathsep.join([tools, os.environ.get("PATH", "/usr/bin:/bin")])

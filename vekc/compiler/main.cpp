@@ -284,7 +284,7 @@ bool compile(const std::string &input, const CommandOptions &options,
             if (!vekc::front::tooManyErrors()) {
                 vekc::front::syntax::TranslationUnit unit = vekc::front::parse(source.tokens);
                 std::vector<vekc::front::Token>().swap(source.tokens);
-                if (vekc::errorCount() == 0) built = vekc::front::buildTree(unit, {oidl});
+                if (vekc::errorCount() == 0) built = vekc::front::buildTree(unit, {oidl, preprocessOptions.preludeFiles});
             }
         }
         if (vekc::errorCount() == 0) {

@@ -67,6 +67,10 @@ int vektemitPassthru(FILE *stream, Entry *cls, const char *key, int mode, const 
 char *vektincludeOnce(Entry *cls, const char *kind, char *buffer);
 void vektgenAttStubs(FILE *stream, Entry *cls, const char *prefix, const char *classPrefix);
 void vektdeclareIdlVarargs(FILE *stream, Entry *method);
+/* The C declarations of the types, constants and interface types that the
+   compilation's IDL files declare (not the base definitions), in
+   declaration order, each under an include guard of its own. */
+void vektemitDeclarations(FILE *stream);
 
 /* ---- Text ------------------------------------------------------------------
    Every char *buffer below is caller storage of VEKT_TEXT_BUFFER_SIZE bytes;

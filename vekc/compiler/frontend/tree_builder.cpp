@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "builder.h"
+#include "c_declarations.h"
 #include "class_records.h"
 #include "constant_evaluator.h"
 #include "parser.h"
@@ -27,7 +28,10 @@ namespace {
 class TreeBuilder {
 public:
     explicit TreeBuilder(const BuildOptions &options)
-        : constants_(scopes_), types_(scopes_, constants_), records_(options, scopes_, types_) {}
+        : constants_(scopes_),
+          declarations_(options.baseFiles),
+          types_(scopes_, constants_, &declarations_),
+          records_(options, scopes_, types_) {}
 
     BuildResult build(const TranslationUnit &unit) {
         Scope *global = scopes_.global();
@@ -46,6 +50,7 @@ public:
 private:
     Scopes scopes_;
     ConstantEvaluator constants_;
+    CDeclarations declarations_;
     TypeResolver types_;
     ClassRecords records_;
     BuildResult result_;
@@ -73,6 +78,7 @@ private:
                 Symbol *symbol =
                     scopes_.newSymbol(Symbol::Kind::forwardInterface, declaration.name, declaration.location);
                 symbol->type = objectType(Scopes::cName(scope, declaration.name));
+                declarations_.interfaceType(declaration.location, symbol->type.id, "VEKObject");
                 scopes_.declare(scope, symbol);
                 break;
             }
@@ -90,6 +96,7 @@ private:
                     symbol->type = *declared;
                     symbol->type.text = symbol->type.id = Scopes::cName(scope, declarator.name);
                     symbol->type.object = false;
+                    declarations_.typeDefinition(declaration.location, *type, symbol->type.text, bounds);
                     scopes_.declare(scope, symbol);
                 }
                 break;
@@ -103,6 +110,10 @@ private:
                 symbol->type.text = symbol->type.id = symbol->type.enumId = Scopes::cName(scope, declaration.name);
                 symbol->type.kind = typeEnum;
                 scopes_.declare(scope, symbol);
+                std::vector<std::string> enumerators;
+                for (const std::string &enumerator : declaration.enumerators)
+                    enumerators.push_back(Scopes::cName(scope, enumerator));
+                declarations_.enumeration(declaration.location, symbol->type.text, enumerators);
                 for (size_t i = 0; i < declaration.enumerators.size(); ++i) {
                     Symbol *enumerator = scopes_.newSymbol(Symbol::Kind::enumerator, declaration.enumerators[i],
                                                            declaration.enumeratorLocations[i]);
@@ -120,6 +131,9 @@ private:
                     symbol->value = constants_.constantOfType(declaration.name, *declaration.type, *type,
                                                               *declaration.value, scope);
                 }
+                if (type)
+                    declarations_.constant(declaration.location, Scopes::cName(scope, declaration.name),
+                                           symbol->value, *declaration.value);
                 scopes_.declare(scope, symbol);
                 break;
             }
@@ -181,6 +195,7 @@ private:
             }
         }
         std::vector<TypeInfo> members;
+        std::vector<std::string> fields;  // the members' C declarations
         std::map<std::string, Location, std::less<>> memberNames;
         std::map<long long, Location> labels;
         std::optional<Location> defaultLabel;
@@ -211,10 +226,16 @@ private:
                 }
                 if (!type) continue;
                 std::string bounds;
-                if (auto declared = types_.declared(*type, declarator, scope, &bounds)) members.push_back(*declared);
+                if (auto declared = types_.declared(*type, declarator, scope, &bounds)) {
+                    members.push_back(*declared);
+                    fields.push_back(plainDeclaration(*type, declarator.name, bounds));
+                }
             }
         }
         layout(symbol->type, members, isUnion, discriminator ? &*discriminator : nullptr);
+        TypeInfo anyDiscriminator = basicType("long");
+        declarations_.aggregate(declaration.location, symbol->type.text,
+                                isUnion ? (discriminator ? &*discriminator : &anyDiscriminator) : nullptr, fields);
         scopes_.declare(scope, symbol);
     }
 
@@ -257,6 +278,8 @@ private:
         symbol->kind = Symbol::Kind::interface;
         symbol->location = declaration.location;
         symbol->type = objectType(Scopes::cName(scope, declaration.name));
+        declarations_.interfaceType(declaration.location, symbol->type.id,
+                                    info.parents.empty() ? "VEKObject" : info.parents[0]->entry->name);
         symbol->scope = scopes_.newScope(scope, declaration.name);
         for (const ClassInfo *parent : info.parents) symbol->scope->inheritedScopes.push_back(parent->scope);
         symbol->cls = &info;

@@ -15,6 +15,9 @@ struct BuildOptions {
     // OIDL form (the global modifier "csc"): methods take no implicit
     // arguments.
     bool oidl = false;
+    // The base definitions: their C declarations come with the run-time
+    // headers, so the usage headers do not repeat them.
+    std::vector<std::string> baseFiles;
 };
 
 struct BuildResult {

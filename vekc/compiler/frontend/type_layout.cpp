@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "c_declarations.h"
 #include "constant_evaluator.h"
 #include "parser.h"
 #include "scopes.h"
@@ -139,6 +140,7 @@ std::optional<TypeInfo> TypeResolver::resolve(const TypeSpec &typeSpec, Scope *s
             type.kind = typeSequence;
             type.size = 12;  // maximum, length, buffer
             type.inByPointer = true;
+            if (declarations_) declarations_->sequence(typeSpec.location, type, *element);
             return type;
         }
         case TypeSpec::Kind::named: {

@@ -13,6 +13,7 @@
 
 namespace vekc::front {
 
+class CDeclarations;
 class ConstantEvaluator;
 class Scopes;
 struct Scope;
@@ -52,7 +53,8 @@ std::string parameterDeclaration(const TypeInfo &type, const std::string &name,
 
 class TypeResolver {
 public:
-    TypeResolver(Scopes &scopes, ConstantEvaluator &constants) : scopes_(scopes), constants_(constants) {}
+    TypeResolver(Scopes &scopes, ConstantEvaluator &constants, CDeclarations *declarations = nullptr)
+        : scopes_(scopes), constants_(constants), declarations_(declarations) {}
 
     // The type written; nullopt when it is in error (reported).
     std::optional<TypeInfo> resolve(const syntax::TypeSpec &typeSpec, Scope *scope);
@@ -64,6 +66,7 @@ public:
 private:
     Scopes &scopes_;
     ConstantEvaluator &constants_;
+    CDeclarations *declarations_;  // gets each sequence type met, or null
 };
 
 }  // namespace vekc::front

@@ -100,6 +100,11 @@ bool hasModifier(const Entry *entry, std::string_view name);
 // after ("after") the scope macro.
 void addPassthru(Entry *cls, std::string_view key, bool after, std::string_view text);
 
+// The C declarations of the compilation's types, constants and interface
+// types, for the usage headers (vektemitDeclarations): each under its guard
+// macro, in declaration order; a guard given twice keeps its first text.
+void addCDeclaration(std::string_view guard, std::string_view text);
+
 // Global modifiers of the compilation (-m NAME[=VALUE]).
 void setGlobalModifier(std::string_view name, ModifierValue value = std::nullopt);
 

@@ -139,6 +139,9 @@ struct Compilation {
     // The first data item of each name, by class.
     std::unordered_map<const Entry *, std::unordered_map<const char *, Entry *>> dataByName;
 
+    std::vector<std::pair<std::string, std::string>> cDeclarations;  // guard, text
+    std::unordered_set<std::string> cDeclarationGuards;
+
     std::vector<Entry *> classes;
     std::vector<Entry *> methods;
     std::vector<Entry *> arguments;

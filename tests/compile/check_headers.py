@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""Compiles the headers vekc writes, as a class implementer and a client would.
+
+For every IDL input and every stub mode, writes the implementation header
+(xih) and the usage header (xh), then compiles
+  - an implementation file that defines each class's <Class>_Class_Source,
+    METHOD_MACROS and VARIABLE_MACROS, includes the implementation header and
+    defines every method procedure it declares; each body uses the class's
+    GetData macro, its parent call macros and its Begin/End macros where the
+    class has them;
+  - a client file in C that includes only the usage header and uses each
+    class's creation routine, class data and procedure types;
+the first as C++17 with g++ and clang++, the second as C11 with gcc and clang,
+each with -fsyntax-only and warnings as errors (docs/xh.md lists the three
+warnings that the implementation header's fixed text draws, which are off).
+
+  check_headers.py --vekc VEKC --runtime DIR [--m32] [--mode M]...
+                   [--drop-line TEXT] [--keep DIR] input.idl|directory...
+
+--drop-line removes every line of the implementation header that contains
+TEXT before it is compiled: a test shows with it that a broken table row
+fails the check. Exit status 0 when everything compiles, 1 otherwise.
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+MODES = {
+    "default": [],
+    "vekboot": ["-m", "vekboot"],
+    "notc": ["-m", "notc"],
+    "oidl": ["-m", "csc"],
+}
+
+CXX_COMPILERS = ["g++", "clang++"]
+C_COMPILERS = ["gcc", "clang"]
+# The implementation header's fixed text draws three warnings, which are
+# off: it binds string literals to "char *" (the method name and descriptor
+# strings), initializes only the first member of the class data structures
+# (and the general table's allocation rows only in part), and, where the
+# run time makes the stubs (vekboot), defines static redispatch and apply
+# stubs that nothing in the header names.
+CXX_FLAGS = ["-std=c++17", "-Wall", "-Wextra", "-Werror", "-Wno-write-strings",
+             "-Wno-missing-field-initializers", "-Wno-unused-function", "-fsyntax-only"]
+C_FLAGS = ["-std=c11", "-pedantic", "-Wall", "-Wextra", "-Werror", "-fsyntax-only"]
+
+IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+
+
+def parameter_name(declaration):
+    """The declared name of one parameter: "long v[10]" -> "v"."""
+    declaration = declaration.split("[", 1)[0]
+    names = IDENTIFIER.findall(declaration)
+    return names[-1] if names else None
+
+
+class Procedure:
+    def __init__(self, text):
+        # text: "VEK_Scope long VEKLINK sayHi(Hello *vekSelf,\n\t\tlong times)"
+        self.declaration = text
+        head, _, rest = text.partition("(")
+        self.name = IDENTIFIER.findall(head)[-1]
+        before = head[: head.rfind(self.name)]
+        before = before.replace("VEK_Scope", "", 1).replace("extern \"C\"", "")
+        self.return_type = before.replace("VEKLINK", "").strip()
+        parameters = rest[: rest.rfind(")")]
+        self.parameters = [p.strip() for p in parameters.split(",") if p.strip() not in ("", "void")]
+        self.parameter_names = [parameter_name(p) for p in self.parameters]
+        self.owner = None
+        if self.parameters and self.parameter_names[0] == "vekSelf":
+            self.owner = self.parameters[0].split("*")[0].strip()
+
+
+class Macros:
+    """The function-like and object-like macros the header defines."""
+
+    def __init__(self, text):
+        self.parameters = {}
+        for match in re.finditer(r"^\s*#\s*define\s+(\w+)(\(([^)]*)\))?", text, re.M):
+            params = match.group(3)
+            self.parameters[match.group(1)] = (
+                None if params is None else [p.strip() for p in params.split(",") if p.strip()])
+        self.text = text
+
+    def defined(self, name):
+        return name in self.parameters
+
+    def body_mentions(self, name, words):
+        match = re.search(r"^#define " + re.escape(name) + r"\b(.*?)(?<!\\)\n", self.text, re.M | re.S)
+        return match is not None and words in match.group(1)
+
+    def starting(self, prefix):
+        return sorted(name for name in self.parameters if name.startswith(prefix))
+
+
+def call(name, parameters):
+    return "%s(%s)" % (name, ", ".join(parameters))
+
+
+def implementation_file(stem, header):
+    """An implementation file for every class of the header."""
+    macros = Macros(header)
+    classes = re.findall(r"^#if \(defined\((\w+)_Class_Source\)", header, re.M)
+    lines = ["/* The implementation file of %s.xih, written by check_headers.py. */" % stem]
+    for cls in classes:
+        lines.append("#define %s_Class_Source" % cls)
+    lines += ["#define METHOD_MACROS", "#define VARIABLE_MACROS", '#include "%s.xih"' % stem, ""]
+
+    declarations = re.findall(r"^VEK_Scope [^;{]*\)(?=;)", header, re.M)
+    defined = set()
+    for text in declarations:
+        procedure = Procedure(text)
+        if procedure.name in defined:
+            continue
+        defined.add(procedure.name)
+        lines.append(procedure.declaration)
+        lines.append("{")
+        lines += body(procedure, macros)
+        lines.append("}")
+        lines.append("")
+    return "\n".join(lines) + "\n"
+
+
+def body(procedure, macros):
+    statements = ["    (void)%s;" % name for name in procedure.parameter_names if name]
+    cls, name = procedure.owner, procedure.name
+    available = set(procedure.parameter_names)
+
+    def calls(prefix):
+        for macro in macros.starting(prefix):
+            parameters = macros.parameters[macro]
+            if parameters is not None and set(parameters) <= available:
+                statements.append("    %s;" % call(macro, parameters))
+
+    if cls is not None:
+        kind = None
+        if macros.defined("%s_BeginInitializer_%s" % (cls, name)):
+            kind = ("vekInitCtrl", "%s_BeginInitializer_%s" % (cls, name), None, "%s_Init_" % cls)
+        elif name == "vekDestruct" and macros.defined("%s_BeginDestructor" % cls):
+            kind = ("vekDestructCtrl", "%s_BeginDestructor" % cls, "%s_EndDestructor" % cls, None)
+        elif name.startswith("vekDefault") and name.endswith("Assign") and \
+                macros.defined("%s_BeginAssignmentOp" % cls):
+            kind = ("vekAssignCtrl", "%s_BeginAssignmentOp" % cls, None, "%s_Assign_" % cls)
+        if kind is not None:
+            control, begin, end, ancestors = kind
+            statements.append("    %s globalCtrl;" % control)
+            statements.append("    vekBooleanVector myMask;")
+            if macros.body_mentions(begin, "vekThis"):
+                statements.append("    %sData *vekThis;" % cls)
+            statements.append("    %s;" % begin)
+            if ancestors:
+                calls(ancestors)
+            if end:
+                statements.append("    %s;" % end)
+            statements.append("    (void)myMask;")
+            if macros.body_mentions(begin, "vekThis"):
+                statements.append("    (void)vekThis;")
+        else:
+            if macros.defined("%sGetData" % cls) and "vekSelf" in available:
+                statements.append("    %sData *vekThis = %sGetData(vekSelf);" % (cls, cls))
+                statements.append("    (void)vekThis;")
+            for macro in ("%s_parents_%s" % (cls, name),):
+                if macros.defined(macro) and set(macros.parameters[macro] or []) <= available:
+                    statements.append("    (void)%s;" % call(macro, macros.parameters[macro]))
+            calls("%s_parent_" % cls)
+    if procedure.return_type != "void":
+        statements.append("    %s vekResult{};" % procedure.return_type)
+        statements.append("    return vekResult;")
+    return statements
+
+
+def client_file(stem, usage):
+    """A C file that uses every class of the usage header."""
+    lines = ["/* A client of %s.xh, written by check_headers.py. */" % stem, '#include "%s.xh"' % stem, ""]
+    for cls in re.findall(r"^#define (\w+)_MajorVersion ", usage, re.M):
+        meta = re.search(r"^(\w+) \*VEKLINK %sNewClass\(" % re.escape(cls), usage, re.M).group(1)
+        lines.append("void vekUse_%s(void);" % cls)
+        lines.append("void vekUse_%s(void)" % cls)
+        lines.append("{")
+        lines.append("    %s *cls = %sNewClass(%s_MajorVersion, %s_MinorVersion);" % (meta, cls, cls, cls))
+        lines.append("    %s *object = (%s *) 0;" % (cls, cls))
+        for typedef in re.findall(r"\*(vekTD_%s_\w+)\)" % re.escape(cls), usage):
+            lines.append("    %s %s_p = 0;" % (typedef, typedef))
+            lines.append("    (void)%s_p;" % typedef)
+        lines.append("    (void)cls;")
+        lines.append("    (void)object;")
+        lines.append("    (void)_%s;" % cls)
+        lines.append("    (void)%sCClassData.instanceDataToken;" % cls)
+        lines.append("}")
+        lines.append("")
+    return "\n".join(lines) + "\n"
+
+
+def run(command, cwd=None):
+    result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return result.returncode, result.stdout
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--vekc", required=True)
+    parser.add_argument("--runtime", required=True, help="the run-time headers' directory")
+    parser.add_argument("--m32", action="store_true", help="compile for the 32-bit target")
+    parser.add_argument("--mode", action="append", choices=sorted(MODES))
+    parser.add_argument("--drop-line", help="remove the implementation header's lines holding this text")
+    parser.add_argument("--keep", help="write the files into this directory and keep them")
+    parser.add_argument("inputs", nargs="+")
+    options = parser.parse_args()
+
+    modes = options.mode or list(MODES)
+    scratch = os.path.abspath(options.keep or tempfile.mkdtemp(prefix="vekc-compile."))
+    target = ["-m32"] if options.m32 else []
+    jobs = []
+    failures = []
+    dropped = 0
+    sources = []
+    for name in options.inputs:
+        if os.path.isdir(name):
+            sources += sorted(os.path.join(name, file) for file in os.listdir(name) if file.endswith(".idl"))
+        else:
+            sources.append(name)
+    for source in sources:
+        stem = os.path.splitext(os.path.basename(source))[0]
+        for mode in modes:
+            directory = os.path.join(scratch, "%s.%s" % (stem, mode))
+            os.makedirs(directory, exist_ok=True)
+            status, output = run([options.vekc, "-s", "xih", "-s", "xh", "-o", directory] + MODES[mode] + [source])
+            if status != 0:
+                failures.append("vekc failed on %s in mode %s:\n%s" % (source, mode, output))
+                continue
+            xih_path = os.path.join(directory, stem + ".xih")
+            with open(xih_path) as file:
+                header = file.read()
+            if options.drop_line:
+                kept = [line for line in header.splitlines(True) if options.drop_line not in line]
+                dropped += header.count("\n") - len(kept)
+                header = "".join(kept)
+                with open(xih_path, "w") as file:
+                    file.write(header)
+            with open(os.path.join(directory, stem + ".xh")) as file:
+                usage = file.read()
+            with open(os.path.join(directory, "impl.cpp"), "w") as file:
+                file.write(implementation_file(stem, header))
+            with open(os.path.join(directory, "client.c"), "w") as file:
+                file.write(client_file(stem, usage))
+            include = ["-I", directory, "-I", os.path.abspath(options.runtime)]
+            for compiler in CXX_COMPILERS:
+                jobs.append((source, mode, [compiler] + target + CXX_FLAGS + include + ["impl.cpp"], directory))
+            for compiler in C_COMPILERS:
+                jobs.append((source, mode, [compiler] + target + C_FLAGS + include + ["client.c"], directory))
+
+    if options.drop_line and dropped == 0:
+        failures.append("no line of the implementation headers holds %r" % options.drop_line)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        results = list(pool.map(lambda job: (job, run(job[2], cwd=job[3])), jobs))
+    for (source, mode, command, directory), (status, output) in results:
+        if status != 0:
+            failures.append("%s, mode %s: %s failed in %s:\n%s" % (
+                source, mode, " ".join(command), directory, output))
+
+    if not options.keep:
+        shutil.rmtree(scratch, ignore_errors=True)
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    if failures:
+        print("check_headers: %d of %d compilations failed" % (len(failures), len(jobs)), file=sys.stderr)
+        return 1
+    print("check_headers: %d compilations of %d inputs passed" % (len(jobs), len(sources)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,97 @@
+// The C text of each declaration the usage headers carry.
+#include "c_declarations.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "builder.h"
+
+namespace vekc::front {
+
+namespace {
+
+std::string typeGuard(const std::string &cName) { return "VEK_" + cName + "_type"; }
+
+std::string cLiteral(const std::string &text) {
+    std::string literal = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            literal += '\\';
+            literal += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\%03o", c);
+            literal += escaped;
+        } else {
+            literal += static_cast<char>(c);
+        }
+    }
+    return literal + "\"";
+}
+
+}  // namespace
+
+void CDeclarations::add(const syntax::Location &location, const std::string &guard, const std::string &text) {
+    for (const std::string &base : baseFiles_)
+        if (base == location.file) return;
+    addCDeclaration(guard, text);
+}
+
+void CDeclarations::interfaceType(const syntax::Location &location, const std::string &cName,
+                                  const std::string &parentType) {
+    add(location, typeGuard(cName), "typedef " + parentType + " " + cName + ";\n");
+}
+
+void CDeclarations::typeDefinition(const syntax::Location &location, const TypeInfo &type,
+                                   const std::string &cName, const std::string &bounds) {
+    add(location, typeGuard(cName), "typedef " + plainDeclaration(type, cName, bounds) + ";\n");
+}
+
+void CDeclarations::aggregate(const syntax::Location &location, const std::string &cName,
+                              const TypeInfo *discriminator, const std::vector<std::string> &fields) {
+    std::string text = "typedef struct " + cName + " {\n";
+    if (discriminator) {
+        text += "    " + plainDeclaration(*discriminator, "_d", "") + ";\n";
+        if (!fields.empty()) {
+            text += "    union {\n";
+            for (const std::string &field : fields) text += "        " + field + ";\n";
+            text += "    } _u;\n";
+        }
+    } else {
+        for (const std::string &field : fields) text += "    " + field + ";\n";
+        if (fields.empty()) text += "    char _reserved;  /* C has no empty structure */\n";
+    }
+    add(location, typeGuard(cName), text + "} " + cName + ";\n");
+}
+
+void CDeclarations::enumeration(const syntax::Location &location, const std::string &cName,
+                                const std::vector<std::string> &enumeratorCNames) {
+    std::string text = "typedef enum " + cName + " {";
+    for (std::size_t i = 0; i < enumeratorCNames.size(); ++i) text += (i == 0 ? "\n    " : ",\n    ") + enumeratorCNames[i];
+    add(location, typeGuard(cName), text + "\n} " + cName + ";\n");
+}
+
+void CDeclarations::constant(const syntax::Location &location, const std::string &cName,
+                             std::optional<long long> value, const syntax::Expression &expression) {
+    std::string text;
+    if (value) {
+        text = std::to_string(*value);
+        if (*value < INT_MIN || *value > INT_MAX) text += "LL";
+        if (*value < 0) text = "(" + text + ")";
+    } else if (expression.kind == syntax::Expression::Kind::string) {
+        text = cLiteral(expression.text);
+    } else if (expression.kind == syntax::Expression::Kind::floating) {
+        text = expression.text;
+    } else {
+        return;
+    }
+    add(location, typeGuard(cName), "#define " + cName + " " + text + "\n");
+}
+
+void CDeclarations::sequence(const syntax::Location &location, const TypeInfo &sequence, const TypeInfo &element) {
+    add(location, sequence.text + "_defined",
+        "typedef struct " + sequence.text + " {\n    unsigned long _maximum;\n    unsigned long _length;\n    " +
+            plainDeclaration(element, "*_buffer", "") + ";\n} " + sequence.text + ";\n");
+}
+
+}  // namespace vekc::front
