@@ -1,6 +1,7 @@
 #!/bin/sh
-# Regenerates the golden headers: tests/golden/<example>.<mode>.xih for every
-# examples/*.idl, in the four stub modes
+# Regenerates the golden headers: tests/golden/<example>.<mode>.xih (the
+# implementation header) and tests/golden/<example>.<mode>.xh (the usage
+# header) for every examples/*.idl, in the four stub modes
 #   default  (no modifier)   vekboot  (-m vekboot)
 #   notc     (-m notc)       oidl     (-m csc)
 #
@@ -48,32 +49,34 @@ expected=$scratch/expected.list
 for example in "$root"/examples/*.idl; do
     stem=$(basename "$example" .idl)
     for mode in default vekboot notc oidl; do
-        name=$stem.$mode.xih
-        echo "$name" >>"$expected"
-        # The examples are compiled from the checkout's root, as a user would.
-        # shellcheck disable=SC2046
-        if ! (cd "$root" && "$vekc" $(flagsOf "$mode") -o - "examples/$stem.idl") \
-            >"$scratch/$name" 2>"$scratch/$name.err"; then
-            echo "regen-golden: vekc failed on examples/$stem.idl in mode $mode:" >&2
-            cat "$scratch/$name.err" >&2
-            exit 1
-        fi
-        if $check; then
-            if [ ! -f "$golden/$name" ]; then
-                echo "missing golden header tests/golden/$name" >&2
-                stale=1
-            elif ! diff -u "$golden/$name" "$scratch/$name" >&2; then
-                echo "stale golden header tests/golden/$name" >&2
-                stale=1
+        for kind in xih xh; do
+            name=$stem.$mode.$kind
+            echo "$name" >>"$expected"
+            # The examples are compiled from the checkout's root, as a user would.
+            # shellcheck disable=SC2046
+            if ! (cd "$root" && "$vekc" -s "$kind" $(flagsOf "$mode") -o - "examples/$stem.idl") \
+                >"$scratch/$name" 2>"$scratch/$name.err"; then
+                echo "regen-golden: vekc -s $kind failed on examples/$stem.idl in mode $mode:" >&2
+                cat "$scratch/$name.err" >&2
+                exit 1
             fi
-        else
-            cp "$scratch/$name" "$golden/$name"
-        fi
+            if $check; then
+                if [ ! -f "$golden/$name" ]; then
+                    echo "missing golden header tests/golden/$name" >&2
+                    stale=1
+                elif ! diff -u "$golden/$name" "$scratch/$name" >&2; then
+                    echo "stale golden header tests/golden/$name" >&2
+                    stale=1
+                fi
+            else
+                cp "$scratch/$name" "$golden/$name"
+            fi
+        done
     done
 done
 
 # A golden header whose example is gone is stale too.
-for file in "$golden"/*.xih; do
+for file in "$golden"/*.xih "$golden"/*.xh; do
     [ -e "$file" ] || continue
     name=$(basename "$file")
     if ! grep -qxF "$name" "$expected"; then

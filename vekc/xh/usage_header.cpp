@@ -237,12 +237,14 @@ void writeSection(std::vector<Piece> &pieces, Entry *cls, int pass) {
         pieces.push_back({"", true});
         out.clear();
     }
+    // The compilation's declarations hold the class's type; the metaclass
+    // is the compiler's own, of its first parent's metaclass type.
+    if (pass == 1)
+        out += format("#ifndef VEK_%s_type\n#define VEK_%s_type\ntypedef %s %s;\n#endif\n", cls->name, cls->name,
+                      parentType(cls, pass).c_str(), cls->name);
     out += "\n";
     writeVersions(out, cls);
-    // The compilation's declarations hold the class's type already; the
-    // metaclass pass's type is the compiler's own.
-    out += format("#ifndef VEK_%s_type\n#define VEK_%s_type\ntypedef %s %s;\n#endif\n\n", cls->name, cls->name,
-                  parentType(cls, pass).c_str(), cls->name);
+    out += "\n";
     out += "VEK_BEGIN_C_DECLS\n\n";
     writeProcedureTypes(out, cls, pass, reintroduced);
     out += "\n";
