@@ -14,8 +14,12 @@ the first as C++17 with g++ and clang++, the second as C11 with gcc and clang,
 each with -fsyntax-only and warnings as errors (docs/xh.md lists the three
 warnings that the implementation header's fixed text draws, which are off).
 
-  check_headers.py --vekc VEKC --runtime DIR [--m32] [--mode M]...
-                   [--drop-line TEXT] [--keep DIR] input.idl|directory...
+  check_headers.py --vekc VEKC --runtime DIR [--m32] [--mode M]... [-I DIR]...
+                   [--implementation FILE] [--drop-line TEXT] [--keep DIR]
+                   input.idl|directory...
+
+--implementation compiles the given implementation file instead of the
+generated one (examples/hello.cpp, the one docs/using.md shows).
 
 --drop-line removes every line of the implementation header that contains
 TEXT before it is compiled: a test shows with it that a broken table row
@@ -207,6 +211,8 @@ def main():
     parser.add_argument("--runtime", required=True, help="the run-time headers' directory")
     parser.add_argument("--m32", action="store_true", help="compile for the 32-bit target")
     parser.add_argument("--mode", action="append", choices=sorted(MODES))
+    parser.add_argument("-I", dest="include", action="append", default=[], help="vekc's include path")
+    parser.add_argument("--implementation", help="compile this implementation file instead of a generated one")
     parser.add_argument("--drop-line", help="remove the implementation header's lines holding this text")
     parser.add_argument("--keep", help="write the files into this directory and keep them")
     parser.add_argument("inputs", nargs="+")
@@ -229,7 +235,9 @@ def main():
         for mode in modes:
             directory = os.path.join(scratch, "%s.%s" % (stem, mode))
             os.makedirs(directory, exist_ok=True)
-            status, output = run([options.vekc, "-s", "xih", "-s", "xh", "-o", directory] + MODES[mode] + [source])
+            includes = [argument for directory in options.include for argument in ("-I", directory)]
+            status, output = run([options.vekc, "-s", "xih", "-s", "xh", "-o", directory] + includes +
+                                 MODES[mode] + [source])
             if status != 0:
                 failures.append("vekc failed on %s in mode %s:\n%s" % (source, mode, output))
                 continue
@@ -245,7 +253,11 @@ def main():
             with open(os.path.join(directory, stem + ".xh")) as file:
                 usage = file.read()
             with open(os.path.join(directory, "impl.cpp"), "w") as file:
-                file.write(implementation_file(stem, header))
+                if options.implementation:
+                    with open(options.implementation) as given:
+                        file.write(given.read())
+                else:
+                    file.write(implementation_file(stem, header))
             with open(os.path.join(directory, "client.c"), "w") as file:
                 file.write(client_file(stem, usage))
             include = ["-I", directory, "-I", os.path.abspath(options.runtime)]

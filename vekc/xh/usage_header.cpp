@@ -180,10 +180,14 @@ void writeClassData(std::string &out, Entry *cls, int pass, const Reintroduced &
     for (uint32_t i = 0; i < reintroduced.size(); ++i)
         if (reintroduced[i] != nullptr && isNewMethod(reintroduced[i]) && belongsToPass(reintroduced[i], pass))
             add("vekMToken", reintroduced[i]->name);
-    for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next) {
-        const char *value = vektgetatt(cls, cell->entry->name);
-        if (value != nullptr && std::strstr(value, "migrate=") != nullptr) add("vekMToken", cell->entry->name);
-    }
+    // The metaclass inherits the class-object class's methods as well.
+    auto migrated = [&](Entry *method) {
+        const char *value = vektgetatt(cls, method->name);
+        if (value != nullptr && std::strstr(value, "migrate=") != nullptr) add("vekMToken", method->name);
+    };
+    for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next) migrated(cell->entry);
+    if (pass == 1 && vektvekcls != nullptr)
+        for (Entry *method = vektvekcls->methodList; method != nullptr; method = method->next) migrated(method);
     for (Entry *data = cls->dataList; data != nullptr; data = data->next)
         if (belongsToPass(data, pass) &&
             (vektgetAtt(data->modifierList, "public", 0) != nullptr ||

@@ -17,7 +17,7 @@ struct BuildOptions {
     bool oidl = false;
     // The base definitions: their C declarations come with the run-time
     // headers, so the usage headers do not repeat them.
-    std::vector<std::string> baseFiles;
+    std::vector<std::string> baseFiles = {};
 };
 
 struct BuildResult {
