@@ -11,7 +11,7 @@ For every IDL input and every stub mode, writes the implementation header
   - a client file in C that includes only the usage header and uses each
     class's creation routine, class data and procedure types;
 the first as C++17 with g++ and clang++, the second as C11 with gcc and clang,
-each with -fsyntax-only and warnings as errors (docs/xh.md lists the three
+each with -fsyntax-only and warnings as errors (docs/xh.md lists the four
 warnings that the implementation header's fixed text draws, which are off).
 
   check_headers.py --vekc VEKC --runtime DIR [--m32] [--mode M]... [-I DIR]...
@@ -43,14 +43,16 @@ MODES = {
 
 CXX_COMPILERS = ["g++", "clang++"]
 C_COMPILERS = ["gcc", "clang"]
-# The implementation header's fixed text draws three warnings, which are
+# The implementation header's fixed text draws four warnings, which are
 # off: it binds string literals to "char *" (the method name and descriptor
 # strings), initializes only the first member of the class data structures
-# (and the general table's allocation rows only in part), and, where the
-# run time makes the stubs (vekboot), defines static redispatch and apply
-# stubs that nothing in the header names.
+# (and the general table's allocation rows only in part), writes the rows
+# of four tables without braces, and, where the run time makes the stubs
+# (vekboot), defines static redispatch and apply stubs that nothing in the
+# header names.
 CXX_FLAGS = ["-std=c++17", "-Wall", "-Wextra", "-Werror", "-Wno-write-strings",
-             "-Wno-missing-field-initializers", "-Wno-unused-function", "-fsyntax-only"]
+             "-Wno-missing-field-initializers", "-Wno-missing-braces", "-Wno-unused-function",
+             "-fsyntax-only"]
 C_FLAGS = ["-std=c11", "-pedantic", "-Wall", "-Wextra", "-Werror", "-fsyntax-only"]
 
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
@@ -211,7 +213,8 @@ def main():
     parser.add_argument("--runtime", required=True, help="the run-time headers' directory")
     parser.add_argument("--m32", action="store_true", help="compile for the 32-bit target")
     parser.add_argument("--mode", action="append", choices=sorted(MODES))
-    parser.add_argument("-I", dest="include", action="append", default=[], help="vekc's include path")
+    parser.add_argument("-I", dest="include", action="append", default=[],
+                        help="vekc's include path; the usage headers of its IDL files are written too")
     parser.add_argument("--implementation", help="compile this implementation file instead of a generated one")
     parser.add_argument("--drop-line", help="remove the implementation header's lines holding this text")
     parser.add_argument("--keep", help="write the files into this directory and keep them")
@@ -238,6 +241,13 @@ def main():
             includes = [argument for directory in options.include for argument in ("-I", directory)]
             status, output = run([options.vekc, "-s", "xih", "-s", "xh", "-o", directory] + includes +
                                  MODES[mode] + [source])
+            # The usage headers of the files the input includes, as its
+            # parents' headers.
+            for included in options.include:
+                for name in sorted(os.listdir(included)):
+                    if name.endswith(".idl") and status == 0:
+                        status, output = run([options.vekc, "-s", "xh", "-o", directory] + includes + MODES[mode] +
+                                             [os.path.join(included, name)])
             if status != 0:
                 failures.append("vekc failed on %s in mode %s:\n%s" % (source, mode, output))
                 continue
