@@ -1,20 +1,10 @@
 // The class creation routine: it creates the parents and the explicit
 // metaclass, builds the class and fills the parent-method pointers.
-#include <cstring>
-
 #include "emitter.h"
 
 namespace derovod {
 
 namespace {
-
-Entry *parentClassOf(const Entry *parentReference) {
-    return static_cast<Entry *>(parentReference->fileOrType);
-}
-
-bool isCalledVek(const char *name, const char *lifecycleName) {
-    return name != nullptr && std::strcmp(name, lifecycleName) == 0;
-}
 
 void writeCreationCall(HeaderWriter &out, const char *className) {
     if (className == nullptr) className = "";
@@ -49,8 +39,8 @@ uint32_t writeParentCreationCalls(HeaderWriter &out, Entry *cls) {
 // among all the class's parents.
 void writeParentResolutions(HeaderWriter &out, Pass &pass, Entry *cls, const char *introducerName,
                             Entry *method) {
-    if (!meetsMacroCondition(method, pass) || isCalledVek(method->name, "vekInit") ||
-        isCalledVek(method->name, "vekUninit"))
+    if (!meetsMacroCondition(method, pass) || sameName(method->name, "vekInit") ||
+        sameName(method->name, "vekUninit"))
         return;
     std::string macroName = macroMethodName(method, pass);
     int position = 0;

@@ -136,6 +136,14 @@ inline bool isNewMethod(const Entry *method) {
     return method->kind == kindNewMethod && method->overriddenMethod == nullptr;
 }
 
+// The class entry a parent reference stands for.
+inline Entry *parentClassOf(const Entry *parentReference) {
+    return static_cast<Entry *>(parentReference->fileOrType);
+}
+// Whether two names are the same text. The compiler interns names, but
+// one that shares no strings is served as well.
+bool sameName(const char *a, const char *b);
+
 // A modifier's value, or null when the entry does not carry it.
 inline const char *modifier(Entry *entry, const char *name) { return vektgetatt(entry, name); }
 // A modifier given without a value reads as "\x01".

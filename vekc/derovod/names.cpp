@@ -129,6 +129,10 @@ bool belongsToPass(Entry *entry, int passNumber) {
     return carriesClass == passNumber;
 }
 
+bool sameName(const char *a, const char *b) {
+    return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
+}
+
 const char *classSourceFile(const Entry *cls) {
     if (cls != nullptr && cls->fileOrType != nullptr) return static_cast<const char *>(cls->fileOrType);
     return vektfilePath;

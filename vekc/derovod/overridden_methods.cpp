@@ -21,18 +21,8 @@ Entry *AncestorMethodList::find(const char *name) const {
 
 namespace {
 
-// Names are interned by the compiler; the texts are compared so that a
-// compiler that shares no strings is served as well.
-bool sameName(const char *a, const char *b) {
-    return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
-}
-
 const char *nameOf(const Entry *entry) {
     return entry != nullptr && entry->name != nullptr ? entry->name : "";
-}
-
-Entry *parentClassOf(const Entry *parentReference) {
-    return static_cast<Entry *>(parentReference->fileOrType);
 }
 
 // The class's reintroduced methods; an ancestor's are fetched once per pass

@@ -8,17 +8,7 @@ namespace derovod {
 
 namespace {
 
-// Names are interned by the compiler; the texts are compared so that a
-// compiler that shares no strings is served as well.
-bool sameName(const char *a, const char *b) {
-    return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
-}
-
 bool carriesInit(Entry *method) { return modifier(method, "init") != nullptr; }
-
-Entry *parentClassOf(Entry *parentReference) {
-    return static_cast<Entry *>(parentReference->fileOrType);
-}
 
 int parentCount(const Entry *cls) {
     int count = 0;
