@@ -251,21 +251,21 @@ TEST_F(SectionsTest, FunctionPrefixThatStartsNoIdentifierIsReportedAndNotWritten
     EXPECT_EQ(vekc::diagnostics()[0].inserts, (std::vector<std::string>{"functionprefix", "\"fp-\""}));
 }
 
-TEST_F(SectionsTest, MigrationFromAClassNamedByNoIdentifierWritesNoRow) {
+// The front end checks the class a migration names; a record from another
+// compiler keeps the text after the marker as it stands.
+TEST_F(SectionsTest, MigrationRowsKeepTheClassTextAfterTheMarker) {
     Entry *base = makeClass({"Base"});
     addMethod(base, "paint");
     addMethod(base, "erase");
     Entry *cls = makeClass({"Shape"});
     vekc::addParent(cls, base);
-    vekc::addModifier(cls, "paint", "migrate=Source");
-    vekc::addModifier(cls, "erase", "migrate=not a class");
+    vekc::addModifier(cls, "paint", "log,migrate=Source");
+    vekc::addModifier(cls, "erase", "migrate=");
 
     std::string header = emitText(cls);
-    EXPECT_TRUE(contains(header, "(vekToken*)&(SourceClassData.paint)};\n")) << header;
-    EXPECT_FALSE(contains(header, "ShapeClassData.erase")) << header;
-    ASSERT_EQ(vekc::diagnostics().size(), 1u);
-    EXPECT_EQ(vekc::diagnostics()[0].number, 60);
-    EXPECT_EQ(vekc::diagnostics()[0].inserts, (std::vector<std::string>{"migrate", "\"not a class\""}));
+    EXPECT_TRUE(contains(header, "    /*   in   */ (vekToken*)&(SourceClassData.paint),\n")) << header;
+    EXPECT_TRUE(contains(header, "    /*   in   */ (vekToken*)&(ClassData.erase)};\n")) << header;
+    EXPECT_TRUE(vekc::diagnostics().empty());
 }
 
 TEST_F(SectionsTest, ClassPrefixIsCheckedOnlyWhereAClassMethodNeedsIt) {

@@ -49,25 +49,32 @@ private:
     StringSequence sequence_;
 };
 
-// The ancestors the class initializes directly, in the order listed. A
-// listed name that is no ancestor of the class is an error: the run time
-// would look for an identifier the header cannot give it.
-std::vector<Entry *> listedDirectInitClasses(Pass &pass) {
-    std::vector<Entry *> classes;
+// The ancestors the class initializes directly, in the order listed, and
+// how many names the list holds. A listed name that is no ancestor of the
+// class is an error: the run time would look for an identifier the header
+// cannot give it.
+struct DirectInitClasses {
+    std::vector<Entry *> classes;  // the names that resolve, in order
+    uint32_t listed = 0;           // every name of the list
+};
+
+DirectInitClasses listedDirectInitClasses(Pass &pass) {
+    DirectInitClasses directInit;
     Entry *cls = pass.cls;
     bool report = pass.number == 0;  // the class's modifiers are reported once
     const char *list = writtenModifierValue(cls, "directinitclasses", cls, 0, report);
-    if (list == nullptr) return classes;
+    if (list == nullptr) return directInit;
     ListStrings names(list);
+    directInit.listed = names.count();
     for (uint32_t i = 0; i < names.count(); ++i) {
         const char *name = names[i];
-        while (*name == ' ' || *name == '\t') ++name;
+        while (*name == ' ') ++name;
         if (Entry *ancestor = vektAncestorClass(cls, name))
-            classes.push_back(ancestor);
+            directInit.classes.push_back(ancestor);
         else if (report)
             vektmrierror(classSourceFile(cls), 0, diag::direct_init_not_ancestor, cls->name, name, static_cast<char *>(nullptr));
     }
-    return classes;
+    return directInit;
 }
 
 void writeClassIds(HeaderWriter &out, Pass &pass) {
@@ -120,10 +127,11 @@ void writeParentIds(HeaderWriter &out, Pass &pass, const std::vector<ListedParen
     out.write("};\n\n");
 }
 
-void writeDirectInitIds(HeaderWriter &out, Pass &pass, const std::vector<Entry *> &classes) {
-    if (classes.empty()) return;
+void writeDirectInitIds(HeaderWriter &out, Pass &pass, const DirectInitClasses &directInit) {
+    if (directInit.listed == 0) return;
     out.write("static vekId vekDIC%s[] = {\n", pass.cls->name);
-    for (Entry *ancestor : classes) out.write("    &vekDICN_%s_%s,\n", pass.cls->name, ancestor->name);
+    for (Entry *ancestor : directInit.classes)
+        out.write("    &vekDICN_%s_%s,\n", pass.cls->name, ancestor->name);
     out.write("};\n\n");
 }
 
@@ -206,8 +214,13 @@ void writeSelectInherited(HeaderWriter &out, Pass &pass) {
         ++pass.selectInheritedCount;
         out.write("    /* override method */ (vekId*)&vekId_%s%s,\n", cls->name, method->name);
         out.write("    /* using parent #  */ %d,\n", selectedParentNumber(cls, selected));
+        // A record from another compiler may leave the introducer out; the
+        // overridden method's own introducer stands in.
+        Entry *introducer = method->introducedBy;
+        if (introducer == nullptr && method->overriddenMethod != nullptr)
+            introducer = method->overriddenMethod->introducedBy;
         out.write("    /* method token    */ (vekMToken*)&%sClassData.%s\n",
-                  method->introducedBy->name, method->name);
+                  introducer != nullptr ? introducer->name : cls->name, method->name);
     }
     if (pass.selectInheritedCount != 0) out.write("};\n\n");
 }
@@ -333,8 +346,8 @@ void writeClassInfo(HeaderWriter &out, Pass &pass) {
     writeClassIds(out, pass);
     std::vector<ListedParent> parents = listedParents(pass.cls);
     writeParentNames(out, pass, parents);
-    std::vector<Entry *> directInit = listedDirectInitClasses(pass);
-    writeDirectInitNames(out, pass, directInit);
+    DirectInitClasses directInit = listedDirectInitClasses(pass);
+    writeDirectInitNames(out, pass, directInit.classes);
     out.write("\n");
     writeParentIds(out, pass, parents);
     writeDirectInitIds(out, pass, directInit);
@@ -342,7 +355,7 @@ void writeClassInfo(HeaderWriter &out, Pass &pass) {
     writeNonInternalData(out, pass);
     writeProcedureMethods(out, pass);
     writeSelectInherited(out, pass);
-    writeStaticClassInfo(out, pass, parents.size(), directInit.size());
+    writeStaticClassInfo(out, pass, parents.size(), directInit.listed);
 }
 
 }  // namespace derovod

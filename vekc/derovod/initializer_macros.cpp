@@ -297,7 +297,7 @@ DirectInitClassList directInitClasses(Pass &pass) {
     ancestors.reserve(names.count);
     for (uint32_t i = 0; i < names.count; ++i) {
         const char *name = names.items[i] != nullptr ? names.items[i] : "";
-        while (*name == ' ' || *name == '\t') ++name;
+        while (*name == ' ') ++name;
         ancestors.push_back(vektAncestorClass(pass.cls, name));
     }
     if (names.count != 0) vektsmfree(names.items, 0);

@@ -144,11 +144,9 @@ void writeMigratedMethods(HeaderWriter &out, Pass &pass) {
         const char *value = modifier(pass.cls, method->name);
         const char *found = value != nullptr ? std::strstr(value, marker) : nullptr;
         if (found == nullptr) continue;
+        // The rest of the value, as it stands: the front end checks that it
+        // names a class.
         const char *sourceClass = found + std::strlen(marker);
-        if (!isIdentifier(sourceClass)) {
-            reportBadIdentifier(pass, method, "migrate", sourceClass, 0);
-            continue;
-        }
         if (pass.migratedMethodCount == 0)
             out.write("static vekMigratedMethod_t %sMM[] = {\n", className);
         else

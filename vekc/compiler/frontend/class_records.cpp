@@ -474,12 +474,17 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
             apply(override);
             return;
         }
-        // A class modifier named after the method: "migrate=Other".
+        // A class modifier named after the method: "migrate=Other". The
+        // emitter takes the class after the marker up to the end of the
+        // value, so the migration comes last ("log,migrate=Other").
         std::string value;
-        for (const Modifier &modifier : item.modifiers) {
-            if (!value.empty()) value += ",";
-            value += modifier.name;
-            if (modifier.value) value += "=" + *modifier.value;
+        for (bool migration : {false, true}) {
+            for (const Modifier &modifier : item.modifiers) {
+                if ((modifier.name == "migrate") != migration) continue;
+                if (!value.empty()) value += ",";
+                value += modifier.name;
+                if (modifier.value) value += "=" + *modifier.value;
+            }
         }
         for (const Modifier &modifier : item.modifiers)
             if (modifier.name == "migrate" && (!modifier.value || modifier.value->empty()))
