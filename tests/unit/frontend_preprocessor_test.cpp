@@ -240,7 +240,7 @@ TEST_F(PreprocessorTest, IncludeSearchOrder) {
     }
     vekc::resetCompilation();
     run("\n#include <w.idl>\n#include \"missing.idl\"\n", options);
-    EXPECT_EQ(reported(), "main.idl:2:1:101 main.idl:3:1:101");
+    EXPECT_EQ(reported(), "main.idl:2:10:101 main.idl:3:10:101");
     ASSERT_EQ(vekc::diagnostics().size(), 2u);
     EXPECT_EQ(vekc::diagnostics()[1].text, "cannot find include file \"missing.idl\"");
 }
@@ -295,7 +295,7 @@ TEST_F(PreprocessorTest, IncludeCyclesShowTheChain) {
     write("b.idl", "b\n#include \"a.idl\"\n");
     write("self.idl", "#include \"self.idl\"\n");
     run("#include \"a.idl\"\n#include \"self.idl\"\n");
-    EXPECT_EQ(reported(), "b.idl:2:1:103 self.idl:1:1:103");
+    EXPECT_EQ(reported(), "b.idl:2:10:103 self.idl:1:10:103");
     ASSERT_EQ(vekc::diagnostics().size(), 2u);
     const std::string &d = directory_;
     EXPECT_EQ(vekc::diagnostics()[0].text,
@@ -320,7 +320,7 @@ TEST_F(PreprocessorTest, IncludeDepthLimit) {
         vekc::resetCompilation();
         chain(files);
         EXPECT_EQ(texts(run("#include \"f1.idl\"\n")), "") << files;
-        EXPECT_EQ(reported(), "f200.idl:1:1:102") << files;
+        EXPECT_EQ(reported(), "f200.idl:1:10:102") << files;
     }
 }
 

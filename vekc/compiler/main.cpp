@@ -49,6 +49,17 @@ constexpr const char *helpText =
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
+    "Diagnostics:\n"
+    "  --error-limit=N   stop after N errors (default 20; 0: no limit)\n"
+    "  -Werror           treat warnings as errors\n"
+    "  -w                report no warnings\n"
+    "  -Wno-N            report no warning numbered N\n"
+    "  --color[=WHEN]    colour the reports: auto (default: on a terminal,\n"
+    "                    unless NO_COLOR is set), always or never\n"
+    "  --diagnostics-format=FORMAT\n"
+    "                    text (default), json (one object per line) or sarif\n"
+    "  --no-source-lines do not show the source line and caret under a report\n"
+    "\n"
     "Environment:\n"
     "  VEKC_INCLUDE      colon-separated include directories, after the -I ones\n"
     "  VEKC_EMITTER_DIR  where the emitter libraries are (default: beside vekc)\n"
@@ -69,14 +80,74 @@ struct CommandOptions {
     std::vector<std::string> inputs;
 };
 
-struct UsageError {
-    int number;
-    std::string insert;
-};
-
+// Errors of the command itself go through the diagnostics engine too, so
+// that every output format carries them.
 void printCommandError(vekc::diag::Number number, const std::vector<std::string> &inserts) {
-    std::fprintf(stderr, "vekc: error: %s [%d]\n", vekc::diagnosticText(number, inserts).c_str(),
-                 number);
+    vekc::report(vekc::Severity::error, "", 0, 0, number, inserts);
+}
+
+void suggestHelp() {
+    if (vekc::diagnosticOptions().format == vekc::DiagnosticFormat::text)
+        std::fputs("Try 'vekc --help' for more information.\n", stderr);
+}
+
+// A value of one of the named choices; false (reported) for another.
+template <typename Choice>
+bool pickChoice(const std::string &value, const std::string &option,
+                std::initializer_list<std::pair<const char *, Choice>> choices, const char *expected,
+                Choice &picked) {
+    for (const auto &[name, choice] : choices) {
+        if (value == name) {
+            picked = choice;
+            return true;
+        }
+    }
+    printCommandError(vekc::diag::bad_option_value, {value, option, expected});
+    return false;
+}
+
+// The options of the diagnostics engine. Returns false when `argument` is
+// none of them; `valid` is false when its value is not valid (reported).
+bool parseDiagnosticOption(const std::string &argument, bool &valid) {
+    vekc::DiagnosticOptions options = vekc::diagnosticOptions();
+    valid = true;
+    auto valueAfter = [&](std::string_view prefix) { return argument.substr(prefix.size()); };
+    auto isNumber = [](const std::string &text) {
+        return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (argument == "-Werror") {
+        options.warningsAsErrors = true;
+    } else if (argument == "-w") {
+        options.noWarnings = true;
+    } else if (argument == "--no-source-lines") {
+        options.sourceLines = false;
+    } else if (argument.starts_with("-Wno-")) {
+        std::string number = valueAfter("-Wno-");
+        valid = isNumber(number) && *vekc::diagnosticName(std::stoi(number)) != '\0';
+        if (valid) options.disabledWarnings.push_back(std::stoi(number));
+        else printCommandError(vekc::diag::bad_option_value, {number, "-Wno-", "a catalogue number"});
+    } else if (argument.starts_with("--error-limit=")) {
+        std::string limit = valueAfter("--error-limit=");
+        valid = isNumber(limit);
+        if (valid) options.errorLimit = std::stoi(limit);
+        else printCommandError(vekc::diag::bad_option_value, {limit, "--error-limit", "a number (0: no limit)"});
+    } else if (argument == "--color" || argument.starts_with("--color=")) {
+        using vekc::ColorChoice;
+        std::string when = argument == "--color" ? "always" : valueAfter("--color=");
+        valid = pickChoice(when, "--color",
+                           {{"auto", ColorChoice::automatic}, {"always", ColorChoice::always}, {"never", ColorChoice::never}},
+                           "auto, always or never", options.color);
+    } else if (argument.starts_with("--diagnostics-format=")) {
+        using vekc::DiagnosticFormat;
+        valid = pickChoice(valueAfter("--diagnostics-format="), "--diagnostics-format",
+                           {{"text", DiagnosticFormat::text}, {"json", DiagnosticFormat::json},
+                            {"sarif", DiagnosticFormat::sarif}},
+                           "text, json or sarif", options.format);
+    } else {
+        return false;
+    }
+    vekc::setDiagnosticOptions(options);
+    return true;
 }
 
 NameValue splitNameValue(const std::string &text) {
@@ -123,10 +194,15 @@ int parseArguments(int argc, char **argv, CommandOptions &options) {
             std::fputs(versionText, stdout);
             return -1;
         }
+        bool valid = true;
+        if (parseDiagnosticOption(argument, valid)) {
+            if (!valid) return 2;
+            continue;
+        }
         char letter = argument.size() == 2 || argument[1] != '-' ? argument[1] : 0;
         if (std::strchr("smIDUoM", letter) == nullptr || letter == 0) {
             printCommandError(vekc::diag::unknown_option, {argument});
-            std::fputs("Try 'vekc --help' for more information.\n", stderr);
+            suggestHelp();
             return 2;
         }
         std::string value;
@@ -136,7 +212,7 @@ int parseArguments(int argc, char **argv, CommandOptions &options) {
             value = argv[++i];
         } else {
             printCommandError(vekc::diag::option_needs_argument, {argument});
-            std::fputs("Try 'vekc --help' for more information.\n", stderr);
+            suggestHelp();
             return 2;
         }
         switch (letter) {
@@ -154,7 +230,7 @@ int parseArguments(int argc, char **argv, CommandOptions &options) {
                 options.modifiers.push_back(splitNameValue(value));
                 if (options.modifiers.back().first.empty()) {
                     printCommandError(vekc::diag::option_needs_modifier_name, {"-m"});
-                    std::fputs("Try 'vekc --help' for more information.\n", stderr);
+                    suggestHelp();
                     return 2;
                 }
                 break;
@@ -172,7 +248,7 @@ int parseArguments(int argc, char **argv, CommandOptions &options) {
     }
     if (options.inputs.empty()) {
         printCommandError(vekc::diag::no_input_file, {});
-        std::fputs("Try 'vekc --help' for more information.\n", stderr);
+        suggestHelp();
         return 2;
     }
     return 0;
@@ -375,9 +451,7 @@ int finishStandardOutput() {
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int runCommand(int argc, char **argv) {
     CommandOptions options;
     if (int status = parseArguments(argc, argv, options); status != 0) {
         return status < 0 ? finishStandardOutput() : status;
@@ -413,4 +487,13 @@ int main(int argc, char **argv) {
     }
     std::fflush(stdout);
     return allClean ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    int status = runCommand(argc, argv);
+    // A SARIF log is written whole at the end, whatever ended the run.
+    vekc::finishDiagnostics();
+    return status;
 }

@@ -142,7 +142,7 @@ std::vector<Entry *> visibleMethodsOfParent(Pass &pass, Entry *parentClass) {
             continue;
         }
         if (!mayBeReintroduced(method))
-            vektmrierror(vektfilePath, again->second->line, 35, nameOf(again->second), nameOf(cls),
+            vektmrierror(vektfilePath, again->second->line, diag::inherited_twice, nameOf(again->second), nameOf(cls),
                          nameOf(method->introducedBy), static_cast<char *>(nullptr));
     }
     return result;
@@ -157,7 +157,7 @@ void addAncestorMethod(Pass &pass, Entry *method) {
     if (listed == nullptr || listed->introducedBy == method->introducedBy || !conflictCheckIsOn())
         return;
     std::string qualified = formatText("%s::%s", pass.currentClassName != nullptr ? pass.currentClassName : "", nameOf(method));
-    vektmrierror(vektfilePath, method->line, 35, qualified.c_str(), nameOf(listed->introducedBy),
+    vektmrierror(vektfilePath, method->line, diag::inherited_twice, qualified.c_str(), nameOf(listed->introducedBy),
                  nameOf(method->introducedBy), static_cast<char *>(nullptr));
 }
 
@@ -224,7 +224,7 @@ Entry *inheritedDeclaration(Pass &pass, Entry *method) {
     if (Entry *listed = pass.ancestors.find(method->name)) return listed;
     Entry *overridden = method->overriddenMethod;
     if (overridden != nullptr && overridden->introducedBy != nullptr) return overridden;
-    vektmriinternal(classSourceFile(pass.cls), method->line, 25, pass.cls->name, nameOf(method),
+    vektmriinternal(classSourceFile(pass.cls), method->line, diag::override_without_parent_method, pass.cls->name, nameOf(method),
                     static_cast<char *>(nullptr));
     return nullptr;
 }
@@ -244,7 +244,7 @@ void writeOverriddenMethod(HeaderWriter &out, Pass &pass, ServiceBuffer &buffer,
 
     if (modifier(inherited, "procedure") != nullptr || modifier(inherited, "nonstatic") != nullptr ||
         modifier(inherited, "nonstaticaccessors") != nullptr) {
-        vektmrierror(classSourceFile(cls), method->line, 26, methodName, static_cast<char *>(nullptr));
+        vektmrierror(classSourceFile(cls), method->line, diag::procedure_overridden, methodName, static_cast<char *>(nullptr));
         return;
     }
 

@@ -186,7 +186,7 @@ void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const c
     }
 
     if (!foundInAParent) {
-        vektmriinternal(classSourceFile(cls), method->line, 25, className, methodName,
+        vektmriinternal(classSourceFile(cls), method->line, diag::override_without_parent_method, className, methodName,
                         static_cast<char *>(nullptr));
         return;
     }

@@ -184,7 +184,8 @@ Entry *ClassRecords::classObjectMethod(const ImplementationItem &item, std::stri
 
 bool ClassRecords::claimMethodName(ClassInfo &info, const std::string &name, const Location &location) {
     if (auto found = info.methodLocations.find(name); found != info.methodLocations.end()) {
-        reportError(location, diag::already_defined, {name, where(found->second)});
+        reportError(location, diag::already_defined, {name, where(found->second)},
+                    {noteAt(found->second, diag::note_first_defined, {name})});
         return false;
     }
     info.methodLocations.emplace(name, location);
@@ -230,7 +231,8 @@ void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation)
         const Declarator &declarator = parameter.declarator;
         auto [position, added] = argumentNames.emplace(declarator.name, declarator.location);
         if (!added) {
-            reportError(declarator.location, diag::member_twice, {declarator.name, operation.name, where(position->second)});
+            reportError(declarator.location, diag::member_twice, {declarator.name, operation.name, where(position->second)},
+                        {noteAt(position->second, diag::note_first_defined, {declarator.name})});
             ok = false;
         }
         auto type = types_.resolve(*parameter.type, info.scope);
@@ -279,7 +281,8 @@ void ClassRecords::buildAttribute(ClassInfo &info, const Declaration &attribute)
     for (const Declarator &declarator : attribute.declarators) {
         const std::string &name = declarator.name;
         if (auto found = info.attributes.find(name); found != info.attributes.end()) {
-            reportError(declarator.location, diag::already_defined, {name, where(found->second.location)});
+            reportError(declarator.location, diag::already_defined, {name, where(found->second.location)},
+                        {noteAt(found->second.location, diag::note_first_defined, {name})});
             continue;
         }
         AttributeInfo &attributeInfo = info.attributes[name];
@@ -306,7 +309,8 @@ void ClassRecords::buildAttribute(ClassInfo &info, const Declaration &attribute)
 Entry *ClassRecords::newData(ClassInfo &info, const std::string &name, const std::string &declaration,
                              const TypeInfo &type, const Location &location, const std::string &attribute) {
     if (auto found = info.dataByName.find(name); found != info.dataByName.end()) {
-        reportError(location, diag::already_defined, {name, where(info.data[found->second].location)});
+        reportError(location, diag::already_defined, {name, where(info.data[found->second].location)},
+                    {noteAt(info.data[found->second].location, diag::note_first_defined, {name})});
         return nullptr;
     }
     Entry *data = addData(info.entry, intern(name), intern(declaration), typeHandle(type));
@@ -342,7 +346,8 @@ void ClassRecords::buildImplementation(ClassInfo &info, const Declaration &imple
             case Kind::data: break;
             case Kind::releaseOrder:
                 if (releaseOrder) {
-                    reportError(item.location, diag::already_defined, {"releaseorder", where(releaseOrder->location)});
+                    reportError(item.location, diag::already_defined, {"releaseorder", where(releaseOrder->location)},
+                                {noteAt(releaseOrder->location, diag::note_first_defined, {"releaseorder"})});
                 } else {
                     releaseOrder = &item;
                     buildReleaseOrder(info, item, namedData);

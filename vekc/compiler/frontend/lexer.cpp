@@ -253,8 +253,9 @@ bool Lexer::nextOnLine(Token &token) {
 
 bool Lexer::nextByteIs(char c) const { return !atEnd() && peek() == c; }
 
-bool Lexer::headerName(std::string &name, bool &angled) {
+bool Lexer::headerName(std::string &name, bool &angled, SourceLocation &at) {
     skipBlanks(false);
+    at = here();
     char opening = peek();
     if (atEnd() || (opening != '"' && opening != '<')) return false;
     angled = opening == '<';

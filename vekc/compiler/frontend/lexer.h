@@ -28,8 +28,8 @@ public:
     // True when the next byte, with no blank before it, is `c`.
     bool nextByteIs(char c) const;
     // The file name of an #include line: "f" or <f>, read raw (no escapes).
-    // False when the line holds neither form.
-    bool headerName(std::string &name, bool &angled);
+    // False when the line holds neither form. `at` is where the name starts.
+    bool headerName(std::string &name, bool &angled, SourceLocation &at);
     // The rest of the current line as written, blanks trimmed at both ends.
     std::string restOfLine();
     // Skips the rest of the current line and its line end. Comments that

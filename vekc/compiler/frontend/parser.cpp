@@ -837,10 +837,11 @@ std::string syntax::ScopedName::text() const {
     return joined;
 }
 
-void reportError(const Location &location, diag::Number number, const std::vector<std::string> &inserts) {
+void reportError(const Location &location, diag::Number number, const std::vector<std::string> &inserts,
+                 std::vector<vekc::Note> notes, int length) {
     if (tooManyErrors()) return;
-    vekc::report(vekc::Severity::error, location.file, location.line, location.column, number,
-                 inserts);
+    vekc::report(vekc::Severity::error, location.file, location.line, location.column, number, inserts,
+                 std::move(notes), length);
 }
 
 TranslationUnit parse(std::vector<Token> &tokens) {

@@ -21,7 +21,8 @@ using vekc::tooManyErrors;
 
 // Reports an error of the front end unless the run has stopped reporting.
 void reportError(const syntax::Location &location, diag::Number number,
-                 const std::vector<std::string> &inserts);
+                 const std::vector<std::string> &inserts, std::vector<vekc::Note> notes = {},
+                 int length = vekc::tokenAtPlace);
 
 // The tokens end with one endOfFile token. The parser may split a ">>"
 // token into two ">" (sequence<sequence<long>>).

@@ -48,7 +48,8 @@ struct Conditional {
 
 struct OpenFile {
     std::string path;
-    std::string identity;  // device and inode: one file under any name
+    std::string identity;        // device and inode: one file under any name
+    SourceLocation includedAt;  // the #include's file name; none for a top-level file
 };
 
 bool readFile(const std::string &path, std::string &contents, std::string &reason) {
@@ -103,6 +104,12 @@ std::string describeLocation(const SourceLocation &where) {
     if (where.line == 0) return where.file;
     return std::string(where.file) + ":" + std::to_string(where.line) + ":" +
            std::to_string(where.column);
+}
+
+// The note at a macro's previous definition; none for one from the command line.
+std::vector<vekc::Note> previousDefinition(const SourceLocation &where, const std::string &name) {
+    if (where.line == 0) return {};
+    return {{{where.file, where.line, where.column}, diag::note_previous_macro, {name}}};
 }
 
 void error(const SourceLocation &where, diag::Number number, const std::vector<std::string> &inserts) {
@@ -452,19 +459,31 @@ private:
         return std::nullopt;
     }
 
+    static vekc::Note includedHere(const SourceLocation &where, const std::string &path) {
+        return {{where.file, where.line, where.column}, diag::note_included_here, {path}};
+    }
+
+    // `where` is the file name of the #include line.
     void include(const std::string &name, bool angled, const SourceLocation &where) {
+        headerNameLength_ = static_cast<int>(name.size()) + 2;
         std::optional<std::string> path = findInclude(name, angled);
         if (!path) {
-            error(where, diag::include_not_found, {name});
+            vekc::report(vekc::Severity::error, where.file, where.line, where.column, diag::include_not_found,
+                         {name}, {}, headerNameLength_);
             return;
         }
         std::string identity = fileIdentity(*path);
         for (std::size_t i = 0; i < includeStack_.size(); ++i) {
             if (includeStack_[i].identity != identity) continue;
             std::string chain;
-            for (std::size_t j = i; j < includeStack_.size(); ++j) chain += includeStack_[j].path + " -> ";
+            std::vector<vekc::Note> steps;  // each #include of the cycle, outermost first
+            for (std::size_t j = i; j < includeStack_.size(); ++j) {
+                chain += includeStack_[j].path + " -> ";
+                if (j > i) steps.push_back(includedHere(includeStack_[j].includedAt, includeStack_[j].path));
+            }
             chain += *path;
-            error(where, diag::include_cycle, {chain});
+            vekc::report(vekc::Severity::error, where.file, where.line, where.column, diag::include_cycle, {chain},
+                         std::move(steps), headerNameLength_);
             return;
         }
         if (onceFiles_.count(identity)) return;
@@ -480,13 +499,15 @@ private:
             return;
         }
         noteRead(*path);
-        processFile(*path, contents, false, identity);
+        vekc::noteInclusion(*path, {where.file, where.line, where.column});
+        processFile(*path, contents, false, identity, where);
     }
 
     void processFile(const std::string &path, const std::string &contents, bool isMain,
-                     std::string identity = {}) {
-        includeStack_.push_back({path, identity.empty() ? fileIdentity(path) : std::move(identity)});
-        Lexer lexer(intern(path), contents, isMain);
+                     std::string identity = {}, SourceLocation includedAt = {}) {
+        includeStack_.push_back({path, identity.empty() ? fileIdentity(path) : std::move(identity), includedAt});
+        // The engine keeps the text, so that reports can show their lines.
+        Lexer lexer(intern(path), vekc::keepSource(path, contents), isMain);
         // A token takes at least three bytes of source in practice, so the
         // token list grows once per file instead of doubling its way up.
         result_.tokens.reserve(result_.tokens.size() + contents.size() / 3);
@@ -550,11 +571,12 @@ private:
         } else if (isName && word == "include") {
             std::string file;
             bool angled = false;
-            if (!lexer.headerName(file, angled) || file.empty()) {
+            SourceLocation fileName;
+            if (!lexer.headerName(file, angled, fileName) || file.empty()) {
                 error(hash, diag::include_syntax, {});
             } else {
                 lexer.skipLine();
-                include(file, angled, hash);
+                include(file, angled, fileName);
                 return;
             }
         } else if (isName && word == "define") {
@@ -690,7 +712,8 @@ private:
         if (existing != macros_.end() && !sameTokens(existing->second.body, macro.body)) {
             vekc::report(vekc::Severity::warning, name.location.file, name.location.line,
                          name.location.column, diag::macro_redefined,
-                         {name.text, describeLocation(existing->second.where)});
+                         {name.text, describeLocation(existing->second.where)},
+                         previousDefinition(existing->second.where, name.text));
         }
         macros_[name.text] = std::move(macro);
     }
@@ -716,6 +739,9 @@ private:
             error(hash, diag::line_number_too_large, {number.text, largest});
             return;
         }
+        // The lines no longer match the locations: reports show no source.
+        vekc::forgetSourceLines(hash.file);
+        if (hasFile) vekc::forgetSourceLines(file.text);
         lexer.renumber(std::stoi(digits), hasFile ? intern(file.text) : nullptr, hash);
     }
 
@@ -725,6 +751,7 @@ private:
     std::unordered_map<std::string, Macro> macros_;
     std::vector<Conditional> conditionals_;
     std::vector<OpenFile> includeStack_;
+    int headerNameLength_ = 0;  // of the #include being read, quotes included
     std::unordered_set<std::string> onceFiles_;
     SourceLocation endOfMain_;
 };

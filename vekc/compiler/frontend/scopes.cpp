@@ -9,6 +9,10 @@ namespace vekc::front {
 
 using namespace syntax;
 
+vekc::Note noteAt(const Location &location, diag::Number number, std::vector<std::string> inserts) {
+    return {{location.file, location.line, location.column}, number, std::move(inserts)};
+}
+
 std::string where(const Location &location) {
     return std::string(location.file) + ":" + std::to_string(location.line) + ":" +
            std::to_string(location.column);
@@ -70,7 +74,8 @@ Symbol *Scopes::reusableSymbol(Scope *scope, const std::string &name, Symbol::Ki
     auto found = scope->names.find(name);
     if (found == scope->names.end()) return nullptr;
     if (found->second->kind != reusable) {
-        reportError(location, diag::already_defined, {name, where(found->second->location)});
+        reportError(location, diag::already_defined, {name, where(found->second->location)},
+                    {noteAt(found->second->location, diag::note_first_defined, {name})});
         clash = true;
         return nullptr;
     }
@@ -80,7 +85,8 @@ Symbol *Scopes::reusableSymbol(Scope *scope, const std::string &name, Symbol::Ki
 bool Scopes::declare(Scope *scope, Symbol *symbol) {
     auto [position, added] = scope->names.emplace(symbol->name, symbol);
     if (!added) {
-        reportError(symbol->location, diag::already_defined, {symbol->name, where(position->second->location)});
+        reportError(symbol->location, diag::already_defined, {symbol->name, where(position->second->location)},
+                    {noteAt(position->second->location, diag::note_first_defined, {symbol->name})});
         return false;
     }
     return true;

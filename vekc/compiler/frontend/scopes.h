@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "session.h"
 #include "syntax.h"
 #include "type_layout.h"
 
@@ -49,6 +50,8 @@ struct Scope {
 
 // "file:line:col", as diagnostics name an earlier place.
 std::string where(const syntax::Location &location);
+// A note at an earlier place: the first definition of a duplicate, say.
+vekc::Note noteAt(const syntax::Location &location, diag::Number number, std::vector<std::string> inserts);
 std::string joined(const std::vector<std::string> &parts, const char *separator);
 
 class Scopes {

@@ -202,7 +202,8 @@ private:
         for (const Member &member : declaration.members) {
             if (member.isDefaultCase) {
                 if (defaultLabel) {
-                    reportError(member.location, diag::case_label_twice, {"default", declaration.name, where(*defaultLabel)});
+                    reportError(member.location, diag::case_label_twice, {"default", declaration.name, where(*defaultLabel)},
+                                {noteAt(*defaultLabel, diag::note_first_label, {"default"})});
                 } else {
                     defaultLabel = member.location;
                 }
@@ -215,14 +216,16 @@ private:
                 if (!added) {
                     std::string text =
                         label->kind == Expression::Kind::name ? label->name.text() : std::to_string(*value);
-                    reportError(label->location, diag::case_label_twice, {text, declaration.name, where(position->second)});
+                    reportError(label->location, diag::case_label_twice, {text, declaration.name, where(position->second)},
+                                {noteAt(position->second, diag::note_first_label, {text})});
                 }
             }
             auto type = types_.resolve(*member.type, scope);
             for (const Declarator &declarator : member.declarators) {
                 auto [position, added] = memberNames.emplace(declarator.name, declarator.location);
                 if (!added) {
-                    reportError(declarator.location, diag::member_twice, {declarator.name, declaration.name, where(position->second)});
+                    reportError(declarator.location, diag::member_twice, {declarator.name, declaration.name, where(position->second)},
+                                {noteAt(position->second, diag::note_first_defined, {declarator.name})});
                 }
                 if (!type) continue;
                 std::string bounds;

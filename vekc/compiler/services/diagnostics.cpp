@@ -1,10 +1,18 @@
-// Diagnostics: the catalogue, recording and printing, the error limit, the
-// emitter's report services; the allocator the emitter uses.
+// Diagnostics: the catalogue, the engine every report goes through (the
+// warning options, the error limit, the sources and inclusions reports
+// point into), the emitter's report services; the allocator the emitter uses.
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "diagnostic_presentation.h"
+#include "identifier_characters.h"
 #include "records_internal.h"
 
 namespace vekc {
@@ -19,14 +27,17 @@ const std::map<int, const char *> &catalogue() {
     return messages;
 }
 
-// Errors beyond this many are counted but not printed.
-constexpr int printedErrorLimit = 20;
-
 struct DiagnosticState {
     std::vector<Diagnostic> recorded;
     int errors = 0;
     bool limitAnnounced = false;
     FILE *stream = nullptr;  // null: stderr
+    DiagnosticOptions options;
+    std::unordered_map<std::string, std::string> sources;  // by file name
+    // Files whose lines do not match their locations (#line), or unreadable.
+    std::unordered_set<std::string> unknownLines;
+    std::unordered_map<std::string, SourcePlace> inclusions;
+    internal::SarifLog sarif;  // the whole command's reports
 };
 
 DiagnosticState &diagnosticState() {
@@ -34,14 +45,9 @@ DiagnosticState &diagnosticState() {
     return state;
 }
 
-const char *severityWord(Severity severity) {
-    switch (severity) {
-    case Severity::warning: return "warning";
-    case Severity::error: return "error";
-    case Severity::internal: return "internal error";
-    case Severity::fatal: return "fatal error";
-    }
-    return "error";
+FILE *diagnosticStream() {
+    FILE *stream = diagnosticState().stream;
+    return stream != nullptr ? stream : stderr;
 }
 
 std::vector<std::string> collectInserts(va_list inserts) {
@@ -50,14 +56,85 @@ std::vector<std::string> collectInserts(va_list inserts) {
     return collected;
 }
 
+bool colorWanted(FILE *stream) {
+    switch (diagnosticState().options.color) {
+        case ColorChoice::always: return true;
+        case ColorChoice::never: return false;
+        case ColorChoice::automatic: break;
+    }
+    const char *noColor = std::getenv("NO_COLOR");
+    if (noColor != nullptr && *noColor != '\0') return false;
+    return isatty(fileno(stream)) != 0;
+}
+
+void present(const Diagnostic &diagnostic) {
+    DiagnosticState &state = diagnosticState();
+    FILE *stream = diagnosticStream();
+    switch (state.options.format) {
+        case DiagnosticFormat::text:
+            internal::presentText(stream, diagnostic, colorWanted(stream), state.options.sourceLines);
+            break;
+        case DiagnosticFormat::json: internal::presentJson(stream, diagnostic); break;
+        case DiagnosticFormat::sarif: state.sarif.add(diagnostic); break;
+    }
+    std::fflush(stream);
+}
+
+// The places that included the file, innermost first; a cycle ends the walk.
+std::vector<SourcePlace> inclusionChain(const std::string &file) {
+    const DiagnosticState &state = diagnosticState();
+    std::vector<SourcePlace> chain;
+    std::unordered_set<std::string> seen{file};
+    for (auto found = state.inclusions.find(file); found != state.inclusions.end();
+         found = state.inclusions.find(found->second.file)) {
+        if (!seen.insert(found->second.file).second) break;
+        chain.push_back(found->second);
+    }
+    return chain;
+}
+
+bool warningDisabled(int number) {
+    const DiagnosticOptions &options = diagnosticState().options;
+    if (options.noWarnings) return true;
+    for (int disabled : options.disabledWarnings)
+        if (disabled == number) return true;
+    return false;
+}
+
+int underlineLength(const std::string &file, int line, int column, int length) {
+    if (column <= 0) return 0;
+    return length == tokenAtPlace ? tokenLengthAt(file, line, column) : length;
+}
+
 std::size_t liveBlocks = 0;
 
 }  // namespace
 
-// One message as it is recorded and printed; `number` is any number an
-// emitter passes, in the catalogue or not.
+// One report of any number an emitter passes, in the catalogue or not.
 void record(Severity severity, const std::string &file, int line, int column, int number,
-            const std::vector<std::string> &inserts);
+            const std::vector<std::string> &inserts, const std::vector<Note> &notes, int length) {
+    DiagnosticState &state = diagnosticState();
+    if (severity == Severity::warning) {
+        if (warningDisabled(number)) return;
+        if (state.options.warningsAsErrors) severity = Severity::error;
+    }
+    bool isError = severity != Severity::warning && severity != Severity::note;
+    if (isError) ++state.errors;
+    Diagnostic diagnostic{severity, file, line, column, number, inserts, diagnosticText(number, inserts),
+                          underlineLength(file, line, column, length), {}, inclusionChain(file)};
+    for (const Note &note : notes) {
+        diagnostic.notes.push_back({note.place, note.number, diagnosticText(note.number, note.inserts)});
+    }
+    if (isError && severity != Severity::fatal && tooManyErrors()) {
+        if (!state.limitAnnounced) {
+            state.limitAnnounced = true;
+            present({Severity::error, "", 0, 0, diag::too_many_errors, {}, diagnosticText(diag::too_many_errors, {}), 0, {}, {}});
+        }
+    } else {
+        present(diagnostic);
+    }
+    state.recorded.push_back(std::move(diagnostic));
+}
 
 namespace internal {
 void resetSession() {
@@ -65,6 +142,44 @@ void resetSession() {
     state.recorded.clear();
     state.errors = 0;
     state.limitAnnounced = false;
+    state.sources.clear();
+    state.unknownLines.clear();
+    state.inclusions.clear();
+}
+
+std::optional<std::string_view> sourceLine(const std::string &file, int line) {
+    if (file.empty() || line <= 0) return std::nullopt;
+    DiagnosticState &state = diagnosticState();
+    if (state.unknownLines.count(file) != 0) return std::nullopt;
+    auto found = state.sources.find(file);
+    if (found == state.sources.end()) {
+        // A file the preprocessor did not read (an emitter's report about
+        // another file): read it now, once.
+        std::string text;
+        FILE *input = std::fopen(file.c_str(), "rb");
+        if (input != nullptr) {
+            char block[8192];
+            for (std::size_t got; (got = std::fread(block, 1, sizeof block, input)) > 0;) text.append(block, got);
+            std::fclose(input);
+        }
+        if (input == nullptr) {
+            state.unknownLines.insert(file);
+            return std::nullopt;
+        }
+        found = state.sources.emplace(file, std::move(text)).first;
+    }
+    std::string_view text = found->second;
+    std::size_t start = 0;
+    for (int current = 1; current < line; ++current) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) return std::nullopt;
+        start = end + 1;
+    }
+    if (start >= text.size()) return std::nullopt;
+    std::size_t end = text.find('\n', start);
+    std::string_view result = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!result.empty() && result.back() == '\r') result.remove_suffix(1);
+    return result;
 }
 }  // namespace internal
 
@@ -101,40 +216,71 @@ std::string diagnosticText(int number, const std::vector<std::string> &inserts) 
 }
 
 void report(Severity severity, const std::string &file, int line, int column, diag::Number number,
-            const std::vector<std::string> &inserts) {
-    record(severity, file, line, column, number, inserts);
-}
-
-void record(Severity severity, const std::string &file, int line, int column, int number,
-            const std::vector<std::string> &inserts) {
-    DiagnosticState &state = diagnosticState();
-    Diagnostic diagnostic{severity, file, line, column, number, inserts, diagnosticText(number, inserts)};
-    FILE *stream = state.stream != nullptr ? state.stream : stderr;
-    bool isError = severity != Severity::warning;
-    if (isError) ++state.errors;
-    bool silenced = isError && severity != Severity::fatal && state.errors > printedErrorLimit;
-    if (silenced) {
-        if (!state.limitAnnounced) {
-            state.limitAnnounced = true;
-            std::fprintf(stream, "vekc: error: %s [%d]\n", diagnosticText(diag::too_many_errors, {}).c_str(),
-                         diag::too_many_errors);
-        }
-    } else {
-        std::string where = file.empty() ? std::string("vekc") : file;
-        // A report about the file as a whole (line 0) names the file alone.
-        if (line > 0) where += ":" + std::to_string(line);
-        if (line > 0 && column > 0) where += ":" + std::to_string(column);
-        std::fprintf(stream, "%s: %s: %s [%d]\n", where.c_str(), severityWord(severity),
-                     diagnostic.text.c_str(), number);
-        std::fflush(stream);
-    }
-    state.recorded.push_back(std::move(diagnostic));
+            const std::vector<std::string> &inserts, std::vector<Note> notes, int length) {
+    record(severity, file, line, column, number, inserts, notes, length);
 }
 
 const std::vector<Diagnostic> &diagnostics() { return diagnosticState().recorded; }
 int errorCount() { return diagnosticState().errors; }
-bool tooManyErrors() { return diagnosticState().errors > printedErrorLimit; }
+bool tooManyErrors() {
+    const DiagnosticState &state = diagnosticState();
+    return state.options.errorLimit > 0 && state.errors > state.options.errorLimit;
+}
 void setDiagnosticStream(FILE *stream) { diagnosticState().stream = stream; }
+
+void setDiagnosticOptions(const DiagnosticOptions &options) { diagnosticState().options = options; }
+const DiagnosticOptions &diagnosticOptions() { return diagnosticState().options; }
+
+void finishDiagnostics() {
+    DiagnosticState &state = diagnosticState();
+    if (state.options.format != DiagnosticFormat::sarif) return;
+    FILE *stream = diagnosticStream();
+    state.sarif.write(stream);
+    std::fflush(stream);
+}
+
+std::string_view keepSource(const std::string &file, std::string text) {
+    std::string &kept = diagnosticState().sources[file];
+    kept = std::move(text);
+    return kept;
+}
+
+void forgetSourceLines(const std::string &file) { diagnosticState().unknownLines.insert(file); }
+
+void noteInclusion(const std::string &file, const SourcePlace &includedAt) {
+    diagnosticState().inclusions.emplace(file, includedAt);
+}
+
+int tokenLengthAt(const std::string &file, int line, int column) {
+    std::optional<std::string_view> text = internal::sourceLine(file, line);
+    if (!text || column <= 0 || static_cast<std::size_t>(column) > text->size()) return 0;
+    std::string_view rest = text->substr(static_cast<std::size_t>(column) - 1);
+    auto scopeSeparatorAt = [&](std::size_t i) {
+        return i + 2 < rest.size() && rest[i] == ':' && rest[i + 1] == ':' && isIdentifierStart(rest[i + 2]);
+    };
+    std::size_t length = 0;
+    char first = rest[0];
+    if (isIdentifierStart(first) || scopeSeparatorAt(0)) {
+        // A name, scoped names whole: A::B, ::A.
+        for (;;) {
+            if (scopeSeparatorAt(length)) length += 2;
+            while (length < rest.size() && isIdentifierCharacter(rest[length])) ++length;
+            if (!scopeSeparatorAt(length)) break;
+        }
+    } else if (first >= '0' && first <= '9') {
+        while (length < rest.size() && (isIdentifierCharacter(rest[length]) || rest[length] == '.')) ++length;
+    } else if (first == '"' || first == '\'') {
+        length = 1;
+        while (length < rest.size() && rest[length] != first) length += rest[length] == '\\' ? 2 : 1;
+        length = std::min(length + 1, rest.size());
+    } else {
+        static constexpr std::string_view pairs[] = {"::", "<<", ">>"};
+        length = 1;
+        for (std::string_view pair : pairs)
+            if (rest.starts_with(pair)) length = 2;
+    }
+    return static_cast<int>(length);
+}
 
 std::size_t liveAllocations() { return liveBlocks; }
 
@@ -147,7 +293,7 @@ std::string fileOrDefault(const char *file) { return file != nullptr ? file : ve
 
 // The emitter's reports: their inserts are strings ending with a null pointer.
 void reportWithInserts(Severity severity, const char *file, int line, int number, va_list inserts) {
-    vekc::record(severity, fileOrDefault(file), line, 0, number, vekc::collectInserts(inserts));
+    vekc::record(severity, fileOrDefault(file), line, 0, number, vekc::collectInserts(inserts), {}, 0);
 }
 }  // namespace
 
@@ -175,7 +321,7 @@ void vektmriinternal(const char *file, int line, int number, ...) {
 }
 
 void vektmrifatal(const char *file, int line, int number) {
-    vekc::record(Severity::fatal, fileOrDefault(file), line, 0, number, {});
+    vekc::record(Severity::fatal, fileOrDefault(file), line, 0, number, {}, {}, 0);
 }
 
 void vektcleanFilesFatal(int status) {

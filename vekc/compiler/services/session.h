@@ -21,8 +21,27 @@ namespace vekc {
 void resetCompilation();
 
 // ---- Diagnostics ------------------------------------------------------------
+//
+// One engine reports for the whole command: the preprocessor, the lexer, the
+// parser, the tree builder, the services and the emitters. It counts errors
+// against one limit, applies the warning options and prints each report as
+// text (the message line, the source line with a caret, the include stack
+// and the notes), as one JSON object per line, or into one SARIF log.
 
-enum class Severity { warning, error, internal, fatal };
+enum class Severity { warning, error, internal, fatal, note };
+
+// A place in a source file; column 0: the whole line, line 0: the whole file.
+struct SourcePlace {
+    std::string file;
+    int line = 0;
+    int column = 0;
+};
+
+struct DiagnosticNote {
+    SourcePlace place;
+    int number = 0;
+    std::string text;
+};
 
 struct Diagnostic {
     Severity severity;
@@ -32,22 +51,76 @@ struct Diagnostic {
     int number = 0;
     std::vector<std::string> inserts;
     std::string text;  // the catalogue's message with the inserts filled in
+    int length = 0;    // bytes underlined from the column; 0: the caret alone
+    std::vector<DiagnosticNote> notes;
+    std::vector<SourcePlace> includedFrom;  // innermost first
+};
+
+// A note to attach to a report: a catalogue message at a place.
+struct Note {
+    SourcePlace place;
+    diag::Number number;
+    std::vector<std::string> inserts;
 };
 
 // The catalogue's text of message `number` with its inserts filled in.
 std::string diagnosticText(int number, const std::vector<std::string> &inserts);
 // The catalogue's name of message `number` ("undefined_name"), or "".
 const char *diagnosticName(int number);
+// Calls visit(number, name, text) for every catalogue entry, in catalogue order.
+template <typename Visit>
+void forEachCatalogueEntry(Visit visit) {
+#define DIAG(name, number, text) visit(number, #name, text);
+#include "diagnostic_catalogue.def"
+#undef DIAG
+}
 
-// Records and prints "file:line[:col]: severity: text [N]" to the diagnostic
-// stream (stderr unless redirected).
+// The length the underline of a report takes when the caller gives none:
+// the token at the place.
+inline constexpr int tokenAtPlace = -1;
+
+// Records and presents one report. `length` is the number of bytes the
+// construct at the column spans (tokenAtPlace: the token there; 0: a caret
+// alone, for a place between tokens).
 void report(Severity severity, const std::string &file, int line, int column, diag::Number number,
-            const std::vector<std::string> &inserts);
+            const std::vector<std::string> &inserts, std::vector<Note> notes = {},
+            int length = tokenAtPlace);
 const std::vector<Diagnostic> &diagnostics();
 int errorCount();  // errors, internal errors and fatal errors
 // True once more errors were reported than are printed: the front end stops.
 bool tooManyErrors();
 void setDiagnosticStream(FILE *stream);
+
+enum class DiagnosticFormat { text, json, sarif };
+enum class ColorChoice { automatic, always, never };
+
+struct DiagnosticOptions {
+    int errorLimit = 20;  // errors printed before the run stops; 0: no limit
+    bool warningsAsErrors = false;
+    bool noWarnings = false;
+    std::vector<int> disabledWarnings;  // -Wno-N
+    DiagnosticFormat format = DiagnosticFormat::text;
+    ColorChoice color = ColorChoice::automatic;
+    bool sourceLines = true;  // the source line and caret under each report
+};
+void setDiagnosticOptions(const DiagnosticOptions &options);
+const DiagnosticOptions &diagnosticOptions();
+// Writes what a format keeps to the end (the SARIF log); the command calls
+// it once before it exits.
+void finishDiagnostics();
+
+// The text of each file the preprocessor reads, kept so that reports can
+// show their source line. Returns the kept copy, which lasts until the
+// compilation is reset.
+std::string_view keepSource(const std::string &file, std::string text);
+// A #line directive renumbers the file: its lines no longer match the
+// locations, so reports in it (and under the name it gives) show no source.
+void forgetSourceLines(const std::string &file);
+// The first place that included `file` ("In file included from").
+void noteInclusion(const std::string &file, const SourcePlace &includedAt);
+// The bytes the token at a place spans in its source line; 0 when the
+// source is not known.
+int tokenLengthAt(const std::string &file, int line, int column);
 
 // Thrown by vektcleanFilesFatal after it has removed the run's outputs: the
 // run ends. The command catches it and exits with status 1; tests catch it.
