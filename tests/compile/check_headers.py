@@ -3,11 +3,11 @@
 
 For every IDL input and every stub mode, writes the implementation header
 (xih) and the usage header (xh), then compiles
-  - an implementation file that defines each class's <Class>_Class_Source,
-    METHOD_MACROS and VARIABLE_MACROS, includes the implementation header and
-    defines every method procedure it declares; each body uses the class's
-    GetData macro, its parent call macros and its Begin/End macros where the
-    class has them;
+  - for each class, an implementation file that defines <Class>_Class_Source
+    (and its metaclass's), METHOD_MACROS and VARIABLE_MACROS, includes the
+    implementation header and defines every method procedure of the class;
+    each body uses the class's GetData macro, the method's parent call
+    macros and its Begin/End macros where the class has them;
   - a client file in C that includes only the usage header and uses each
     class's creation routine, class data and procedure types;
 the first as C++17 with g++ and clang++, the second as C11 with gcc and clang,
@@ -108,16 +108,31 @@ def call(name, parameters):
     return "%s(%s)" % (name, ", ".join(parameters))
 
 
-def implementation_file(stem, header):
-    """An implementation file for every class of the header."""
+def class_groups(header):
+    """The header's passes, a class's metaclass pass with the class's."""
+    guards = list(re.finditer(r"^#ifndef VEK_\w+_(m?xih)$", header, re.M))
+    groups = []
+    for index, guard in enumerate(guards):
+        end = guards[index + 1].start() if index + 1 < len(guards) else len(header)
+        if guard.group(1) == "xih" or not groups:
+            groups.append("")
+        groups[-1] += header[guard.start():end]
+    return groups
+
+
+def implementation_file(stem, header, group):
+    """The implementation file of one class (and its metaclass): as a class
+    implementer writes it, one per class, since the procedures of two classes
+    may share their names."""
     macros = Macros(header)
-    classes = re.findall(r"^#if \(defined\((\w+)_Class_Source\)", header, re.M)
-    lines = ["/* The implementation file of %s.xih, written by check_headers.py. */" % stem]
+    classes = re.findall(r"^#if \(defined\((\w+)_Class_Source\)", group, re.M)
+    lines = ["/* The implementation file of %s in %s.xih, written by check_headers.py. */"
+             % (" and ".join(classes), stem)]
     for cls in classes:
         lines.append("#define %s_Class_Source" % cls)
     lines += ["#define METHOD_MACROS", "#define VARIABLE_MACROS", '#include "%s.xih"' % stem, ""]
 
-    declarations = re.findall(r"^VEK_Scope [^;{]*\)(?=;)", header, re.M)
+    declarations = re.findall(r"^VEK_Scope [^;{]*\)(?=;)", group, re.M)
     defined = set()
     for text in declarations:
         procedure = Procedure(text)
@@ -137,30 +152,35 @@ def body(procedure, macros):
     cls, name = procedure.owner, procedure.name
     available = set(procedure.parameter_names)
 
-    def calls(prefix):
-        for macro in macros.starting(prefix):
-            parameters = macros.parameters[macro]
-            if parameters is not None and set(parameters) <= available:
-                statements.append("    %s;" % call(macro, parameters))
+    def calls(prefix, fallback=None):
+        """The macros for this method (prefix ... _name), else for the fallback."""
+        for suffix in (name, fallback):
+            usable = [macro for macro in macros.starting(prefix) if suffix and macro.endswith("_" + suffix)
+                      and macros.parameters[macro] is not None and set(macros.parameters[macro]) <= available]
+            for macro in usable:
+                statements.append("    %s;" % call(macro, macros.parameters[macro]))
+            if usable:
+                return
 
     if cls is not None:
         kind = None
         if macros.defined("%s_BeginInitializer_%s" % (cls, name)):
-            kind = ("vekInitCtrl", "%s_BeginInitializer_%s" % (cls, name), None, "%s_Init_" % cls)
+            kind = ("vekInitCtrl", "%s_BeginInitializer_%s" % (cls, name), None, "%s_Init_" % cls,
+                    "vekDefaultInit")
         elif name == "vekDestruct" and macros.defined("%s_BeginDestructor" % cls):
-            kind = ("vekDestructCtrl", "%s_BeginDestructor" % cls, "%s_EndDestructor" % cls, None)
+            kind = ("vekDestructCtrl", "%s_BeginDestructor" % cls, "%s_EndDestructor" % cls, None, None)
         elif name.startswith("vekDefault") and name.endswith("Assign") and \
                 macros.defined("%s_BeginAssignmentOp" % cls):
-            kind = ("vekAssignCtrl", "%s_BeginAssignmentOp" % cls, None, "%s_Assign_" % cls)
+            kind = ("vekAssignCtrl", "%s_BeginAssignmentOp" % cls, None, "%s_Assign_" % cls, "vekDefaultAssign")
         if kind is not None:
-            control, begin, end, ancestors = kind
+            control, begin, end, ancestors, fallback = kind
             statements.append("    %s globalCtrl;" % control)
             statements.append("    vekBooleanVector myMask;")
             if macros.body_mentions(begin, "vekThis"):
                 statements.append("    %sData *vekThis;" % cls)
             statements.append("    %s;" % begin)
             if ancestors:
-                calls(ancestors)
+                calls(ancestors, fallback)
             if end:
                 statements.append("    %s;" % end)
             statements.append("    (void)myMask;")
@@ -262,17 +282,21 @@ def main():
                     file.write(header)
             with open(os.path.join(directory, stem + ".xh")) as file:
                 usage = file.read()
-            with open(os.path.join(directory, "impl.cpp"), "w") as file:
-                if options.implementation:
-                    with open(options.implementation) as given:
-                        file.write(given.read())
-                else:
-                    file.write(implementation_file(stem, header))
+            if options.implementation:
+                with open(options.implementation) as given:
+                    implementations = {"impl.cpp": given.read()}
+            else:
+                implementations = {"impl%d.cpp" % index: implementation_file(stem, header, group)
+                                   for index, group in enumerate(class_groups(header))}
+            for name, text in implementations.items():
+                with open(os.path.join(directory, name), "w") as file:
+                    file.write(text)
             with open(os.path.join(directory, "client.c"), "w") as file:
                 file.write(client_file(stem, usage))
             include = ["-I", directory, "-I", os.path.abspath(options.runtime)]
             for compiler in CXX_COMPILERS:
-                jobs.append((source, mode, [compiler] + target + CXX_FLAGS + include + ["impl.cpp"], directory))
+                for name in implementations:
+                    jobs.append((source, mode, [compiler] + target + CXX_FLAGS + include + [name], directory))
             for compiler in C_COMPILERS:
                 jobs.append((source, mode, [compiler] + target + C_FLAGS + include + ["client.c"], directory))
 
