@@ -122,7 +122,17 @@ const char *parentNameForPass(Entry *parentReference, const Pass &pass) {
         Entry *parentClass = parentClassOf(parentReference);
         return parentClass != nullptr ? parentClass->name : nullptr;
     }
-    return vektgetNonRepeatedParent(parentReference, 0);
+    const char *name = vektgetNonRepeatedParent(parentReference, 0);
+    if (name == nullptr) return nullptr;
+    // Parents may share a metaclass (most have VEKClass): its macros and
+    // pointer are declared for the first such parent only, or the header
+    // would define them twice.
+    for (EntryCell *cell = pass.cls->parents; cell != nullptr && cell->entry != parentReference;
+         cell = cell->next) {
+        const char *earlier = vektgetNonRepeatedParent(cell->entry, 0);
+        if (earlier != nullptr && sameName(earlier, name)) return nullptr;
+    }
+    return name;
 }
 
 std::string macroMethodName(Entry *method, const Pass &pass) {
