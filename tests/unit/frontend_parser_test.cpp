@@ -238,7 +238,7 @@ TEST_F(ParserTest, ErrorsCarryPositionsAndParsingRecovers) {
         {"interface A { long f(in long x; void g(); long h(; };\n", {"1:31:130", "1:50:130"}},
         {"interface A {\n  void f(long x);\n  void g(out);\n};\n", {"2:10:130", "3:13:134"}},
         {"module M {\n  long x;\n  interface B {};\n};\nlong y;\n", {"2:3:131", "5:1:131"}},
-        {"interface A {}\ninterface B {};\n", {"2:1:130"}},
+        {"interface A {}\ninterface B {};\n", {"1:15:130"}},
         {"interface A { implementation { passthru C_h = \"x\"; f: ; releaseorder: 1; }; };\n",
          {"1:41:137", "1:55:130", "1:71:130"}},
         {"struct S { long a; long module; };\ntypedef sequence<long Bad;\n",

@@ -265,6 +265,7 @@ void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation)
             reportError(raised.location, diag::not_an_exception, {raised.text()});
         }
     }
+    if (!ok) info.failedMembers.insert(operation.name);
     if (!claimMethodName(info, operation.name, operation.location) || !ok) return;
     Entry *method = newMethod(info, operation.name, *returnType, operation.location);
     if (!method) return;
@@ -277,7 +278,14 @@ void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation)
 
 void ClassRecords::buildAttribute(ClassInfo &info, const Declaration &attribute) {
     auto type = types_.resolve(*attribute.type, info.scope);
-    if (!type) return;
+    if (!type) {
+        for (const Declarator &declarator : attribute.declarators) {
+            info.failedMembers.insert(declarator.name);
+            info.failedMembers.insert("_get_" + declarator.name);
+            info.failedMembers.insert("_set_" + declarator.name);
+        }
+        return;
+    }
     for (const Declarator &declarator : attribute.declarators) {
         const std::string &name = declarator.name;
         if (auto found = info.attributes.find(name); found != info.attributes.end()) {
@@ -329,11 +337,13 @@ void ClassRecords::buildImplementation(ClassInfo &info, const Declaration &imple
     for (const ImplementationItem &item : implementation.implementation) {
         if (item.kind != Kind::data) continue;
         auto type = types_.resolve(*item.type, info.scope);
-        if (!type) continue;
         for (const Declarator &declarator : item.declarators) {
             std::string bounds;
-            auto declared = types_.declared(*type, declarator, info.scope, &bounds);
-            if (!declared) continue;
+            auto declared = type ? types_.declared(*type, declarator, info.scope, &bounds) : std::nullopt;
+            if (!declared) {
+                info.failedMembers.insert(declarator.name);
+                continue;
+            }
             newData(info, declarator.name, plainDeclaration(*type, declarator.name, bounds), *declared,
                     declarator.location, "");
         }
@@ -511,7 +521,8 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
         reportError(item.location, diag::no_method_to_override, {info.symbol->name, target});
         return;
     }
-    reportError(item.location, diag::modifier_target_unknown, {target, info.symbol->name});
+    if (info.failedMembers.count(target) == 0)
+        reportError(item.location, diag::modifier_target_unknown, {target, info.symbol->name});
 }
 
 // Cells in the written order; namedData collects the data items the
@@ -536,6 +547,7 @@ void ClassRecords::buildReleaseOrder(ClassInfo &info, const ImplementationItem &
             method = found->second;
         }
         known |= info.reintroduced.count(name.name) > 0;
+        known |= info.failedMembers.count(name.name) > 0;
         // An attribute is named by itself or by one of its accessors; a
         // readonly attribute has no "_set_" accessor.
         std::string_view attribute = name.name;

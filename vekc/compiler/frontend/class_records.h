@@ -53,6 +53,9 @@ struct ClassInfo {
     std::set<std::string, std::less<>> reintroduced;     // names
     std::set<std::string, std::less<>> overrideTargets;  // names given "override"
     std::set<std::string, std::less<>> noData;           // attributes given "nodata"
+    // Members whose declaration is in error (reported): checks that name
+    // them (release order, modifier targets) stay silent.
+    std::set<std::string, std::less<>> failedMembers;
     // Every ancestor once, with its place in the order the inherited
     // methods are listed (sorted by address, for lookup).
     std::vector<std::pair<const ClassInfo *, uint32_t>> ancestorOrder;

@@ -123,8 +123,24 @@ private:
 
     bool consume(std::string_view text) {
         if (tryConsume(text)) return true;
+        if (text == ";" && position_ > 0) return missingSemicolon();
         error(diag::expected_token, {"\"" + std::string(text) + "\"", describe(current())});
         return false;
+    }
+
+    // A missing ";" is reported just after the token it should follow. When
+    // the next token starts a later line, or closes the block, the statement
+    // ends there: the next line is parsed, and its own errors reported.
+    bool missingSemicolon() {
+        const Token &previous = tokens_[position_ - 1];
+        Location after{previous.location.file, previous.location.line, previous.location.column,
+                       previous.inMainFile};
+        int length = vekc::tokenLengthAt(after.file, after.line, after.column);
+        after.column += length > 0 ? length : static_cast<int>(previous.text.size());
+        reportError(after, diag::expected_token, {"\";\"", describe(current())}, {}, 0);
+        const SourceLocation &next = current().location;
+        bool laterLine = std::string_view(next.file) != previous.location.file || next.line > previous.location.line;
+        return laterLine || lookingAt("}") || atEnd();
     }
 
     bool consumeIdentifier(std::string &name, const char *what) {

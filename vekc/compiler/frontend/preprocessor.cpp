@@ -139,8 +139,14 @@ private:
                tokens_[position_].kind == TokenKind::punctuation && tokens_[position_].text == text;
     }
 
+    // At the offending token; past the last one, just after it.
     void fail(const std::string &why) {
-        fail(why, position_ < tokens_.size() ? tokens_[position_].location : lineStart_);
+        if (position_ < tokens_.size()) return fail(why, tokens_[position_].location);
+        if (tokens_.empty()) return fail(why, lineStart_);
+        SourceLocation after = tokens_.back().location;
+        int length = vekc::tokenLengthAt(after.file, after.line, after.column);
+        after.column += length > 0 ? length : static_cast<int>(tokens_.back().text.size());
+        fail(why, after);
     }
     void fail(const std::string &why, const SourceLocation &where) {
         if (failed_) return;

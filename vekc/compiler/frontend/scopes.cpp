@@ -50,7 +50,9 @@ Symbol *Scopes::lookupIn(const Scope *scope, std::string_view name) const {
 
 Symbol *Scopes::resolve(const ScopedName &name, Scope *from) {
     Symbol *symbol = lookupQuietly(name, from);
-    if (!symbol) reportError(name.location, diag::undefined_name, {name.text()});
+    if (!symbol && undefinedNames_.insert(name.text()).second)
+        reportError(name.location, diag::undefined_name, {name.text()});
+    if (symbol && symbol->failed) return nullptr;
     return symbol;
 }
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,8 @@ struct Symbol {
     std::optional<long long> value;  // integer constants and enumerators
     Scope *scope = nullptr;          // module and interface
     ClassInfo *cls = nullptr;        // interface
+    // The declaration is in error (reported): its uses report nothing more.
+    bool failed = false;
 };
 
 struct Scope {
@@ -87,6 +90,8 @@ public:
 
 private:
     Scope global_;
+    // Names reported as not defined: each is reported once.
+    std::set<std::string, std::less<>> undefinedNames_;
     std::deque<Symbol> symbols_;
     std::deque<Scope> scopes_;
 };

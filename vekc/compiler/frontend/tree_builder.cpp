@@ -86,12 +86,17 @@ private:
             case Kind::typedefDecl: {
                 auto type = types_.resolve(*declaration.type, scope);
                 for (const Declarator &declarator : declaration.declarators) {
-                    if (!type) break;
                     std::string bounds;
-                    auto declared = types_.declared(*type, declarator, scope, &bounds);
-                    if (!declared) continue;
+                    auto declared = type ? types_.declared(*type, declarator, scope, &bounds) : std::nullopt;
                     Symbol *symbol =
                         scopes_.newSymbol(Symbol::Kind::typeDefinition, declarator.name, declarator.location);
+                    if (!declared) {
+                        // Declared all the same, so that its uses do not
+                        // report it again as not defined.
+                        symbol->failed = true;
+                        scopes_.declare(scope, symbol);
+                        continue;
+                    }
                     // A typedef keeps the kind, size and alignment of its type.
                     symbol->type = *declared;
                     symbol->type.text = symbol->type.id = Scopes::cName(scope, declarator.name);
@@ -126,6 +131,7 @@ private:
             case Kind::constDecl: {
                 auto type = types_.resolve(*declaration.type, scope);
                 Symbol *symbol = scopes_.newSymbol(Symbol::Kind::constant, declaration.name, declaration.location);
+                symbol->failed = !type;
                 if (type) {
                     symbol->type = *type;
                     symbol->value = constants_.constantOfType(declaration.name, *declaration.type, *type,
