@@ -518,10 +518,10 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
             apply(override);
             return;
         }
-        reportError(item.location, diag::no_method_to_override, {info.symbol->name, target});
+        if (!info.parentFailed) reportError(item.location, diag::no_method_to_override, {info.symbol->name, target});
         return;
     }
-    if (info.failedMembers.count(target) == 0)
+    if (info.failedMembers.count(target) == 0 && !info.parentFailed)
         reportError(item.location, diag::modifier_target_unknown, {target, info.symbol->name});
 }
 

@@ -56,6 +56,7 @@ struct ClassInfo {
     // Members whose declaration is in error (reported): checks that name
     // them (release order, modifier targets) stay silent.
     std::set<std::string, std::less<>> failedMembers;
+    bool parentFailed = false;  // a parent in error (reported): inherited names are not all known
     // Every ancestor once, with its place in the order the inherited
     // methods are listed (sorted by address, for lookup).
     std::vector<std::pair<const ClassInfo *, uint32_t>> ancestorOrder;

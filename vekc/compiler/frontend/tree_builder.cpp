@@ -252,9 +252,14 @@ private:
     void resolveParents(ClassInfo &info, const Declaration &declaration, Scope *scope) {
         for (const ScopedName &parentName : declaration.parents) {
             Symbol *parent = scopes_.resolve(parentName, scope);
+            bool usable = parent && parent->kind == Symbol::Kind::interface;
+            // The class then lacks what that parent gives it: checks of
+            // inherited names stay silent.
+            info.parentFailed |= !usable;
             if (!parent) continue;
             if (parent->kind == Symbol::Kind::forwardInterface) {
-                reportError(parentName.location, diag::interface_not_defined, {parentName.text()});
+                reportError(parentName.location, diag::interface_not_defined, {parentName.text()},
+                            {noteAt(parent->location, diag::note_declared_here, {parentName.text()})});
                 continue;
             }
             if (parent->kind != Symbol::Kind::interface) {
@@ -267,6 +272,7 @@ private:
                 reportError(parentName.location, diag::parent_listed_twice, {parentName.text(), declaration.name});
                 continue;
             }
+            info.parentFailed |= parent->cls->parentFailed;
             info.parents.push_back(parent->cls);
             info.parentReferences.emplace_back(parentName.text(), nullptr);
         }
