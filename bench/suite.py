@@ -164,7 +164,11 @@ class Suite:
 
         peer_wanted = peer_argv is not None and family not in self.peer_gave_up
         peer_spent = 0.0
-        for _ in range(self.arguments.runs):
+        started = time.perf_counter()
+        for round_number in range(self.arguments.runs):
+            # A slow shape stops after three rounds once it has had its budget.
+            if round_number >= 3 and time.perf_counter() - started > self.arguments.shape_budget:
+                break
             remove(header)
             result.vekc.append(spawn(self.tools, vekc_argv, directory))
             result.front.append(spawn(self.tools, front_argv, directory, env=self.null_environment))
@@ -233,7 +237,7 @@ def peer_ratio_cell(result, timeout):
 
 
 def table(results, arguments, peer_present):
-    header = ["shape", "methods", "input KB", "header MB", "vekc ms", "vekc CPU ms", "front ms", "floor ms",
+    header = ["shape", "methods", "runs", "input KB", "header MB", "vekc ms", "vekc CPU ms", "front ms", "floor ms",
               "vekc/floor", "vekc MB/s", "floor MB/s", "vekc RSS MB", "RSS B/method"]
     if peer_present:
         header += ["peer ms", "peer/vekc", "peer RSS MB"]
@@ -241,7 +245,7 @@ def table(results, arguments, peer_present):
     for result in results:
         vekc, front, floor = median(result.vekc), median(result.front), median(result.floor)
         rss = max(run.rss_kb for run in result.vekc)
-        row = [result.label, f"{result.methods:,}", f"{result.input_bytes / 1000:,.1f}",
+        row = [result.label, f"{result.methods:,}", str(len(result.vekc)), f"{result.input_bytes / 1000:,.1f}",
                f"{result.output_bytes / 1e6:,.2f}", milliseconds(vekc),
                milliseconds(statistics.median(run.cpu_seconds for run in result.vekc)), milliseconds(front),
                milliseconds(floor), ratio(vekc / floor), f"{result.output_bytes / vekc / 1e6:,.0f}",
@@ -375,7 +379,8 @@ def machine_line(vekc):
     except OSError:
         pass
     version = subprocess.run([vekc, "--version"], stdout=subprocess.PIPE, text=True).stdout.strip()
-    return f"{model}, {os.cpu_count()} CPUs; {version}"
+    load = ", ".join(f"{value:.1f}" for value in os.getloadavg())
+    return f"{model}, {os.cpu_count()} CPUs, load average {load}; {version}"
 
 
 def main():
@@ -392,6 +397,8 @@ def main():
     parser.add_argument("--peer-budget", type=float,
                         help="seconds of peer runs a shape gets before its further rounds leave the peer out "
                         "(default 20, 5 with --quick)")
+    parser.add_argument("--shape-budget", type=float, default=60.0,
+                        help="seconds a shape gets before its rounds stop, after at least 3 (default 60)")
     parser.add_argument("--emit-bench", help="the Google Benchmark of emit (vekc_bench) to run as well")
     parser.add_argument("--json", help="write every measurement to this file")
     arguments = parser.parse_args()
@@ -413,7 +420,7 @@ def main():
     try:
         suite = Suite(arguments, work)
         peer_present = suite.peer is not None
-        print(f"# {machine_line(suite.vekc)}; {arguments.runs} paired runs a shape"
+        print(f"# {machine_line(suite.vekc)}; up to {arguments.runs} paired runs a shape"
               + (f"; peer: {suite.peer}" if peer_present else "; no peer"), flush=True)
         results = []
         for family, sizes in (("wide", wide_sizes), ("chain", chain_sizes)):
@@ -445,7 +452,8 @@ def main():
     print("Goals:")
     print(goals(results, wide, chain, emit_series, arguments, peer_present))
     print()
-    print(f"# {time.perf_counter() - started:.0f} s")
+    print(f"# {time.perf_counter() - started:.0f} s; load average at the end "
+          + ", ".join(f"{value:.1f}" for value in os.getloadavg()))
     if arguments.json:
         with open(arguments.json, "w") as output:
             json.dump({"runs": arguments.runs, "shapes": [r.as_json() for r in results],
