@@ -3,9 +3,10 @@
 # nothing when everything is there already.
 set -euo pipefail
 
-# clang-14 and its runtimes (libclang-rt-14-dev) build the libFuzzer targets.
+# clang-14 and its runtimes (libclang-rt-14-dev) build the libFuzzer targets;
+# clang (the unversioned commands) compiles the generated headers in the tests.
 packages=(cmake ninja-build gcc g++ g++-multilib libgtest-dev googletest llvm-14-tools python3 binutils
-  clang-14 libclang-rt-14-dev util-linux)
+  clang-14 libclang-rt-14-dev util-linux clang)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

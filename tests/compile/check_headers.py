@@ -41,8 +41,13 @@ MODES = {
     "oidl": ["-m", "csc"],
 }
 
-CXX_COMPILERS = ["g++", "clang++"]
-C_COMPILERS = ["gcc", "clang"]
+def compiler(*names):
+    """The first of the names that is installed (clang may be versioned only)."""
+    return next((name for name in names if shutil.which(name)), names[0])
+
+
+CXX_COMPILERS = [compiler("g++"), compiler("clang++", "clang++-14")]
+C_COMPILERS = [compiler("gcc"), compiler("clang", "clang-14")]
 # The implementation header's fixed text draws four warnings, which are
 # off: it binds string literals to "char *" (the method name and descriptor
 # strings), initializes only the first member of the class data structures

@@ -18,6 +18,7 @@ config.substitutions.append(("%bindir", config.vekc_bin_dir))
 config.substitutions.append(("%basedir", config.vekc_base_dir))
 config.substitutions.append(("%srcroot", config.vekc_source_dir))
 config.substitutions.append(("%python", config.python))
+config.substitutions.append(("%cxx", config.cxx))
 config.substitutions.append(("%cc", config.cc))
 # The target of the build, for tests that compile generated headers.
 config.substitutions.append(("%target_flags", "--m32" if "-m32" in config.cc.split() else ""))
