@@ -8,7 +8,8 @@
 namespace vekc::internal {
 namespace {
 
-using nlohmann::json;
+// Members in the order written, as a reader expects them.
+using json = nlohmann::ordered_json;
 
 const char *severityWord(Severity severity) {
     switch (severity) {
