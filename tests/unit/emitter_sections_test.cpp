@@ -89,6 +89,17 @@ TEST_F(SectionsTest, RelatedClassIsAFurtherSelector) {
         << header;
 }
 
+// The related name only starts a macro name, so a keyword is a usable one.
+TEST_F(SectionsTest, RelatedClassNamedByAKeywordStillSelects) {
+    Entry *cls = makeClass({"Shape"});
+    vekc::setRelatedClass(cls, "delete");
+    std::string header = emitText(cls);
+    EXPECT_TRUE(contains(header, "#if (defined(delete_Class_Source) || defined(Shape_Class_Source) || "
+                                 "defined(VEK_Module_shapes_Source))\n"))
+        << header;
+    EXPECT_TRUE(vekc::diagnostics().empty());
+}
+
 TEST_F(SectionsTest, RelatedClassWithoutANameSelectsNothing) {
     Entry *cls = makeClass({"Shape"});
     vekc::addModifier(addMethod(cls, "create"), "class");

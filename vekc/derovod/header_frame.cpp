@@ -115,7 +115,10 @@ void writeInstanceData(HeaderWriter &out, const Pass &pass) {
 const char *relatedClassName(const Pass &pass) {
     const RelatedClassRecord *related = pass.cls->relatedClass;
     if (related == nullptr) return nullptr;
-    if (related->name != nullptr && isIdentifier(related->name)) return related->name;
+    // The name only starts a macro name ("<name>_Class_Source"), so even a
+    // keyword serves.
+    if (related->name != nullptr && related->name[0] != '\0' && isIdentifierPrefix(related->name))
+        return related->name;
     if (pass.call.reportedModifiers.emplace(pass.cls, "relatedclass").second)
         vektmriinternal(classSourceFile(pass.cls), 0, diag::related_class_without_name, pass.cls->name, static_cast<char *>(nullptr));
     return nullptr;
