@@ -240,6 +240,7 @@ def main():
     parser.add_argument("--mode", action="append", choices=sorted(MODES))
     parser.add_argument("-I", dest="include", action="append", default=[],
                         help="vekc's include path; the usage headers of its IDL files are written too")
+    parser.add_argument("--vekc-option", action="append", default=[], help="an option for vekc")
     parser.add_argument("--implementation", help="compile this implementation file instead of a generated one")
     parser.add_argument("--drop-line", help="remove the implementation header's lines holding this text")
     parser.add_argument("--keep", help="write the files into this directory and keep them")
@@ -263,7 +264,8 @@ def main():
         for mode in modes:
             directory = os.path.join(scratch, "%s.%s" % (stem, mode))
             os.makedirs(directory, exist_ok=True)
-            includes = [argument for directory in options.include for argument in ("-I", directory)]
+            includes = options.vekc_option + [argument for directory in options.include
+                                              for argument in ("-I", directory)]
             status, output = run([options.vekc, "-s", "xih", "-s", "xh", "-o", directory] + includes +
                                  MODES[mode] + [source])
             # The usage headers of the files the input includes, as its

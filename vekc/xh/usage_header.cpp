@@ -143,6 +143,22 @@ void writeProcedureTypes(std::string &out, Entry *cls, int pass, const Reintrodu
     for (uint32_t i = 0; i < reintroduced.size(); ++i) write(reintroduced[i]);
 }
 
+// vekLId_<method>: the identifier of a name-lookup method, which the
+// implementation headers of the class and of the classes that override the
+// method name in place of its method-name identifier.
+void writeNameLookupIds(std::string &out, Entry *cls, int pass, const Reintroduced &reintroduced) {
+    std::set<std::string_view> written;
+    auto write = [&](Entry *method) {
+        if (method != nullptr && method->kind == kindNewMethod && method->overriddenMethod == nullptr &&
+            belongsToPass(method, pass) && vektgetatt(method, "namelookup") != nullptr &&
+            written.insert(method->name).second)
+            out += format("VEK_EXTERN_DATA vekId vekLId_%s;\n", method->name);
+    };
+    for (Entry *method = cls->methodList; method != nullptr; method = method->next) write(method);
+    for (uint32_t i = 0; i < reintroduced.size(); ++i) write(reintroduced[i]);
+    if (!written.empty()) out += "\n";
+}
+
 Entry *findData(Entry *cls, const char *name) {
     for (Entry *data = cls->dataList; data != nullptr; data = data->next)
         if (std::strcmp(data->name, name) == 0) return data;
@@ -252,6 +268,7 @@ void writeSection(std::vector<Piece> &pieces, Entry *cls, int pass) {
     out += "VEK_BEGIN_C_DECLS\n\n";
     writeProcedureTypes(out, cls, pass, reintroduced);
     out += "\n";
+    writeNameLookupIds(out, cls, pass, reintroduced);
     writeClassData(out, cls, pass, reintroduced);
     out += format("\n%s *VEKLINK %sNewClass(integer4 majorVersion, integer4 minorVersion);\n\n", metaclassName(cls),
                   cls->name);
