@@ -35,6 +35,28 @@ struct EmitterSettings {
 
 // The methods a class inherits through its parents, each name once, in the
 // order the ancestor walk meets them. Names are looked up in constant time.
+// Names to entries in one open-addressed array: no allocation per name, so
+// the lists a pass builds for every ancestor method stay cheap.
+class NameIndex {
+public:
+    Entry *find(std::string_view name) const;
+    // Lists the entry under the name unless the name is taken; returns the
+    // entry already listed, or null when this one was added.
+    Entry *add(std::string_view name, Entry *entry);
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::string_view name;
+        Entry *entry = nullptr;
+    };
+    std::size_t slotOf(std::string_view name, std::size_t hash) const;
+    void grow();
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 class AncestorMethodList {
 public:
     // Appends the method unless one of its name is listed; returns the
@@ -45,7 +67,7 @@ public:
 
 private:
     std::vector<Entry *> methods_;
-    std::unordered_map<std::string_view, Entry *> byName_;
+    NameIndex byName_;
 };
 
 // An override whose parent-method pointers the class creation routine fills.

@@ -7,17 +7,43 @@
 
 namespace derovod {
 
+std::size_t NameIndex::slotOf(std::string_view name, std::size_t hash) const {
+    std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (slots_[slot].entry != nullptr && (slots_[slot].hash != hash || slots_[slot].name != name))
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void NameIndex::grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    for (const Slot &slot : old)
+        if (slot.entry != nullptr) slots_[slotOf(slot.name, slot.hash)] = slot;
+}
+
+Entry *NameIndex::find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    return slots_[slotOf(name, std::hash<std::string_view>{}(name))].entry;
+}
+
+Entry *NameIndex::add(std::string_view name, Entry *entry) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    std::size_t hash = std::hash<std::string_view>{}(name);
+    Slot &slot = slots_[slotOf(name, hash)];
+    if (slot.entry != nullptr) return slot.entry;
+    slot = Slot{hash, name, entry};
+    ++used_;
+    return nullptr;
+}
+
 Entry *AncestorMethodList::add(Entry *method) {
-    auto [found, added] = byName_.emplace(method->name, method);
-    if (!added) return found->second;
+    if (Entry *listed = byName_.add(method->name, method)) return listed;
     methods_.push_back(method);
     return nullptr;
 }
 
-Entry *AncestorMethodList::find(const char *name) const {
-    auto found = byName_.find(name);
-    return found != byName_.end() ? found->second : nullptr;
-}
+Entry *AncestorMethodList::find(const char *name) const { return byName_.find(name); }
 
 namespace {
 
@@ -38,13 +64,13 @@ const EntryList &reintroducedOf(Pass &pass, Entry *cls) {
 class MethodsByName {
 public:
     void append(Entry *method) {
-        if (method != nullptr && names_.insert(nameOf(method)).second) methods_.push_back(method);
+        if (method != nullptr && names_.add(nameOf(method), method) == nullptr) methods_.push_back(method);
     }
     const std::vector<Entry *> &methods() const { return methods_; }
 
 private:
     std::vector<Entry *> methods_;
-    std::unordered_set<std::string_view> names_;
+    NameIndex names_;
 };
 
 // The methods visible from a class, depth first in pre-order: its own
@@ -127,22 +153,21 @@ bool mayBeReintroduced(Entry *method) {
 // "procedure" or "nonstaticaccessors" is an error.
 std::vector<Entry *> visibleMethodsOfParent(Pass &pass, Entry *parentClass) {
     Entry *cls = pass.cls;
-    std::unordered_map<std::string_view, Entry *> reintroducedByName;
+    NameIndex reintroducedByName;
     for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
-        if (Entry *again = pass.reintroduced.items[i])
-            reintroducedByName.try_emplace(nameOf(again), again);
+        if (Entry *again = pass.reintroduced.items[i]) reintroducedByName.add(nameOf(again), again);
 
     MethodsByName visible;
     collectVisibleMethods(pass, parentClass, visible);
     std::vector<Entry *> result;
     for (Entry *method : visible.methods()) {
-        auto again = reintroducedByName.find(nameOf(method));
-        if (again == reintroducedByName.end()) {
+        Entry *again = reintroducedByName.find(nameOf(method));
+        if (again == nullptr) {
             result.push_back(method);
             continue;
         }
         if (!mayBeReintroduced(method))
-            vektmrierror(vektfilePath, again->second->line, diag::inherited_twice, nameOf(again->second), nameOf(cls),
+            vektmrierror(vektfilePath, again->line, diag::inherited_twice, nameOf(again), nameOf(cls),
                          nameOf(method->introducedBy), static_cast<char *>(nullptr));
     }
     return result;
