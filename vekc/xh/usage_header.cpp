@@ -122,11 +122,20 @@ void writeIncludes(std::string &out, Entry *cls) {
     }
 }
 
+// A version modifier's number; without one (or with a value that is no
+// decimal integer, which the header could not use) the version is 0.
+std::string versionNumber(Entry *cls, const char *name) {
+    const char *value = modifierValue(cls, name);
+    if (value == nullptr) return "0";
+    std::string_view digits = value;
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return "0";
+    return value;
+}
+
 void writeVersions(std::string &out, Entry *cls) {
-    const char *major = modifierValue(cls, "majorversion");
-    const char *minor = modifierValue(cls, "minorversion");
-    out += format("#define %s_MajorVersion %s\n", cls->name, major != nullptr ? major : "0");
-    out += format("#define %s_MinorVersion %s\n", cls->name, minor != nullptr ? minor : "0");
+    out += format("#define %s_MajorVersion %s\n", cls->name, versionNumber(cls, "majorversion").c_str());
+    out += format("#define %s_MinorVersion %s\n", cls->name, versionNumber(cls, "minorversion").c_str());
 }
 
 // vekTD_<Class>_<method>: one procedure type per method of the pass, the
