@@ -121,6 +121,9 @@ struct Pass {
     // The reintroduced methods of each ancestor the ancestor walk met,
     // fetched once per pass; the ancestor list points into them.
     std::unordered_map<Entry *, EntryList> ancestorReintroduced;
+    // Each parent's methods by name, made when an override first asks for
+    // one of them (the parent call macros and the class creation routine).
+    mutable std::unordered_map<const Entry *, NameIndex> parentMethods;
     std::deque<ParentResolveRecord> parentResolveQueue;  // overrides; drained by class creation
 
     int32_t staticMethodCount = 0;      // registration tables

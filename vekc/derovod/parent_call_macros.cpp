@@ -103,13 +103,22 @@ void queueParentResolve(Pass &pass, Entry *cls, const char *introducerName, Entr
         ParentResolveRecord{cls, introducerName != nullptr ? introducerName : "", method});
 }
 
-Entry *findParentMethod(Entry *parentClass, Entry *method, const Pass &pass) {
-    if (parentClass != nullptr) {
+// The first of the parent's inherited methods of each name, then the first
+// of its own methods of a name not inherited: the order of the lookups.
+const NameIndex &parentMethodsByName(Entry *parentClass, const Pass &pass) {
+    auto [found, added] = pass.parentMethods.try_emplace(parentClass);
+    if (added) {
         for (EntryCell *cell = parentClass->inheritedMethods; cell != nullptr; cell = cell->next)
-            if (cell->entry != nullptr && sameName(cell->entry->name, method->name)) return cell->entry;
+            if (cell->entry != nullptr && cell->entry->name != nullptr) found->second.add(cell->entry->name, cell->entry);
         for (Entry *own = parentClass->methodList; own != nullptr; own = own->next)
-            if (sameName(own->name, method->name)) return own;
+            if (own->name != nullptr) found->second.add(own->name, own);
     }
+    return found->second;
+}
+
+Entry *findParentMethod(Entry *parentClass, Entry *method, const Pass &pass) {
+    if (parentClass != nullptr && method->name != nullptr)
+        if (Entry *found = parentMethodsByName(parentClass, pass).find(method->name)) return found;
     // The metaclass inherits the class-object class's methods.
     if (pass.number == 1 && vektvekcls != nullptr)
         for (Entry *own = vektvekcls->methodList; own != nullptr; own = own->next)
