@@ -4,9 +4,11 @@
 set -euo pipefail
 
 # clang-14 and its runtimes (libclang-rt-14-dev) build the libFuzzer targets;
-# clang (the unversioned commands) compiles the generated headers in the tests.
-packages=(cmake ninja-build gcc g++ g++-multilib libgtest-dev googletest llvm-14-tools python3 binutils
-  clang-14 libclang-rt-14-dev util-linux clang)
+# clang (the unversioned commands) compiles the generated headers in the
+# tests and makes the Release build with clang; make and pkg-config build and
+# use vekc as a user does (the consumer projects, the installed vekc.pc).
+packages=(cmake ninja-build make gcc g++ g++-multilib libgtest-dev googletest llvm-14-tools python3 binutils
+  clang clang-14 libclang-rt-14-dev util-linux pkg-config groff-base)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

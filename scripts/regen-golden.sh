@@ -21,7 +21,8 @@ vekc=${1:-$root/build/bin/vekc}
 golden=$root/tests/golden
 
 # The headers depend on nothing but the checkout and the command: the base
-# definitions and the emitter are the ones beside vekc.
+# definitions and the emitter are the ones of that vekc (../share/vekc/idl
+# and ../lib/vekc from its directory).
 unset VEKC_INCLUDE VEKC_EMITTER_DIR
 LC_ALL=C
 export LC_ALL

@@ -15,6 +15,7 @@ for variable in ("VEKC_EMITTER_DIR", "VEKC_INCLUDE"):
 
 config.substitutions.append(("%vekc", os.path.join(config.vekc_bin_dir, "vekc")))
 config.substitutions.append(("%bindir", config.vekc_bin_dir))
+config.substitutions.append(("%emitterdir", config.vekc_emitter_dir))
 config.substitutions.append(("%basedir", config.vekc_base_dir))
 config.substitutions.append(("%srcroot", config.vekc_source_dir))
 config.substitutions.append(("%python", config.python))

@@ -117,16 +117,35 @@ TEST_F(PreprocessorTest, ExpandedTokensCarryTheLocationOfTheUse) {
 
 TEST_F(PreprocessorTest, CommandLineDefinesAndUndefines) {
     PreprocessOptions options;
-    options.defines = {{"FLAG", std::nullopt}, {"SUM", "2+3"}, {"GONE", "1"}, {"EMPTY", ""}};
-    options.undefines = {"GONE", compilerMacro};
+    options.macros = {{"FLAG", std::nullopt}, {"SUM", "2+3"}, {"GONE", "1"}, {"EMPTY", ""},
+                      {"GONE", std::nullopt, true}, {compilerMacro, std::nullopt, true}};
     EXPECT_EQ(texts(run("FLAG SUM GONE EMPTY __VEKC__", options)), "1 2 + 3 GONE __VEKC__");
     EXPECT_EQ(reported(), "");
 
+    // In command-line order: the last -D or -U of a name decides.
     vekc::resetCompilation();
     options = {};
-    options.defines = {{"9bad", std::nullopt}};
+    options.macros = {{"BACK", std::nullopt, true}, {"BACK", "7"}, {"OUT", "1"}, {"OUT", std::nullopt, true}};
+    EXPECT_EQ(texts(run("BACK OUT", options)), "7 OUT");
+
+    vekc::resetCompilation();
+    options = {};
+    options.macros = {{"9bad", std::nullopt}};
     run("x", options);
     EXPECT_EQ(reported(), ":0:0:125");
+}
+
+// Standard input: the text comes with the options, the name is only a
+// name (diagnostics), and no file of that name is read or listed.
+TEST_F(PreprocessorTest, MainTextThatIsNoFile) {
+    PreprocessOptions options;
+    options.mainFileText = "first\n#error stop\n";
+    PreprocessResult result = preprocess("<stdin>", options);
+    EXPECT_EQ(texts(result), "first");
+    EXPECT_EQ(result.tokens.front().location.file, std::string("<stdin>"));
+    EXPECT_TRUE(result.tokens.front().inMainFile);
+    EXPECT_TRUE(result.filesRead.empty());
+    EXPECT_EQ(reported(), "<stdin>:2:1:109");
 }
 
 TEST_F(PreprocessorTest, MacroDefinitionErrors) {

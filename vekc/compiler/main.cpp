@@ -5,10 +5,14 @@
 // Each input is its own compilation: preprocess, parse, build the records,
 // then call every emitter for each top-level class and module of the file.
 // Outputs are committed only when the compilation had no error.
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,11 +33,24 @@
 
 namespace {
 
-constexpr const char *versionText = "vekc 0.1.0\n";
+#ifndef VEKC_VERSION
+#define VEKC_VERSION "0.1.0"
+#endif
+// Where the emitters and the base definitions are, from the command's own
+// directory: the same in the build tree and in an installed tree.
+#ifndef VEKC_EMITTERDIR_FROM_BINDIR
+#define VEKC_EMITTERDIR_FROM_BINDIR "../lib/vekc"
+#endif
+#ifndef VEKC_IDLDIR_FROM_BINDIR
+#define VEKC_IDLDIR_FROM_BINDIR "../share/vekc/idl"
+#endif
+
+constexpr const char *versionText = "vekc " VEKC_VERSION "\n";
 
 constexpr const char *helpText =
     "Usage: vekc [options] file.idl ...\n"
     "Compiles IDL files and writes a header per file for each emitter.\n"
+    "The input - is standard input (it needs -o and, with -o DIR, --stem).\n"
     "\n"
     "Options:\n"
     "  -s LIST           emitters to run, comma-separated (default: xih)\n"
@@ -41,9 +58,14 @@ constexpr const char *helpText =
     "  -I DIR            add DIR to the include path (searched in order)\n"
     "  -D NAME[=VALUE]   define a preprocessor macro\n"
     "  -U NAME           undefine a preprocessor macro\n"
-    "  -o DIR            write the outputs into DIR (default: .);\n"
-    "                    -o - writes them to standard output\n"
-    "  -M FILE           write a Makefile dependency file\n"
+    "  -o DIR            write the outputs into DIR, made when missing\n"
+    "                    (default: .); -o - writes them to standard output\n"
+    "  -M FILE           write a Makefile dependency file (also -MF FILE)\n"
+    "  -MT TARGET        the dependency file's target (repeatable; default:\n"
+    "                    the outputs)\n"
+    "  --stamp FILE      touch FILE after every successful run\n"
+    "  --stem NAME       the outputs of standard input are NAME.<kind>\n"
+    "  --list-emitters   list the emitters that -s can name and exit\n"
     "  --no-conflict-check\n"
     "                    do not report a method name inherited from two classes\n"
     "  --help            show this help and exit\n"
@@ -62,20 +84,27 @@ constexpr const char *helpText =
     "\n"
     "Environment:\n"
     "  VEKC_INCLUDE      colon-separated include directories, after the -I ones\n"
-    "  VEKC_EMITTER_DIR  where the emitter libraries are (default: beside vekc)\n"
+    "  VEKC_EMITTER_DIR  where the emitter libraries are\n"
+    "                    (default: " VEKC_EMITTERDIR_FROM_BINDIR " from vekc's directory)\n"
     "\n"
     "Exit status: 0 success, 1 errors in an input, 2 usage error.\n";
 
 using NameValue = std::pair<std::string, std::optional<std::string>>;
 
+constexpr const char *standardInput = "-";
+constexpr const char *standardInputName = "<stdin>";
+
 struct CommandOptions {
     std::vector<std::string> emitters;
     std::vector<NameValue> modifiers;
     std::vector<std::string> includeDirectories;
-    std::vector<NameValue> defines;
-    std::vector<std::string> undefines;
+    std::vector<vekc::front::CommandLineMacro> macros;  // -D and -U, in order
     std::string outputDirectory = ".";
+    bool outputGiven = false;
     std::optional<std::string> dependencyFile;
+    std::vector<std::string> dependencyTargets;  // -MT
+    std::optional<std::string> stampFile;
+    std::optional<std::string> stem;  // of standard input
     bool conflictCheck = true;  // --no-conflict-check turns it off
     std::vector<std::string> inputs;
 };
@@ -150,6 +179,34 @@ bool parseDiagnosticOption(const std::string &argument, bool &valid) {
     return true;
 }
 
+// Prints a usage error with the hint; returns the usage exit status.
+int usageError(vekc::diag::Number number, const std::vector<std::string> &inserts) {
+    printCommandError(number, inserts);
+    suggestHelp();
+    return 2;
+}
+
+bool isMacroName(const std::string &name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// An emitter's kind names a library in the emitter directory, never a path.
+bool isEmitterName(const std::string &kind) {
+    return !kind.empty() && std::all_of(kind.begin(), kind.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    }) && kind[0] != '-';
+}
+
+// The name vekc gives the outputs of a file: its base name without the
+// last extension.
+std::string stemOf(const std::string &path) {
+    std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    size_t dot = base.rfind('.');
+    return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
 NameValue splitNameValue(const std::string &text) {
     size_t equals = text.find('=');
     if (equals == std::string::npos) return {text, std::nullopt};
@@ -168,13 +225,53 @@ std::vector<std::string> splitList(const std::string &text, char separator) {
     return items;
 }
 
+// The options that take an argument: their letters after "-", and the long
+// ones (also "--name=value").
+constexpr const char *optionLetters = "smIDUoM";
+const std::set<std::string> longOptionsWithArgument = {"--stamp", "--stem"};
+
+// Checks what the options ask for as a whole; returns 0 or the usage status.
+int checkOptions(const CommandOptions &options) {
+    if (options.emitters.empty()) return usageError(vekc::diag::no_emitter_named, {});
+    if (options.inputs.empty()) return usageError(vekc::diag::no_input_file, {});
+    if (options.outputDirectory == "-" && options.dependencyFile && options.dependencyTargets.empty())
+        return usageError(vekc::diag::dependency_rule_without_target, {});
+    if (!options.dependencyTargets.empty() && !options.dependencyFile) return usageError(vekc::diag::target_without_dependency_file, {});
+    auto stdinCount = std::count(options.inputs.begin(), options.inputs.end(), standardInput);
+    if (stdinCount > 1) return usageError(vekc::diag::standard_input_twice, {});
+    if (stdinCount == 0 && options.stem) return usageError(vekc::diag::stem_without_standard_input, {});
+    if (options.stem && (options.stem->empty() || options.stem->find('/') != std::string::npos ||
+                         *options.stem == "." || *options.stem == ".."))
+        return usageError(vekc::diag::invalid_stem, {*options.stem});
+    if (stdinCount == 1 && !options.outputGiven) return usageError(vekc::diag::standard_input_needs_output, {});
+    if (stdinCount == 1 && options.outputDirectory != "-" && !options.stem) return usageError(vekc::diag::standard_input_needs_stem, {});
+    // Two inputs of one stem would write the same files, the second over
+    // the first: refuse before anything is written.
+    if (options.outputDirectory != "-") {
+        std::map<std::string, std::string> inputOfStem;
+        for (const std::string &input : options.inputs) {
+            std::string stem = input == standardInput ? *options.stem : stemOf(input);
+            auto [first, added] = inputOfStem.emplace(stem, input);
+            if (added) continue;
+            std::string directory = options.outputDirectory;
+            while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+            std::string output = (directory == "/" ? "" : directory) + "/" + stem + "." + options.emitters.front();
+            return usageError(vekc::diag::inputs_write_same_outputs, {first->second, input, output});
+        }
+    }
+    return 0;
+}
+
+std::string emitterDirectory();
+std::vector<std::string> emitterKinds(const std::string &directory);
+
 // Returns 0 to go on, or an exit status (help, version, usage errors).
 int parseArguments(int argc, char **argv, CommandOptions &options) {
     bool listedEmitters = false;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == standardInput) {
             options.inputs.push_back(argument);
             continue;
         }
@@ -194,64 +291,72 @@ int parseArguments(int argc, char **argv, CommandOptions &options) {
             std::fputs(versionText, stdout);
             return -1;
         }
+        if (argument == "--list-emitters") {
+            for (const std::string &kind : emitterKinds(emitterDirectory())) std::printf("%s\n", kind.c_str());
+            return -1;
+        }
         bool valid = true;
         if (parseDiagnosticOption(argument, valid)) {
             if (!valid) return 2;
             continue;
         }
-        char letter = argument.size() == 2 || argument[1] != '-' ? argument[1] : 0;
-        if (std::strchr("smIDUoM", letter) == nullptr || letter == 0) {
-            printCommandError(vekc::diag::unknown_option, {argument});
-            suggestHelp();
-            return 2;
-        }
-        std::string value;
-        if (argument.size() > 2) {
-            value = argument.substr(2);  // -IDIR
-        } else if (i + 1 < argc) {
-            value = argv[++i];
+        // The option's name and its argument, attached (-IDIR, -MTtarget,
+        // --stamp=FILE) or the next argument.
+        std::string option;
+        std::optional<std::string> value;
+        if (argument.rfind("--", 0) == 0) {
+            size_t equals = argument.find('=');
+            option = argument.substr(0, equals);
+            if (longOptionsWithArgument.count(option) == 0) return usageError(vekc::diag::unknown_option, {argument});
+            if (equals != std::string::npos) value = argument.substr(equals + 1);
+        } else if (argument.rfind("-MT", 0) == 0 || argument.rfind("-MF", 0) == 0) {
+            // -MF FILE is cc's spelling of -M FILE.
+            option = argument[2] == 'T' ? "-MT" : "-M";
+            if (argument.size() > 3) value = argument.substr(3);
         } else {
-            printCommandError(vekc::diag::option_needs_argument, {argument});
-            suggestHelp();
-            return 2;
+            if (std::strchr(optionLetters, argument[1]) == nullptr) return usageError(vekc::diag::unknown_option, {argument});
+            option = argument.substr(0, 2);
+            if (argument.size() > 2) value = argument.substr(2);
         }
-        switch (letter) {
-            case 's':
-                if (!listedEmitters) options.emitters.clear();
-                listedEmitters = true;
-                // An emitter named twice runs once: a second run would write
-                // its headers into the same files again.
-                for (std::string &kind : splitList(value, ',')) {
-                    if (std::find(options.emitters.begin(), options.emitters.end(), kind) == options.emitters.end())
-                        options.emitters.push_back(kind);
-                }
-                break;
-            case 'm':
-                options.modifiers.push_back(splitNameValue(value));
-                if (options.modifiers.back().first.empty()) {
-                    printCommandError(vekc::diag::option_needs_modifier_name, {"-m"});
-                    suggestHelp();
-                    return 2;
-                }
-                break;
-            case 'I': options.includeDirectories.push_back(value); break;
-            case 'D': options.defines.push_back(splitNameValue(value)); break;
-            case 'U': options.undefines.push_back(value); break;
-            case 'o': options.outputDirectory = value; break;
-            case 'M': options.dependencyFile = value; break;
+        if (!value) {
+            if (i + 1 >= argc) return usageError(vekc::diag::option_needs_argument, {option});
+            value = argv[++i];
+        }
+        if (option == "-s") {
+            if (!listedEmitters) options.emitters.clear();
+            listedEmitters = true;
+            // An emitter named twice runs once: a second run would write
+            // its headers into the same files again.
+            for (std::string &kind : splitList(*value, ',')) {
+                if (!isEmitterName(kind)) return usageError(vekc::diag::not_an_emitter_name, {kind});
+                if (std::find(options.emitters.begin(), options.emitters.end(), kind) == options.emitters.end())
+                    options.emitters.push_back(kind);
+            }
+        } else if (option == "-m") {
+            options.modifiers.push_back(splitNameValue(*value));
+            if (options.modifiers.back().first.empty() || (*value)[0] == '-') return usageError(vekc::diag::option_needs_modifier_name, {"-m"});
+        } else if (option == "-D" || option == "-U") {
+            auto [name, macroValue] = splitNameValue(*value);
+            if (option == "-U" && macroValue) name = *value;
+            if (!isMacroName(name)) return usageError(vekc::diag::option_needs_macro_name, {option, name});
+            options.macros.push_back({name, macroValue, option == "-U"});
+        } else if (option == "-I") {
+            options.includeDirectories.push_back(*value);
+        } else if (option == "-o") {
+            options.outputDirectory = *value;
+            options.outputGiven = true;
+        } else if (option == "-M") {
+            options.dependencyFile = *value;
+        } else if (option == "-MT") {
+            options.dependencyTargets.push_back(*value);
+        } else if (option == "--stamp") {
+            options.stampFile = *value;
+        } else if (option == "--stem") {
+            options.stem = *value;
         }
     }
     if (!listedEmitters) options.emitters = {"xih"};
-    if (options.emitters.empty()) {
-        printCommandError(vekc::diag::no_emitter_named, {});
-        return 2;
-    }
-    if (options.inputs.empty()) {
-        printCommandError(vekc::diag::no_input_file, {});
-        suggestHelp();
-        return 2;
-    }
-    return 0;
+    return checkOptions(options);
 }
 
 std::string directoryOf(const std::string &path) {
@@ -278,30 +383,67 @@ struct Emitter {
     vekc::EmitFunction emit = nullptr;
 };
 
-// Loads each emitter library: "xih" is libderovod.so, any other kind K is
-// libK.so, in the emitter directory.
-bool loadEmitters(const std::vector<std::string> &kinds, std::vector<Emitter> &emitters) {
+std::string emitterDirectory() {
     const char *fromEnvironment = std::getenv("VEKC_EMITTER_DIR");
-    std::string directory =
-        fromEnvironment && *fromEnvironment ? fromEnvironment : executableDirectory();
+    if (fromEnvironment && *fromEnvironment) return fromEnvironment;
+    return std::filesystem::path(executableDirectory() + "/" VEKC_EMITTERDIR_FROM_BINDIR)
+        .lexically_normal()
+        .string();
+}
+
+// "xih" is libderovod.so; any other kind K is libK.so.
+std::string emitterLibrary(const std::string &kind) {
+    return "lib" + (kind == "xih" ? std::string("derovod") : kind) + ".so";
+}
+
+// The kinds of the emitter libraries in `directory`, sorted: every libK.so
+// but the services library the emitters are loaded into.
+std::vector<std::string> emitterKinds(const std::string &directory) {
+    std::vector<std::string> kinds;
+    if (DIR *listing = opendir(directory.c_str())) {
+        while (const dirent *item = readdir(listing)) {
+            std::string name = item->d_name;
+            if (name.size() <= 6 || name.rfind("lib", 0) != 0 || name.compare(name.size() - 3, 3, ".so") != 0)
+                continue;
+            std::string kind = name.substr(3, name.size() - 6);
+            if (kind == "vekc") continue;
+            kinds.push_back(kind == "derovod" ? "xih" : kind);
+        }
+        closedir(listing);
+    }
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+}
+
+std::string availableEmitters(const std::string &directory) {
+    std::string joined;
+    for (const std::string &kind : emitterKinds(directory)) joined += (joined.empty() ? "" : ", ") + kind;
+    return joined.empty() ? "(none)" : joined;
+}
+
+// Loads each emitter library from the emitter directory. Returns 0, 1 (a
+// library that does not load) or 2 (an emitter that does not exist).
+int loadEmitters(const std::vector<std::string> &kinds, std::vector<Emitter> &emitters) {
+    std::string directory = emitterDirectory();
     for (const std::string &kind : kinds) {
-        std::string path = directory + "/lib" + (kind == "xih" ? "derovod" : kind) + ".so";
+        std::string path = directory + "/" + emitterLibrary(kind);
+        if (access(path.c_str(), F_OK) != 0) return usageError(vekc::diag::unknown_emitter, {kind, directory, availableEmitters(directory)});
         void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             const char *reason = dlerror();
             printCommandError(vekc::diag::cannot_load_emitter, {path, reason ? reason : "unknown error"});
-            return false;
+            return 1;
         }
         dlerror();
         void *symbol = dlsym(library, "emit");
         if (!symbol) {
             const char *reason = dlerror();
             printCommandError(vekc::diag::emitter_without_emit, {path, reason ? reason : "no symbol \"emit\""});
-            return false;
+            return 1;
         }
         emitters.push_back({kind, reinterpret_cast<vekc::EmitFunction>(symbol)});
     }
-    return true;
+    return 0;
 }
 
 // Emitters may print messages on standard output. With -o - it carries the
@@ -332,10 +474,25 @@ struct Dependencies {
     std::vector<std::string> prerequisites;
 };
 
+std::string readStandardInput() {
+    std::string text;
+    char buffer[65536];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.append(buffer, count);
+    return text;
+}
+
 // Runs one input; true when it had no error and its outputs are written.
 bool compile(const std::string &input, const CommandOptions &options,
-             const vekc::front::PreprocessOptions &preprocessOptions,
+             vekc::front::PreprocessOptions preprocessOptions,
              const std::vector<Emitter> &emitters, Dependencies &dependencies) {
+    // Standard input is named <stdin> in diagnostics; its outputs take the
+    // stem that --stem gives, through the file name handed to the emitters.
+    bool fromStandardInput = input == standardInput;
+    std::string sourceName = fromStandardInput ? standardInputName : input;
+    std::string stem = options.stem.value_or("stdin");
+    std::string emitFile = fromStandardInput ? stem + ".idl" : input;
+    if (fromStandardInput) preprocessOptions.mainFileText = readStandardInput();
     vekc::resetCompilation();
     vekc::setOutputDirectory(options.outputDirectory);
     vekc::setInheritanceConflictCheck(options.conflictCheck);
@@ -348,14 +505,18 @@ bool compile(const std::string &input, const CommandOptions &options,
         }
         oidl |= name == "csc";
     }
-    vekc::setSourceFile(input);
+    if (fromStandardInput) {
+        vekc::setSourceFile(sourceName, stem);
+    } else {
+        vekc::setSourceFile(input);
+    }
     vekc::setClassPrefix("");
     try {
         // Each stage's input is released once the next stage has it: the
         // tokens after parsing, the syntax tree after the records are built.
         vekc::front::BuildResult built;
         {
-            vekc::front::PreprocessResult source = vekc::front::preprocess(input, preprocessOptions);
+            vekc::front::PreprocessResult source = vekc::front::preprocess(sourceName, preprocessOptions);
             dependencies.prerequisites = std::move(source.filesRead);
             if (!vekc::front::tooManyErrors()) {
                 vekc::front::syntax::TranslationUnit unit = vekc::front::parse(source.tokens);
@@ -367,13 +528,13 @@ bool compile(const std::string &input, const CommandOptions &options,
             MessagesToStandardError messages(options.outputDirectory == "-");
             for (const Emitter &emitter : emitters) {
                 vekc::setEmitFunction(emitter.emit);
-                for (Entry *entry : built.mainEntries) vekc::emitEntry(input.c_str(), entry);
+                for (Entry *entry : built.mainEntries) vekc::emitEntry(emitFile.c_str(), entry);
             }
         }
         dependencies.targets = vekc::outputPaths();
         bool clean = vekc::errorCount() == 0;
         bool written = vekc::commitOutputs();
-        if (clean && !written) printCommandError(vekc::diag::output_not_written, {input});
+        if (clean && !written) printCommandError(vekc::diag::output_not_written, {sourceName});
         return clean && written;
     } catch (const vekc::RunAborted &) {
         vekc::discardOutputs();
@@ -396,23 +557,31 @@ std::string makeEscaped(const std::string &path) {
     return escaped;
 }
 
-// "<output>: <files read>" per output, then an empty rule per file read.
-bool writeDependencyFile(const std::string &path, const std::vector<Dependencies> &all) {
+std::string ruleText(const std::string &targets, const std::vector<std::string> &prerequisites) {
+    std::string text = targets + ":";
+    for (const std::string &prerequisite : prerequisites) text += " \\\n  " + makeEscaped(prerequisite);
+    return text + "\n";
+}
+
+// "<output>: <files read>" per output, or one rule for the -MT targets
+// naming every file read, then an empty rule per file read.
+bool writeDependencyFile(const std::string &path, const std::vector<std::string> &namedTargets,
+                         const std::vector<Dependencies> &all) {
     std::string text;
     std::vector<std::string> phony;
     std::set<std::string> seen;
     for (const Dependencies &dependencies : all) {
-        for (const std::string &target : dependencies.targets) {
-            if (target == "-") continue;
-            text += makeEscaped(target) + ":";
-            for (const std::string &prerequisite : dependencies.prerequisites) {
-                text += " \\\n  " + makeEscaped(prerequisite);
-            }
-            text += "\n";
+        for (const std::string &target : namedTargets.empty() ? dependencies.targets : std::vector<std::string>{}) {
+            if (target != "-") text += ruleText(makeEscaped(target), dependencies.prerequisites);
         }
         for (const std::string &prerequisite : dependencies.prerequisites) {
             if (seen.insert(prerequisite).second) phony.push_back(prerequisite);
         }
+    }
+    if (!namedTargets.empty()) {
+        std::string targets;
+        for (const std::string &target : namedTargets) targets += (targets.empty() ? "" : " ") + makeEscaped(target);
+        text = ruleText(targets, phony);
     }
     for (const std::string &prerequisite : phony) {
         if (!text.empty()) text += "\n";
@@ -451,6 +620,27 @@ int finishStandardOutput() {
     return 1;
 }
 
+// The output directory of -o DIR is made when missing, with its parents.
+bool makeDirectory(const std::string &directory) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (!error && std::filesystem::is_directory(directory, error)) return true;
+    printCommandError(vekc::diag::cannot_create_output_directory, {directory, error ? error.message() : std::strerror(ENOTDIR)});
+    return false;
+}
+
+// A successful run touches the stamp (made when missing), so a Make rule
+// whose target is the stamp settles even when the headers kept their times.
+bool touchStamp(const std::string &path) {
+    int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY, 0666);
+    bool touched = descriptor >= 0 && futimens(descriptor, nullptr) == 0;
+    int error = errno;
+    if (descriptor >= 0) close(descriptor);
+    if (touched) return true;
+    printCommandError(vekc::diag::cannot_touch_stamp, {path, std::strerror(error)});
+    return false;
+}
+
 int runCommand(int argc, char **argv) {
     CommandOptions options;
     if (int status = parseArguments(argc, argv, options); status != 0) {
@@ -459,10 +649,11 @@ int runCommand(int argc, char **argv) {
     vekc::removeTemporariesOnSignals();
 
     std::vector<Emitter> emitters;
-    if (!loadEmitters(options.emitters, emitters)) return 1;
+    if (int status = loadEmitters(options.emitters, emitters); status != 0) return status;
+    if (options.outputDirectory != "-" && !makeDirectory(options.outputDirectory)) return 1;
 
     std::string baseDirectory =
-        std::filesystem::path(executableDirectory() + "/../share/vekc/include").lexically_normal().string();
+        std::filesystem::path(executableDirectory() + "/" VEKC_IDLDIR_FROM_BINDIR).lexically_normal().string();
     vekc::front::PreprocessOptions preprocessOptions;
     preprocessOptions.includeDirectories = options.includeDirectories;
     if (const char *fromEnvironment = std::getenv("VEKC_INCLUDE")) {
@@ -471,8 +662,7 @@ int runCommand(int argc, char **argv) {
         }
     }
     preprocessOptions.includeDirectories.push_back(baseDirectory);
-    for (const auto &define : options.defines) preprocessOptions.defines.push_back(define);
-    preprocessOptions.undefines = options.undefines;
+    preprocessOptions.macros = options.macros;
     preprocessOptions.preludeFiles = {baseDirectory + "/vekobj.idl", baseDirectory + "/vekcls.idl"};
 
     bool allClean = true;
@@ -483,8 +673,9 @@ int runCommand(int argc, char **argv) {
         dependencies.push_back(std::move(forInput));
     }
     if (allClean && options.dependencyFile) {
-        allClean = writeDependencyFile(*options.dependencyFile, dependencies);
+        allClean = writeDependencyFile(*options.dependencyFile, options.dependencyTargets, dependencies);
     }
+    if (allClean && options.stampFile) allClean = touchStamp(*options.stampFile);
     std::fflush(stdout);
     return allClean ? 0 : 1;
 }

@@ -362,20 +362,23 @@ private:
         builtin.body.push_back(one);
         builtin.where = {commandLine, 0, 0};
         macros_[compilerMacro] = builtin;
-        for (const auto &[name, value] : options_.defines) {
-            if (!validMacroName(name)) {
-                vekc::report(vekc::Severity::error, "", 0, 0, diag::bad_macro_name, {name});
+        for (const CommandLineMacro &option : options_.macros) {
+            if (option.undefine) {
+                macros_.erase(option.name);
+                continue;
+            }
+            if (!validMacroName(option.name)) {
+                vekc::report(vekc::Severity::error, "", 0, 0, diag::bad_macro_name, {option.name});
                 continue;
             }
             Macro macro;
             macro.where = {commandLine, 0, 0};
-            std::string text = value ? *value : "1";
+            std::string text = option.value ? *option.value : "1";
             Lexer lexer(commandLine, text, false);
             Token token;
             while (lexer.nextOnLine(token)) macro.body.push_back(token);
-            macros_[name] = std::move(macro);
+            macros_[option.name] = std::move(macro);
         }
-        for (const std::string &name : options_.undefines) macros_.erase(name);
     }
 
     // Appends `use` to `out`, expanded when it names a macro. A macro's body
@@ -435,6 +438,10 @@ private:
     }
 
     void openTopLevel(const std::string &path, bool isMain) {
+        if (isMain && options_.mainFileText) {
+            processFile(path, *options_.mainFileText, true);
+            return;
+        }
         std::string contents;
         std::string reason;
         if (!readFile(path, contents, reason)) {

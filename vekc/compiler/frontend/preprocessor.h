@@ -33,11 +33,20 @@ struct Token {
     bool inMainFile = false;  // false for tokens of included (and base) files
 };
 
+// -D NAME[=VALUE] (`value` empty: defined as 1) or -U NAME.
+struct CommandLineMacro {
+    std::string name;
+    std::optional<std::string> value;
+    bool undefine = false;
+};
+
 struct PreprocessOptions {
     std::vector<std::string> includeDirectories;  // -I order, then the environment's, then the base
-    std::vector<std::pair<std::string, std::optional<std::string>>> defines;  // -D NAME[=VALUE]
-    std::vector<std::string> undefines;                                      // -U NAME
+    std::vector<CommandLineMacro> macros;         // applied in command-line order, as cc does
     std::vector<std::string> preludeFiles;  // read before the main file (the base definitions)
+    // The main file's text when it is no file (standard input); the main
+    // file's name then only names it in diagnostics and is not a file read.
+    std::optional<std::string> mainFileText;
 };
 
 struct PreprocessResult {

@@ -373,7 +373,7 @@ void addPassthru(Entry *cls, std::string_view key, bool after, std::string_view 
     extraOf(cls).passthru[{std::string(key), after}] += text;
 }
 
-void setSourceFile(std::string_view path) {
+void setSourceFile(std::string_view path, std::optional<std::string_view> stem) {
     vektfilePath[0] = '\0';
     vektfileStem[0] = '\0';
     if (path.size() >= VEKT_PATH_SIZE) {
@@ -383,6 +383,7 @@ void setSourceFile(std::string_view path) {
     std::memcpy(vektfilePath, path.data(), path.size());
     vektfilePath[path.size()] = '\0';
     std::string_view base = fileStem(path);
+    if (stem && stem->size() < VEKT_PATH_SIZE) base = *stem;
     std::memcpy(vektfileStem, base.data(), base.size());
     vektfileStem[base.size()] = '\0';
 }

@@ -114,7 +114,9 @@ void setFunctionPrefix(Entry *cls, std::string_view prefix);
 
 // The compiler's globals: source path and stem, class prefix, the
 // class-object class.
-void setSourceFile(std::string_view path);  // sets vektfilePath and vektfileStem
+// Sets vektfilePath and vektfileStem; the stem is the path's base name
+// without its last extension unless given (standard input has none).
+void setSourceFile(std::string_view path, std::optional<std::string_view> stem = std::nullopt);
 void setClassPrefix(std::string_view prefix);
 void setClassObjectClass(Entry *cls);       // vektvekcls
 // Whether emitters report a method name inherited from two different

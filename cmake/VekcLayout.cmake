@@ -1,0 +1,43 @@
+# Where the pieces of vekc live, relative to a prefix. The build tree has
+# the installed tree's layout, so the command finds its emitters and base
+# definitions the same way in both: relative to its own directory.
+include(GNUInstallDirs)
+
+foreach(dir BINDIR LIBDIR DATADIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    message(FATAL_ERROR "vekc installs a relocatable tree: CMAKE_INSTALL_${dir} "
+      "must be relative to the prefix, not ${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+
+set(VEKC_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
+# The emitter libraries and the services library they are loaded into.
+set(VEKC_INSTALL_EMITTERDIR ${CMAKE_INSTALL_LIBDIR}/vekc)
+set(VEKC_INSTALL_IDLDIR ${CMAKE_INSTALL_DATADIR}/vekc/idl)
+set(VEKC_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/vekc)
+set(VEKC_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vekc)
+set(VEKC_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The paths the command computes from its own directory.
+file(RELATIVE_PATH VEKC_EMITTERDIR_FROM_BINDIR
+  /prefix/${VEKC_INSTALL_BINDIR} /prefix/${VEKC_INSTALL_EMITTERDIR})
+file(RELATIVE_PATH VEKC_IDLDIR_FROM_BINDIR
+  /prefix/${VEKC_INSTALL_BINDIR} /prefix/${VEKC_INSTALL_IDLDIR})
+
+set(VEKC_BIN_DIR ${PROJECT_BINARY_DIR}/${VEKC_INSTALL_BINDIR})
+set(VEKC_EMITTER_DIR ${PROJECT_BINARY_DIR}/${VEKC_INSTALL_EMITTERDIR})
+set(VEKC_BASE_DIR ${PROJECT_BINARY_DIR}/${VEKC_INSTALL_IDLDIR})
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${VEKC_BIN_DIR})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${VEKC_EMITTER_DIR})
+
+# vekc_add_emitters(target...): shared libraries that vekc loads with -s.
+# An emitter of kind K is libK.so ("xih" is libderovod.so).
+function(vekc_add_emitters)
+  foreach(emitter IN LISTS ARGN)
+    set_target_properties(${emitter} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${VEKC_EMITTER_DIR})
+    add_dependencies(vekc_command ${emitter})
+    install(TARGETS ${emitter}
+      LIBRARY DESTINATION ${VEKC_INSTALL_EMITTERDIR} COMPONENT vekc)
+  endforeach()
+endfunction()

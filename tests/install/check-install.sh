@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Installs vekc into a temporary prefix, moves the prefix, and uses what is
+# installed as a user would: the command, the pkg-config file, the shell
+# completion, and the CMake package in a consumer project built with Ninja
+# and with Make (tests/consumer). Then the same project on vekc's source
+# tree (add_subdirectory).
+#
+#   check-install.sh BUILD_DIR SOURCE_DIR WORK_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+work=$3
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+unset VEKC_EMITTER_DIR VEKC_INCLUDE
+export LC_ALL=C
+
+fail() {
+    echo "check-install: $*" >&2
+    exit 1
+}
+
+"${CMAKE:-cmake}" --install "$build" --prefix "$work/staged" >"$work/install.log"
+mv "$work/staged" "$work/moved"
+prefix=$work/moved
+
+echo "== the installed tree"
+for file in bin/vekc share/vekc/idl/vekobj.idl share/vekc/idl/vekcls.idl \
+    include/vekc/vekc_services.h include/vekc/vekc_records.h share/man/man1/vekc.1 \
+    share/bash-completion/completions/vekc share/doc/vekc/vekc.md; do
+    [ -e "$prefix/$file" ] || fail "$file is not installed"
+done
+for file in vekc/libderovod.so cmake/vekc/vekcConfig.cmake pkgconfig/vekc.pc; do
+    found=$(find "$prefix" -path "*/$file")
+    [ -n "$found" ] || fail "*/$file is not installed"
+done
+# No installed file names the tree it was built in or installed to.
+if grep -rlF -e "$build" -e "$source" -e "$work/staged" "$prefix"; then
+    fail "the files above name the build tree or the first prefix"
+fi
+
+echo "== the moved command"
+mkdir -p "$work/run"
+(cd "$work/run" && "$prefix/bin/vekc" -o out "$source/examples/hello.idl")
+cmp "$work/run/out/hello.xih" "$source/tests/golden/hello.default.xih"
+[ "$("$prefix/bin/vekc" --list-emitters)" = xih ] || fail "--list-emitters does not list xih"
+# The variable still overrides where the emitters are.
+mkdir -p "$work/no-emitters"
+status=0
+VEKC_EMITTER_DIR=$work/no-emitters "$prefix/bin/vekc" -o - "$source/examples/hello.idl" \
+    >/dev/null 2>"$work/run/override.err" || status=$?
+[ "$status" -eq 2 ] && grep -q 'unknown emitter "xih"' "$work/run/override.err" ||
+    fail "VEKC_EMITTER_DIR does not override the emitter directory"
+
+echo "== pkg-config"
+pcdir=$(dirname "$(find "$prefix" -name vekc.pc)")
+pkg() { PKG_CONFIG_PATH=$pcdir pkg-config "$@" vekc; }
+"$(pkg --variable=vekc)" --version | grep -q '^vekc ' || fail "pkg-config's vekc does not run"
+[ -f "$(pkg --variable=idldir)/vekobj.idl" ] || fail "pkg-config's idldir has no base definitions"
+# The interface headers compile as an emitter's source would include them.
+printf '#include "vekc_services.h"\nint main(void) { return 0; }\n' >"$work/run/emitter.c"
+# shellcheck disable=SC2046
+cc -std=c11 $(pkg --cflags) -c "$work/run/emitter.c" -o "$work/run/emitter.o"
+
+echo "== bash completion"
+complete() { :; }
+# shellcheck disable=SC1091
+. "$prefix/share/bash-completion/completions/vekc"
+completions() {
+    COMP_WORDS=("$prefix/bin/vekc" "$@")
+    COMP_CWORD=$#
+    COMPREPLY=()
+    _vekc
+    echo "${COMPREPLY[*]}"
+}
+[ "$(completions -s '')" = xih ] || fail "no emitter names after -s: $(completions -s '')"
+[ "$(completions -s xih,x)" = xih,xih ] || fail "no emitter names in a list: $(completions -s xih,x)"
+[ "$(completions --st)" = "--stamp --stem" ] || fail "options: $(completions --st)"
+
+# A consumer project: configure, build, and check what a rebuild does.
+timestamp() { stat -c %y "$1"; }
+consumer() {
+    local name=$1 generator=$2
+    shift 2
+    local tree=$work/$name
+    echo "== consumer: $name"
+    mkdir -p "$tree"
+    cp -r "$source/tests/consumer" "$tree/src"
+    "${CMAKE:-cmake}" -S "$tree/src" -B "$tree/build" -G "$generator" "$@" >"$tree/configure.log" 2>&1 ||
+        { cat "$tree/configure.log"; fail "$name: configuring failed"; }
+    local header=$tree/build/vekc/shapes/shape.xih log=$tree/build.log
+    build() {
+        "${CMAKE:-cmake}" --build "$tree/build" -j 4 >"$log" 2>&1 || { cat "$log"; fail "$name: the build failed"; }
+    }
+    expect() {  # expect <what> yes|no <step>: did vekc run / did the compiler run
+        local pattern
+        case $1 in vekc) pattern='vekc: generating' ;; compile) pattern='Building CXX' ;; esac
+        if grep -q "$pattern" "$log"; then
+            [ "$2" = yes ] || { cat "$log"; fail "$name: $3: $1 ran"; }
+        else
+            [ "$2" = no ] || { cat "$log"; fail "$name: $3: $1 did not run"; }
+        fi
+    }
+    build
+    expect vekc yes "first build"
+    expect compile yes "first build"
+    [ -f "$header" ] || fail "$name: no header"
+    "$tree/build/shapes"
+    build
+    expect vekc no "second build"
+    expect compile no "second build"
+
+    local before
+    before=$(timestamp "$header")
+    sleep 1
+    touch "$tree/src/idl/common.idl"
+    build
+    expect vekc yes "after touching the included file"
+    expect compile no "after touching the included file"
+    [ "$(timestamp "$header")" = "$before" ] || fail "$name: the unchanged header got a new time"
+    build
+    expect vekc no "the build after the touch"
+    expect compile no "the build after the touch"
+
+    sed -i 's/long area();/long area();\n    void grow();/' "$tree/src/idl/common.idl"
+    build
+    expect vekc yes "after editing the included file"
+    expect compile yes "after editing the included file"
+    grep -q grow "$header" || fail "$name: the header did not change"
+    build
+    expect vekc no "the build after the edit"
+
+    rm "$header"
+    build
+    expect vekc yes "after the header was removed"
+    [ -f "$header" ] || fail "$name: the removed header was not made again"
+}
+
+consumer ninja Ninja -DCMAKE_PREFIX_PATH="$prefix"
+consumer make "Unix Makefiles" -DCMAKE_PREFIX_PATH="$prefix"
+consumer subdirectory Ninja -DVEKC_SOURCE_DIR="$source"
+echo "check-install: all good"
