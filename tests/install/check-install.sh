@@ -44,7 +44,11 @@ echo "== the moved command"
 mkdir -p "$work/run"
 (cd "$work/run" && "$prefix/bin/vekc" -o out "$source/examples/hello.idl")
 cmp "$work/run/out/hello.xih" "$source/tests/golden/hello.default.xih"
-[ "$("$prefix/bin/vekc" --list-emitters)" = xih ] || fail "--list-emitters does not list xih"
+[ "$("$prefix/bin/vekc" --list-emitters | tr '\n' ' ')" = "xh xih " ] ||
+    fail "--list-emitters does not list xh and xih: $("$prefix/bin/vekc" --list-emitters)"
+for file in vekc/libxh.so; do
+    [ -n "$(find "$prefix" -path "*/$file")" ] || fail "*/$file is not installed"
+done
 # The variable still overrides where the emitters are.
 mkdir -p "$work/no-emitters"
 status=0
@@ -74,8 +78,8 @@ completions() {
     _vekc
     echo "${COMPREPLY[*]}"
 }
-[ "$(completions -s '')" = xih ] || fail "no emitter names after -s: $(completions -s '')"
-[ "$(completions -s xih,x)" = xih,xih ] || fail "no emitter names in a list: $(completions -s xih,x)"
+[ "$(completions -s '')" = "xh xih" ] || fail "no emitter names after -s: $(completions -s '')"
+[ "$(completions -s xih,xi)" = xih,xih ] || fail "no emitter names in a list: $(completions -s xih,xi)"
 [ "$(completions --st)" = "--stamp --stem" ] || fail "options: $(completions --st)"
 
 # A consumer project: configure, build, and check what a rebuild does.
