@@ -449,11 +449,17 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
     if (auto found = info.methodsByName.find(target); found != info.methodsByName.end()) {
         Entry *method = found->second;
         if (overrides && method->kind == kindOverrideMethod) {
-            reportError(item.location, diag::overridden_twice, {target, info.symbol->name});
+            std::vector<vekc::Note> notes;
+            if (auto first = info.overrideLocations.find(target); first != info.overrideLocations.end())
+                notes.push_back(noteAt(first->second, diag::note_first_override, {target}));
+            reportError(item.location, diag::overridden_twice, {target, info.symbol->name}, std::move(notes));
             return;
         }
         if (overrides) {
-            reportError(item.location, diag::override_of_own_method, {target, info.symbol->name});
+            std::vector<vekc::Note> notes;
+            if (auto declared = info.methodLocations.find(target); declared != info.methodLocations.end())
+                notes.push_back(noteAt(declared->second, diag::note_introduced_here, {target}));
+            reportError(item.location, diag::override_of_own_method, {target, info.symbol->name}, std::move(notes));
             return;
         }
         apply(method);
@@ -485,6 +491,7 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
             if (hasModifier(inherited, "class")) addModifier(override, intern("class"));
             info.ownMethods.push_back(override);
             info.methodsByName.emplace(target, override);
+            info.overrideLocations.emplace(target, item.location);
             info.methodLocations.emplace(target, item.location);
             apply(override);
             return;
@@ -514,6 +521,7 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
             Entry *override = addOverride(info.entry, inherited, item.location.line);
             info.ownMethods.push_back(override);
             info.methodsByName.emplace(target, override);
+            info.overrideLocations.emplace(target, item.location);
             info.methodLocations.emplace(target, item.location);
             apply(override);
             return;

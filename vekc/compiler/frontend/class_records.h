@@ -50,6 +50,7 @@ struct ClassInfo {
     std::vector<Entry *> ownMethods;  // methodList order, then reintroduced ones
     std::map<std::string, Entry *, std::less<>> methodsByName;
     std::map<std::string, syntax::Location, std::less<>> methodLocations;
+    std::map<std::string, syntax::Location, std::less<>> overrideLocations;  // the "override" items
     std::set<std::string, std::less<>> reintroduced;     // names
     std::set<std::string, std::less<>> overrideTargets;  // names given "override"
     std::set<std::string, std::less<>> noData;           // attributes given "nodata"

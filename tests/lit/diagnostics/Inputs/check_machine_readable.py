@@ -12,8 +12,14 @@ catalogue = [(int(number), name, message) for name, number, message in
 
 
 def expect(actual, wanted, what):
-    if actual != wanted:
-        sys.exit(f"{what}: {actual!r}, expected {wanted!r}")
+    if actual == wanted:
+        return
+    if isinstance(actual, list) and isinstance(wanted, list):
+        for index, (got, want) in enumerate(zip(actual, wanted)):
+            if got != want:
+                sys.exit(f"{what}[{index}]: {got!r}, expected {want!r}")
+        sys.exit(f"{what}: {len(actual)} items, expected {len(wanted)}")
+    sys.exit(f"{what}: {actual!r}, expected {wanted!r}")
 
 
 if form == "json":
