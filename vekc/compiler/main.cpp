@@ -686,5 +686,6 @@ int main(int argc, char **argv) {
     int status = runCommand(argc, argv);
     // A SARIF log is written whole at the end, whatever ended the run.
     vekc::finishDiagnostics();
+    vekc::keepCompilationUntilExit();
     return status;
 }

@@ -128,6 +128,12 @@ char placeholderMark;
 
 }  // namespace
 
+namespace {
+Compilation *keptUntilExit = nullptr;
+}  // namespace
+
+void keepCompilationUntilExit() { keptUntilExit = internal::current.release(); }
+
 void resetCompilation() {
     discardOutputs();
     resetSession();

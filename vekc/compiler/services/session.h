@@ -19,6 +19,10 @@ namespace vekc {
 // Frees every record, string, type and symbol table of the compilation and
 // resets the globals, modifiers, diagnostics and pending outputs.
 void resetCompilation();
+// For a process about to end: the last compilation's records are not freed
+// one by one; the process's memory goes back to the system whole. They stay
+// reachable, so leak checkers do not count them.
+void keepCompilationUntilExit();
 
 // ---- Diagnostics ------------------------------------------------------------
 //
