@@ -34,6 +34,8 @@ struct DiagnosticState {
     FILE *stream = nullptr;  // null: stderr
     DiagnosticOptions options;
     std::unordered_map<std::string, std::string> sources;  // by file name
+    // Where each line of a source starts, made when a report first needs it.
+    std::unordered_map<std::string, std::vector<std::size_t>> lineStarts;
     // Files whose lines do not match their locations (#line), or unreadable.
     std::unordered_set<std::string> unknownLines;
     std::unordered_map<std::string, SourcePlace> inclusions;
@@ -143,6 +145,7 @@ void resetSession() {
     state.errors = 0;
     state.limitAnnounced = false;
     state.sources.clear();
+    state.lineStarts.clear();
     state.unknownLines.clear();
     state.inclusions.clear();
 }
@@ -169,12 +172,14 @@ std::optional<std::string_view> sourceLine(const std::string &file, int line) {
         found = state.sources.emplace(file, std::move(text)).first;
     }
     std::string_view text = found->second;
-    std::size_t start = 0;
-    for (int current = 1; current < line; ++current) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) return std::nullopt;
-        start = end + 1;
+    std::vector<std::size_t> &starts = state.lineStarts[file];
+    if (starts.empty()) {
+        starts.push_back(0);
+        for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', end + 1))
+            starts.push_back(end + 1);
     }
+    if (static_cast<std::size_t>(line) > starts.size()) return std::nullopt;
+    std::size_t start = starts[static_cast<std::size_t>(line) - 1];
     if (start >= text.size()) return std::nullopt;
     std::size_t end = text.find('\n', start);
     std::string_view result = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
@@ -242,6 +247,7 @@ void finishDiagnostics() {
 std::string_view keepSource(const std::string &file, std::string text) {
     std::string &kept = diagnosticState().sources[file];
     kept = std::move(text);
+    diagnosticState().lineStarts.erase(file);
     return kept;
 }
 
