@@ -9,5 +9,5 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target vekc_command
 
 mkdir -p out
-build/bin/vekc -o out examples/hello.idl
-echo "vekc wrote the header to $root/out/hello.xih"
+build/bin/vekc -s xih -s xh -o out examples/hello.idl
+echo "vekc wrote the headers $root/out/hello.xih and $root/out/hello.xh"
