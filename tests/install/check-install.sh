@@ -28,6 +28,7 @@ prefix=$work/moved
 echo "== the installed tree"
 for file in bin/vekc share/vekc/idl/vekobj.idl share/vekc/idl/vekcls.idl \
     include/vekc/vekc_services.h include/vekc/vekc_records.h share/man/man1/vekc.1 \
+    include/vekc/runtime/vekcls.xh include/vekc/runtime/vekcm.xh \
     share/bash-completion/completions/vekc share/doc/vekc/vekc.md; do
     [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
@@ -66,6 +67,10 @@ pkg() { PKG_CONFIG_PATH=$pcdir pkg-config "$@" vekc; }
 printf '#include "vekc_services.h"\nint main(void) { return 0; }\n' >"$work/run/emitter.c"
 # shellcheck disable=SC2046
 cc -std=c11 $(pkg --cflags) -c "$work/run/emitter.c" -o "$work/run/emitter.o"
+# The generated headers compile with the installed run-time headers.
+(cd "$work/run" && "$prefix/bin/vekc" -s xih -s xh -o both "$source/examples/hello.idl")
+c++ -std=c++17 -fsyntax-only -I "$work/run/both" -I "$(pkg --variable=runtimedir)" "$source/examples/hello.cpp" ||
+    fail "examples/hello.cpp does not compile with the installed run-time headers"
 
 echo "== bash completion"
 complete() { :; }
