@@ -8,7 +8,8 @@ set -euo pipefail
 # tests and makes the Release build with clang; make and pkg-config build and
 # use vekc as a user does (the consumer projects, the installed vekc.pc).
 packages=(cmake ninja-build make gcc g++ g++-multilib libgtest-dev googletest llvm-14-tools python3 binutils
-  clang clang-14 libclang-rt-14-dev util-linux pkg-config groff-base nlohmann-json3-dev)
+  clang clang-14 libclang-rt-14-dev util-linux pkg-config groff-base nlohmann-json3-dev
+  python3-jsonschema)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -1,7 +1,10 @@
 """Checks the JSON lines or the SARIF log that vekc wrote for main.idl of
 machine-readable.test: a duplicate in the included defs.idl whose note points
-at the first definition in main.idl."""
+at the first definition in main.idl. "sarif-schema" only checks that a log
+is valid against the SARIF 2.1.0 schema (sarif-schema-2.1.0.json beside this
+script, as the SARIF standard publishes it)."""
 import json
+import os
 import re
 import sys
 
@@ -20,6 +23,15 @@ def expect(actual, wanted, what):
                 sys.exit(f"{what}[{index}]: {got!r}, expected {want!r}")
         sys.exit(f"{what}: {len(actual)} items, expected {len(wanted)}")
     sys.exit(f"{what}: {actual!r}, expected {wanted!r}")
+
+
+def check_schema(log):
+    import jsonschema
+    schema_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sarif-schema-2.1.0.json")
+    schema = json.load(open(schema_path, encoding="utf-8"))
+    errors = sorted(jsonschema.Draft4Validator(schema).iter_errors(log), key=lambda error: list(error.path))
+    if errors:
+        sys.exit("the log is not valid SARIF:\n" + "\n".join(f"{list(e.path)}: {e.message}" for e in errors[:10]))
 
 
 if form == "json":
@@ -41,6 +53,9 @@ if form == "json":
     }, "report")
 else:
     log = json.loads(text)
+    check_schema(log)
+    if form == "sarif-schema":
+        sys.exit(0)
     expect(log["version"], "2.1.0", "version")
     expect(log["$schema"], "https://json.schemastore.org/sarif-2.1.0.json", "$schema")
     expect(len(log["runs"]), 1, "number of runs")
