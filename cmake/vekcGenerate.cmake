@@ -4,8 +4,8 @@
 #
 # Runs vekc on each IDL file, writing <OUT_DIR>/<stem>.<kind> for every
 # emitter kind (default: xih), and makes the target depend on the headers
-# and find them: OUT_DIR (default <current binary dir>/vekc/<target>) is
-# added to its include path. Relative IDL files and include directories are
+# and find them: OUT_DIR (default <current binary dir>/vekc/<target>) and
+# the run-time headers are added to its include path. Relative IDL files and include directories are
 # taken from the current source directory, a relative OUT_DIR from the
 # current binary directory.
 #
@@ -121,10 +121,13 @@ function(vekc_generate)
   endif()
   set_source_files_properties(${headers} PROPERTIES GENERATED TRUE HEADER_FILE_ONLY TRUE)
   add_dependencies(${arg_TARGET} ${name})
+  # The headers include the run-time headers: they are on the path too (not
+  # linked, which would fix the target's target_link_libraries signature).
+  set(include_dirs ${out_dir} $<TARGET_PROPERTY:vekc::runtime,INTERFACE_INCLUDE_DIRECTORIES>)
   get_target_property(type ${arg_TARGET} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
-    target_include_directories(${arg_TARGET} INTERFACE ${out_dir})
+    target_include_directories(${arg_TARGET} INTERFACE ${include_dirs})
   else()
-    target_include_directories(${arg_TARGET} PRIVATE ${out_dir})
+    target_include_directories(${arg_TARGET} PRIVATE ${include_dirs})
   endif()
 endfunction()

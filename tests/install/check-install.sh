@@ -63,6 +63,7 @@ pcdir=$(dirname "$(find "$prefix" -name vekc.pc)")
 pkg() { PKG_CONFIG_PATH=$pcdir pkg-config "$@" vekc; }
 "$(pkg --variable=vekc)" --version | grep -q '^vekc ' || fail "pkg-config's vekc does not run"
 [ -f "$(pkg --variable=idldir)/vekobj.idl" ] || fail "pkg-config's idldir has no base definitions"
+[ -f "$(pkg --variable=runtimedir)/vekcls.xh" ] || fail "pkg-config's runtimedir has no run-time headers"
 # The interface headers compile as an emitter's source would include them.
 printf '#include "vekc_services.h"\nint main(void) { return 0; }\n' >"$work/run/emitter.c"
 # shellcheck disable=SC2046
@@ -96,6 +97,8 @@ consumer() {
     echo "== consumer: $name"
     mkdir -p "$tree"
     cp -r "$source/tests/consumer" "$tree/src"
+    mkdir -p "$tree/src/hello"
+    cp "$source/examples/hello.idl" "$source/examples/hello.cpp" "$tree/src/hello"
     "${CMAKE:-cmake}" -S "$tree/src" -B "$tree/build" -G "$generator" "$@" >"$tree/configure.log" 2>&1 ||
         { cat "$tree/configure.log"; fail "$name: configuring failed"; }
     local header=$tree/build/vekc/shapes/shape.xih log=$tree/build.log
@@ -115,6 +118,7 @@ consumer() {
     expect vekc yes "first build"
     expect compile yes "first build"
     [ -f "$header" ] || fail "$name: no header"
+    [ -f "$tree/build/libhello.a" ] || fail "$name: the class of examples/hello.idl did not compile"
     "$tree/build/shapes"
     build
     expect vekc no "second build"
