@@ -119,6 +119,9 @@ consumer() {
     expect compile yes "first build"
     [ -f "$header" ] || fail "$name: no header"
     [ -f "$tree/build/libhello.a" ] || fail "$name: the class of examples/hello.idl did not compile"
+    "$prefix/bin/vekc" -m notc -o - "$source/examples/hello.idl" | cmp - "$tree/build/vekc/hello/hello.xih" ||
+        fail "$name: the modifiers did not reach vekc"
+    [ -f "$tree/build/vekc/hello/hello.xh" ] || fail "$name: the xh emitter did not run"
     "$tree/build/shapes"
     build
     expect vekc no "second build"
