@@ -130,7 +130,8 @@ void record(Severity severity, const std::string &file, int line, int column, in
     if (isError && severity != Severity::fatal && tooManyErrors()) {
         if (!state.limitAnnounced) {
             state.limitAnnounced = true;
-            present({Severity::error, "", 0, 0, diag::too_many_errors, {}, diagnosticText(diag::too_many_errors, {}), 0, {}, {}});
+            present({Severity::error, "", 0, 0, diag::too_many_errors, {}, diagnosticText(diag::too_many_errors, {}),
+                     0, {}, {}});
         }
     } else {
         present(diagnostic);

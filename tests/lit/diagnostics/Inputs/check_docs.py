@@ -36,8 +36,10 @@ for section in sections:
 if listed != catalogue:
     missing = sorted(set(catalogue) - set(listed))
     extra = sorted(set(listed) - set(catalogue))
-    sys.exit(f"the catalogue and the document differ: not listed {missing}, not in the catalogue {extra}"
-             + ("" if missing or extra else " (the order differs)"))
+    sys.exit(f"the catalogue and {docs_path} differ: not listed {missing}, not in the catalogue {extra}"
+             + ("" if missing or extra else " (the order differs)")
+             + "\neach entry needs a section \"### N `name`\" there, in catalogue order, with its message,"
+               " a one-line cause and an example (or \"No example:\" and why)")
 
 
 def run(example):
