@@ -250,6 +250,8 @@ std::string applyStubName(Entry *method, const Pass &pass);
 
 // ---- Initializer table --------------------------------------------------------
 
+// One of the five default initializers, which every class inherits.
+bool isDefaultInitializer(const char *name);
 // The class's initializers of the given pass, in release order. An
 // overriding initializer of a class without "shadow" is reported (228)
 // against `diagnosticFile`: the file being compiled for the class's own

@@ -13,17 +13,6 @@ namespace derovod {
 
 namespace {
 
-const char *const defaultInitializerNames[] = {
-    "vekDefaultInit",      "vekDefaultCopyInit",       "vekDefaultConstCopyInit",
-    "vekDefaultVCopyInit", "vekDefaultConstVCopyInit",
-};
-
-bool isDefaultInitializer(const char *name) {
-    for (const char *defaultName : defaultInitializerNames)
-        if (std::strcmp(name, defaultName) == 0) return true;
-    return false;
-}
-
 bool isVekObject(const Entry *ancestor) { return std::strcmp(ancestor->name, "VEKObject") == 0; }
 
 // The simple name a parent is listed by: its own name in OIDL, else the

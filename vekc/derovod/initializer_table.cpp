@@ -11,20 +11,16 @@
 
 namespace derovod {
 
-namespace {
-
-constexpr uint32_t initialCapacity = 100;
-
-const char *const defaultInitializerNames[] = {
-    "vekDefaultInit",           "vekDefaultCopyInit",      "vekDefaultVCopyInit",
-    "vekDefaultConstVCopyInit", "vekDefaultConstCopyInit",
-};
-
 bool isDefaultInitializer(const char *name) {
-    for (const char *defaultName : defaultInitializerNames)
+    for (const char *defaultName : {"vekDefaultInit", "vekDefaultCopyInit", "vekDefaultVCopyInit",
+                                    "vekDefaultConstVCopyInit", "vekDefaultConstCopyInit"})
         if (std::strcmp(name, defaultName) == 0) return true;
     return false;
 }
+
+namespace {
+
+constexpr uint32_t initialCapacity = 100;
 
 Entry **allocateItems(uint32_t count) {
     return static_cast<Entry **>(vektsmalloc(count * sizeof(Entry *), 0));

@@ -433,6 +433,16 @@ void ClassRecords::checkMigration(ClassInfo &info, const syntax::Location &locat
         reportError(location, diag::migration_without_class, {method, info.symbol->name});
 }
 
+// The class's override of an inherited method, named by a target statement.
+Entry *ClassRecords::overrideMethod(ClassInfo &info, Entry *inherited, const ImplementationItem &item) {
+    Entry *override = addOverride(info.entry, inherited, item.location.line);
+    info.ownMethods.push_back(override);
+    info.methodsByName.emplace(item.target, override);
+    info.overrideLocations.emplace(item.target, item.location);
+    info.methodLocations.emplace(item.target, item.location);
+    return override;
+}
+
 void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &item) {
     const std::string &target = item.target;
     auto apply = [&](Entry *entry) {
@@ -486,13 +496,9 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
     }
     if (Entry *inherited = inheritedMethod(info, target)) {
         if (overrides) {
-            Entry *override = addOverride(info.entry, inherited, item.location.line);
+            Entry *override = overrideMethod(info, inherited, item);
             // An override of a metaclass method belongs to the metaclass too.
             if (hasModifier(inherited, "class")) addModifier(override, intern("class"));
-            info.ownMethods.push_back(override);
-            info.methodsByName.emplace(target, override);
-            info.overrideLocations.emplace(target, item.location);
-            info.methodLocations.emplace(target, item.location);
             apply(override);
             return;
         }
@@ -518,12 +524,7 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
         // The class's metaclass inherits the class-object class's methods,
         // so a "class" override may name one of them.
         if (Entry *inherited = classObjectMethod(item, target)) {
-            Entry *override = addOverride(info.entry, inherited, item.location.line);
-            info.ownMethods.push_back(override);
-            info.methodsByName.emplace(target, override);
-            info.overrideLocations.emplace(target, item.location);
-            info.methodLocations.emplace(target, item.location);
-            apply(override);
+            apply(overrideMethod(info, inherited, item));
             return;
         }
         if (!info.parentFailed) reportError(item.location, diag::no_method_to_override, {info.symbol->name, target});

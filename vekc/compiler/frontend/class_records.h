@@ -103,6 +103,7 @@ private:
     void checkMigration(ClassInfo &info, const syntax::Location &location, const std::string &method,
                         const std::string &value);
     void targetModifiers(ClassInfo &info, const syntax::ImplementationItem &item);
+    Entry *overrideMethod(ClassInfo &info, Entry *inherited, const syntax::ImplementationItem &item);
     void buildReleaseOrder(ClassInfo &info, const syntax::ImplementationItem &item,
                            std::vector<size_t> &namedData);
     void buildDataGroups(ClassInfo &info, const std::vector<size_t> &namedData);
