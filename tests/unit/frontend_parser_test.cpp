@@ -1,6 +1,7 @@
 // The parser: what each declaration parses into, and the errors of bad
 // input with their positions and recovery.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "compilation_fixture.h"
 
@@ -24,7 +25,8 @@ protected:
     TranslationUnit parseText(const std::string &text) {
         // ctest runs the tests in parallel: each writes a file of its own.
         const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string path = ::testing::TempDir() + "parser_test_" + test->name() + ".idl";
+        // One name per process: several builds' tests may run at once.
+        std::string path = ::testing::TempDir() + "parser_test_" + std::to_string(getpid()) + "_" + test->name() + ".idl";
         std::ofstream(path, std::ios::binary) << text;
         PreprocessResult source = preprocess(path, {});
         tokens_ = std::move(source.tokens);

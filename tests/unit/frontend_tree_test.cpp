@@ -1,6 +1,7 @@
 // The tree builder: one representative IDL through preprocess, parse and
 // build, and the record fields the emitter reads.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -87,7 +88,8 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
     vekc::setDiagnosticStream(diagnosticStream);
 
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = ::testing::TempDir() + "frontend_tree_" + test->name() + ".idl";
+    // One name per process: several builds' tests may run at once.
+    std::string path = ::testing::TempDir() + "frontend_tree_" + std::to_string(getpid()) + "_" + test->name() + ".idl";
     std::ofstream(path) << representative;
     PreprocessOptions options;
     options.includeDirectories = {VEKC_TEST_BASE_DIR};
