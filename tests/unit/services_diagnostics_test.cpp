@@ -69,6 +69,32 @@ TEST_F(DiagnosticsEngineTest, TheErrorLimitCountsEveryPath) {
     EXPECT_FALSE(vekc::tooManyErrors()) << "0: no limit";
 }
 
+// A note joins the report shown last; a report not shown takes none.
+TEST_F(DiagnosticsEngineTest, NotesJoinTheReportShownLast) {
+    set([](vekc::DiagnosticOptions &options) { options.disabledWarnings = {23}; });
+    vektmrierror("a.idl", 3, 35, "B::draw", "Left", "Right", nullptr);
+    vektmrinote("a.idl", 1, 297, "draw", "Left", nullptr);
+    vektmriwarn("a.idl", 4, 23, "stub", nullptr);
+    vektmrinote("a.idl", 2, 297, "draw", "Left", nullptr);
+    ASSERT_EQ(vekc::diagnostics().size(), 1u);
+    ASSERT_EQ(vekc::diagnostics()[0].notes.size(), 1u);
+    EXPECT_EQ(vekc::diagnostics()[0].notes[0].place.line, 1);
+    EXPECT_EQ(diagnosticOutput(),
+              "a.idl:3: error: \"B::draw\" is inherited from both \"Left\" and \"Right\" [35]\n"
+              "a.idl:1: note: the inherited method \"draw\" of Left is declared here [297]\n");
+
+    // A JSON line waits for its notes.
+    std::size_t printedBefore = diagnosticOutput().size();
+    vekc::resetCompilation();
+    set([](vekc::DiagnosticOptions &options) { options.format = vekc::DiagnosticFormat::json; });
+    vektmrierror("a.idl", 3, 35, "B::draw", "Left", "Right", nullptr);
+    vektmrinote("a.idl", 1, 297, "draw", "Left", nullptr);
+    vekc::finishDiagnostics();
+    std::string line = diagnosticOutput().substr(printedBefore);
+    EXPECT_NE(line.find("\"notes\":[{\"file\":\"a.idl\",\"line\":1,\"column\":0,\"number\":297"), std::string::npos)
+        << line;
+}
+
 // The underline spans the token at the place: a name with its scopes, a
 // literal with its escapes, a two-byte operator.
 TEST_F(DiagnosticsEngineTest, TheUnderlineSpansTheTokenAtThePlace) {

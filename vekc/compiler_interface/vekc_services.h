@@ -123,6 +123,9 @@ void vektmrierror(const char *file, int line, int number, ...) VEKT_SENTINEL;
 void vektmriwarn(const char *file, int line, int number, ...) VEKT_SENTINEL;
 void vektmriinternal(const char *file, int line, int number, ...) VEKT_SENTINEL;
 void vektmrifatal(const char *file, int line, int number);
+/* A note attached to the report made just before (the earlier declaration
+   a conflict meets, say); nothing when that report was not shown. */
+void vektmrinote(const char *file, int line, int number, ...) VEKT_SENTINEL;
 VEKT_NORETURN void vektcleanFilesFatal(int status);
 
 /* ---- Memory --------------------------------------------------------------- */

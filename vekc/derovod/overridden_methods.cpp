@@ -184,6 +184,9 @@ void addAncestorMethod(Pass &pass, Entry *method) {
     std::string qualified = formatText("%s::%s", pass.currentClassName != nullptr ? pass.currentClassName : "", nameOf(method));
     vektmrierror(vektfilePath, method->line, diag::inherited_twice, qualified.c_str(), nameOf(listed->introducedBy),
                  nameOf(method->introducedBy), static_cast<char *>(nullptr));
+    // The method it meets: the one of that name met first through the parents.
+    vektmrinote(classSourceFile(listed->introducedBy), listed->line, diag::note_inherited_method, nameOf(listed),
+                nameOf(listed->introducedBy), static_cast<char *>(nullptr));
 }
 
 }  // namespace

@@ -170,14 +170,17 @@ void presentText(FILE *stream, const Diagnostic &diagnostic, bool color, bool so
     if (sourceLines) {
         writeSourceLine(stream, palette, diagnostic.file, diagnostic.line, diagnostic.column, diagnostic.length);
     }
-    for (const DiagnosticNote &note : diagnostic.notes) {
-        const SourcePlace &place = note.place;
-        writeMessageLine(stream, palette, Severity::note, placeText(place.file, place.line, place.column), note.text,
-                         note.number);
-        if (sourceLines) {
-            writeSourceLine(stream, palette, place.file, place.line, place.column,
-                            tokenLengthAt(place.file, place.line, place.column));
-        }
+    for (const DiagnosticNote &note : diagnostic.notes) presentNoteText(stream, note, color, sourceLines);
+}
+
+void presentNoteText(FILE *stream, const DiagnosticNote &note, bool color, bool sourceLines) {
+    Palette palette{color};
+    const SourcePlace &place = note.place;
+    writeMessageLine(stream, palette, Severity::note, placeText(place.file, place.line, place.column), note.text,
+                     note.number);
+    if (sourceLines) {
+        writeSourceLine(stream, palette, place.file, place.line, place.column,
+                        tokenLengthAt(place.file, place.line, place.column));
     }
 }
 

@@ -18,6 +18,8 @@ std::optional<std::string_view> sourceLine(const std::string &file, int line);
 // "file:line:col: error: text [N]", the source line with its caret and
 // underline, then the notes; the include stack before it.
 void presentText(FILE *stream, const Diagnostic &diagnostic, bool color, bool sourceLines);
+// A note of a report already presented, in the same manner.
+void presentNoteText(FILE *stream, const DiagnosticNote &note, bool color, bool sourceLines);
 
 void presentJson(FILE *stream, const Diagnostic &diagnostic);
 
@@ -25,6 +27,9 @@ void presentJson(FILE *stream, const Diagnostic &diagnostic);
 class SarifLog {
 public:
     void add(const Diagnostic &diagnostic) { results_.push_back(diagnostic); }
+    void addNoteToLast(const DiagnosticNote &note) {
+        if (!results_.empty()) results_.back().notes.push_back(note);
+    }
     void write(FILE *stream) const;
 
 private:

@@ -40,6 +40,11 @@ struct DiagnosticState {
     std::unordered_set<std::string> unknownLines;
     std::unordered_map<std::string, SourcePlace> inclusions;
     internal::SarifLog sarif;  // the whole command's reports
+    // The last report shown, which a later note (vektmrinote) joins; null
+    // when it was not shown.
+    Diagnostic *lastShown = nullptr;
+    // A JSON line waits until the next report, so that notes can join it.
+    std::optional<Diagnostic> pendingJson;
 };
 
 DiagnosticState &diagnosticState() {
@@ -76,7 +81,10 @@ void present(const Diagnostic &diagnostic) {
         case DiagnosticFormat::text:
             internal::presentText(stream, diagnostic, colorWanted(stream), state.options.sourceLines);
             break;
-        case DiagnosticFormat::json: internal::presentJson(stream, diagnostic); break;
+        case DiagnosticFormat::json:
+            if (state.pendingJson) internal::presentJson(stream, *state.pendingJson);
+            state.pendingJson = diagnostic;
+            break;
         case DiagnosticFormat::sarif: state.sarif.add(diagnostic); break;
     }
     std::fflush(stream);
@@ -116,6 +124,7 @@ std::size_t liveBlocks = 0;
 void record(Severity severity, const std::string &file, int line, int column, int number,
             const std::vector<std::string> &inserts, const std::vector<Note> &notes, int length) {
     DiagnosticState &state = diagnosticState();
+    state.lastShown = nullptr;
     if (severity == Severity::warning) {
         if (warningDisabled(number)) return;
         if (state.options.warningsAsErrors) severity = Severity::error;
@@ -133,15 +142,46 @@ void record(Severity severity, const std::string &file, int line, int column, in
             present({Severity::error, "", 0, 0, diag::too_many_errors, {}, diagnosticText(diag::too_many_errors, {}),
                      0, {}, {}});
         }
+        state.recorded.push_back(std::move(diagnostic));
     } else {
         present(diagnostic);
+        state.recorded.push_back(std::move(diagnostic));
+        state.lastShown = &state.recorded.back();
     }
-    state.recorded.push_back(std::move(diagnostic));
+}
+
+void flushPendingJson() {
+    DiagnosticState &state = diagnosticState();
+    if (!state.pendingJson) return;
+    internal::presentJson(diagnosticStream(), *state.pendingJson);
+    state.pendingJson.reset();
+    std::fflush(diagnosticStream());
+}
+
+// A note joins the report shown last, in every format.
+void attachNote(const SourcePlace &place, int number, const std::vector<std::string> &inserts) {
+    DiagnosticState &state = diagnosticState();
+    if (state.lastShown == nullptr) return;
+    DiagnosticNote note{place, number, diagnosticText(number, inserts)};
+    state.lastShown->notes.push_back(note);
+    FILE *stream = diagnosticStream();
+    switch (state.options.format) {
+        case DiagnosticFormat::text:
+            internal::presentNoteText(stream, note, colorWanted(stream), state.options.sourceLines);
+            break;
+        case DiagnosticFormat::json:
+            if (state.pendingJson) state.pendingJson->notes.push_back(note);
+            break;
+        case DiagnosticFormat::sarif: state.sarif.addNoteToLast(note); break;
+    }
+    std::fflush(stream);
 }
 
 namespace internal {
 void resetSession() {
+    flushPendingJson();
     DiagnosticState &state = diagnosticState();
+    state.lastShown = nullptr;
     state.recorded.clear();
     state.errors = 0;
     state.limitAnnounced = false;
@@ -238,6 +278,7 @@ void setDiagnosticOptions(const DiagnosticOptions &options) { diagnosticState().
 const DiagnosticOptions &diagnosticOptions() { return diagnosticState().options; }
 
 void finishDiagnostics() {
+    flushPendingJson();
     DiagnosticState &state = diagnosticState();
     if (state.options.format != DiagnosticFormat::sarif) return;
     FILE *stream = diagnosticStream();
@@ -324,6 +365,13 @@ void vektmriinternal(const char *file, int line, int number, ...) {
     va_list inserts;
     va_start(inserts, number);
     reportWithInserts(Severity::internal, file, line, number, inserts);
+    va_end(inserts);
+}
+
+void vektmrinote(const char *file, int line, int number, ...) {
+    va_list inserts;
+    va_start(inserts, number);
+    vekc::attachNote({fileOrDefault(file), line, 0}, number, vekc::collectInserts(inserts));
     va_end(inserts);
 }
 
