@@ -39,7 +39,9 @@ function(vekc_add_emitters)
     set_target_properties(${emitter} PROPERTIES
       LIBRARY_OUTPUT_DIRECTORY ${VEKC_EMITTER_DIR})
     add_dependencies(vekc_command ${emitter})
-    install(TARGETS ${emitter}
-      LIBRARY DESTINATION ${VEKC_INSTALL_EMITTERDIR} COMPONENT vekc)
+    if(VEKC_INSTALL)
+      install(TARGETS ${emitter}
+        LIBRARY DESTINATION ${VEKC_INSTALL_EMITTERDIR} COMPONENT vekc)
+    endif()
   endforeach()
 endfunction()

@@ -156,4 +156,7 @@ consumer() {
 consumer ninja Ninja -DCMAKE_PREFIX_PATH="$prefix"
 consumer make "Unix Makefiles" -DCMAKE_PREFIX_PATH="$prefix"
 consumer subdirectory Ninja -DVEKC_SOURCE_DIR="$source"
+# A project that builds vekc as its tool does not install it with itself.
+"${CMAKE:-cmake}" --install "$work/subdirectory/build" --prefix "$work/subdirectory/installed" >/dev/null
+[ ! -e "$work/subdirectory/installed/bin/vekc" ] || fail "the consumer installs vekc along with itself"
 echo "check-install: all good"
