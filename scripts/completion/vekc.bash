@@ -27,9 +27,25 @@ _vekc() {
             return ;;
         -D|-U|--stem)
             return ;;
+        =)
+            # "--color=" and "--diagnostics-format=" where "=" breaks words.
+            case ${COMP_WORDS[COMP_CWORD-2]} in
+                --color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")) ;;
+                --diagnostics-format) COMPREPLY=($(compgen -W "text json sarif" -- "$cur")) ;;
+            esac
+            return ;;
+    esac
+    case $cur in
+        --color=*)
+            COMPREPLY=($(compgen -W "--color=auto --color=always --color=never" -- "$cur"))
+            return ;;
+        --diagnostics-format=*)
+            COMPREPLY=($(compgen -W "--diagnostics-format=text --diagnostics-format=json --diagnostics-format=sarif" -- "$cur"))
+            return ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "-s -m -I -D -U -o -M -MF -MT --stamp --stem --list-emitters --help --version --" -- "$cur"))
+        COMPREPLY=($(compgen -W "-s -m -I -D -U -o -M -MF -MT --stamp --stem --list-emitters --no-conflict-check
+            --error-limit= -Werror -w --color= --diagnostics-format= --no-source-lines --help --version --" -- "$cur"))
         return
     fi
     COMPREPLY=($(compgen -f -X '!*.*idl' -- "$cur") $(compgen -d -- "$cur"))

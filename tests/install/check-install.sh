@@ -87,6 +87,9 @@ completions() {
 [ "$(completions -s '')" = "xh xih" ] || fail "no emitter names after -s: $(completions -s '')"
 [ "$(completions -s xih,xi)" = xih,xih ] || fail "no emitter names in a list: $(completions -s xih,xi)"
 [ "$(completions --st)" = "--stamp --stem" ] || fail "options: $(completions --st)"
+[ "$(completions --diag)" = "--diagnostics-format=" ] || fail "options: $(completions --diag)"
+[ "$(completions --color=al)" = "--color=always" ] || fail "colour choices: $(completions --color=al)"
+[ "$(completions --diagnostics-format = s)" = "sarif" ] || fail "format choices: $(completions --diagnostics-format = s)"
 
 # A consumer project: configure, build, and check what a rebuild does.
 timestamp() { stat -c %y "$1"; }
