@@ -33,7 +33,7 @@ public:
           types_(scopes_, constants_, &declarations_),
           records_(options, scopes_, types_) {}
 
-    BuildResult build(const TranslationUnit &unit) {
+    BuildResult build(TranslationUnit &unit) {
         Scope *global = scopes_.global();
         buildDeclarations(unit.declarations, global, nullptr, 0);
         if (auto found = global->names.find(classObjectClassName);
@@ -57,15 +57,19 @@ private:
     std::map<std::pair<std::string, bool>, Entry *> moduleEntries_;
     const char *lastFile_ = "";
 
-    void buildDeclarations(const std::vector<DeclarationPtr> &declarations, Scope *scope, Entry *module,
+    // Each declaration is released once its records are built: the records
+    // keep what they need, and the tree and the records are not held whole
+    // at the same time.
+    void buildDeclarations(std::vector<DeclarationPtr> &declarations, Scope *scope, Entry *module,
                            int depth) {
-        for (const DeclarationPtr &declaration : declarations) {
+        for (DeclarationPtr &declaration : declarations) {
             if (tooManyErrors()) return;
             buildDeclaration(*declaration, scope, module, depth);
+            declaration.reset();
         }
     }
 
-    void buildDeclaration(const Declaration &declaration, Scope *scope, Entry *module, int depth) {
+    void buildDeclaration(Declaration &declaration, Scope *scope, Entry *module, int depth) {
         lastFile_ = declaration.location.file;
         using Kind = Declaration::Kind;
         switch (declaration.kind) {
@@ -149,7 +153,7 @@ private:
         }
     }
 
-    void buildModule(const Declaration &declaration, Scope *scope, Entry *module, int depth) {
+    void buildModule(Declaration &declaration, Scope *scope, Entry *module, int depth) {
         bool clash = false;
         Symbol *symbol =
             scopes_.reusableSymbol(scope, declaration.name, Symbol::Kind::module, declaration.location, clash);
@@ -278,7 +282,7 @@ private:
         }
     }
 
-    void buildInterface(const Declaration &declaration, Scope *scope, Entry *module, int depth) {
+    void buildInterface(Declaration &declaration, Scope *scope, Entry *module, int depth) {
         bool clash = false;
         Symbol *symbol = scopes_.reusableSymbol(scope, declaration.name, Symbol::Kind::forwardInterface,
                                                 declaration.location, clash);
@@ -305,11 +309,17 @@ private:
         addMember(module, cls, declaration.location);
 
         const Declaration *implementation = records_.readImplementationMarks(info, declaration);
-        for (const DeclarationPtr &member : declaration.body) {
+        for (DeclarationPtr &member : declaration.body) {
             if (tooManyErrors()) return;
             switch (member->kind) {
-                case Declaration::Kind::operation: records_.buildOperation(info, *member); break;
-                case Declaration::Kind::attribute: records_.buildAttribute(info, *member); break;
+                case Declaration::Kind::operation:
+                    records_.buildOperation(info, *member);
+                    member.reset();
+                    break;
+                case Declaration::Kind::attribute:
+                    records_.buildAttribute(info, *member);
+                    member.reset();
+                    break;
                 case Declaration::Kind::implementation: break;
                 default: buildDeclaration(*member, info.scope, nullptr, depth + 1); break;
             }
@@ -321,7 +331,7 @@ private:
 
 }  // namespace
 
-BuildResult buildTree(const TranslationUnit &unit, const BuildOptions &options) {
+BuildResult buildTree(TranslationUnit &unit, const BuildOptions &options) {
     TreeBuilder builder(options);
     return builder.build(unit);
 }

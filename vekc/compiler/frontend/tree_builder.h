@@ -29,6 +29,8 @@ struct BuildResult {
 // The name of the class-object class that the base definitions declare.
 inline constexpr const char *classObjectClassName = "VEKClass";
 
-BuildResult buildTree(const syntax::TranslationUnit &unit, const BuildOptions &options);
+// Builds the records of the translation unit, releasing each declaration of
+// the tree once its records are built.
+BuildResult buildTree(syntax::TranslationUnit &unit, const BuildOptions &options);
 
 }  // namespace vekc::front
