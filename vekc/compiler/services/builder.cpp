@@ -154,9 +154,14 @@ Stab *symbolTable() {
 }
 int typeCodeCreations() { return compilation().typeCodeCreations; }
 
+// Equal types share one record: a compilation of many methods names few
+// types.
 void *makeType(const TypeDescription &type) {
-    return &compilation().types.emplace_back(
-        TypeCode{internText(type.text), type.kind, type.size, type.alignment});
+    Compilation &c = compilation();
+    const char *text = internText(type.text);
+    TypeCode *&known = c.typesByDescription[{text, type.kind, type.size, type.alignment}];
+    if (known == nullptr) known = &c.types.emplace_back(TypeCode{text, type.kind, type.size, type.alignment});
+    return known;
 }
 
 void *voidType() {

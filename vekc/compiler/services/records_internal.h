@@ -22,6 +22,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -126,6 +127,7 @@ struct Compilation {
     ChunkedStore<EntryExtra, 256> extras;
     ChunkedStore<ModifierList> modifierLists;
     ChunkedStore<TypeCode> types;
+    std::map<std::tuple<const char *, int, int, int>, TypeCode *> typesByDescription;
     std::deque<std::vector<char *>> nameArrays;
     std::deque<RelatedClassRecord> relatedRecords;
     std::deque<StabData> stabs;
