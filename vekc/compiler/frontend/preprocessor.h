@@ -10,7 +10,7 @@
 
 namespace vekc::front {
 
-enum class TokenKind {
+enum class TokenKind : unsigned char {
     identifier,
     integer,      // 42, 0x2A, 017
     floating,     // 1.5, 2e10
@@ -26,10 +26,12 @@ struct SourceLocation {
     int column = 0;         // 1-based, in bytes
 };
 
+// Tokens are the largest structure of a run (one per word of every input),
+// so the small members share the last word.
 struct Token {
-    TokenKind kind = TokenKind::endOfFile;
     std::string text;
     SourceLocation location;
+    TokenKind kind = TokenKind::endOfFile;
     bool inMainFile = false;  // false for tokens of included (and base) files
 };
 
