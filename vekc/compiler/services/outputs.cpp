@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "records_internal.h"
 
@@ -24,7 +25,12 @@ struct PendingOutput {
     std::string targetPath;  // the file replaced: finalPath or where its symbolic link leads
     std::string temporaryPath;
     FILE *stream = nullptr;
+    // The stream's buffer: large, so a header of many megabytes is handed
+    // to the system in few writes. It outlives the stream.
+    std::unique_ptr<char[]> buffer;
 };
+
+constexpr std::size_t outputBufferSize = 256 * 1024;
 
 // Closes the stream; false when something written to it was lost.
 bool closeStream(PendingOutput &output) {
@@ -316,14 +322,18 @@ FILE *vektopenEmitFile(const char *file, const char *kind) {
     }
     int descriptor = makeTemporaryFile(pattern);
     if (descriptor < 0) failToOpen(toStandardOutput ? pattern : finalPath, errno);
-    FILE *stream = fdopen(descriptor, "w");
+    // Read and write: what was written can be read back through the stream
+    // (the emitter's own tests do).
+    FILE *stream = fdopen(descriptor, "w+");
     if (stream == nullptr) {
         int error = errno;
         close(descriptor);
         removeTemporaryFile(pattern);
         failToOpen(finalPath, error);
     }
-    state.pending.push_back(PendingOutput{finalPath, key, target, pattern, stream});
+    std::unique_ptr<char[]> buffer(new char[outputBufferSize]);
+    std::setvbuf(stream, buffer.get(), _IOFBF, outputBufferSize);
+    state.pending.push_back(PendingOutput{finalPath, key, target, pattern, stream, std::move(buffer)});
     return stream;
 }
 
