@@ -210,7 +210,10 @@ void vektdeclareIdlVarargs(FILE *stream, Entry *method) {
         VarargDeclaration variable =
             varargDeclaration(argument->declaration != nullptr ? argument->declaration : "", argument->name);
         bool isArray = variable.declaration != (argument->declaration != nullptr ? argument->declaration : "");
-        const char *promoted = isArray ? nullptr : promotedType(typeOf(argument->compilerWord32));
+        // Only a value passed in is promoted; an out or inout argument is
+        // passed as a pointer, which va_arg reads as it is.
+        bool byValue = argument->argMode == 1;
+        const char *promoted = isArray || !byValue ? nullptr : promotedType(typeOf(argument->compilerWord32));
         if (promoted != nullptr)
             std::fprintf(stream, "\t%s = (%s) va_arg(__ap, %s);\n", variable.declaration.c_str(),
                          variable.type.c_str(), promoted);
