@@ -103,12 +103,18 @@ char **nameArray(const std::vector<std::string_view> &parts) {
 // remembered. A remembered node that is no longer last (the chain was changed
 // outside the builder) makes it walk the chain once more.
 template <typename Node>
-void appendLinked(Node *&head, Node *node) {
-    void *&remembered = compilation().chainTails[&head];
+Node *lastNode(Node *head, void *remembered) {
     Node *tail = head == nullptr ? nullptr : static_cast<Node *>(remembered);
     if (head != nullptr && (tail == nullptr || tail->next != nullptr))
         for (tail = head; tail->next != nullptr; tail = tail->next) {
         }
+    return tail;
+}
+
+template <typename Node>
+void appendLinked(Node *&head, Node *node) {
+    void *&remembered = compilation().chainTails[&head];
+    Node *tail = lastNode(head, remembered);
     if (tail == nullptr)
         head = node;
     else
@@ -300,10 +306,7 @@ void shareInheritedMethods(Entry *cls, EntryCell *cells) {
     if (cells == nullptr) return;
     EntryCell *&head = cls->inheritedMethods;
     void *&remembered = compilation().chainTails[&head];
-    EntryCell *tail = head == nullptr ? nullptr : static_cast<EntryCell *>(remembered);
-    if (head != nullptr && (tail == nullptr || tail->next != nullptr))
-        for (tail = head; tail->next != nullptr; tail = tail->next) {
-        }
+    EntryCell *tail = lastNode(head, remembered);
     if (head == nullptr)
         head = cells;
     else
