@@ -95,6 +95,21 @@ TEST_F(DiagnosticsEngineTest, NotesJoinTheReportShownLast) {
         << line;
 }
 
+// Reports that are not printed are recorded whole, their notes included.
+TEST_F(DiagnosticsEngineTest, UnprintedReportsAreRecordedWithTheirNotes) {
+    set([](vekc::DiagnosticOptions &options) { options.printed = false; });
+    vekc::report(vekc::Severity::error, "a.idl", 2, 5, vekc::diag::undefined_name, {"A"},
+                 {{{"a.idl", 1, 1}, vekc::diag::note_declared_here, {"A"}}});
+    vektmrierror("a.idl", 3, 35, "B::draw", "Left", "Right", nullptr);
+    vektmrinote("a.idl", 1, 297, "draw", "Left", nullptr);
+    vekc::finishDiagnostics();
+    EXPECT_EQ(diagnosticOutput(), "");
+    ASSERT_EQ(vekc::diagnostics().size(), 2u);
+    EXPECT_EQ(vekc::diagnostics()[0].notes.size(), 1u);
+    EXPECT_EQ(vekc::diagnostics()[1].notes.size(), 1u);
+    EXPECT_EQ(vekc::errorCount(), 2);
+}
+
 // The underline spans the token at the place: a name with its scopes, a
 // literal with its escapes, a two-byte operator.
 TEST_F(DiagnosticsEngineTest, TheUnderlineSpansTheTokenAtThePlace) {

@@ -76,6 +76,7 @@ bool colorWanted(FILE *stream) {
 
 void present(const Diagnostic &diagnostic) {
     DiagnosticState &state = diagnosticState();
+    if (!state.options.printed) return;
     FILE *stream = diagnosticStream();
     switch (state.options.format) {
         case DiagnosticFormat::text:
@@ -164,6 +165,7 @@ void attachNote(const SourcePlace &place, int number, const std::vector<std::str
     if (state.lastShown == nullptr) return;
     DiagnosticNote note{place, number, diagnosticText(number, inserts)};
     state.lastShown->notes.push_back(note);
+    if (!state.options.printed) return;
     FILE *stream = diagnosticStream();
     switch (state.options.format) {
         case DiagnosticFormat::text:

@@ -106,6 +106,9 @@ struct DiagnosticOptions {
     DiagnosticFormat format = DiagnosticFormat::text;
     ColorChoice color = ColorChoice::automatic;
     bool sourceLines = true;  // the source line and caret under each report
+    // False: reports are recorded (diagnostics()) and printed nowhere, as a
+    // language server takes them.
+    bool printed = true;
 };
 void setDiagnosticOptions(const DiagnosticOptions &options);
 const DiagnosticOptions &diagnosticOptions();
