@@ -46,12 +46,11 @@ VEK_Scope void VEKLINK lastGreeting(Hello *vekSelf, Environment *ev, string *tex
 
 // The initializer: the Begin macro sets up the control record, the
 // ancestor macro initializes what VEKObject owns, then the class's data.
-VEK_Scope void VEKLINK vekDefaultInit(Hello *vekSelf, Environment *ev, vekInitCtrl *ctrl)
+VEK_Scope void VEKLINK vekDefaultInit(Hello *vekSelf, vekInitCtrl *ctrl)
 {
     HelloData *vekThis;
     vekInitCtrl globalCtrl;
     vekBooleanVector myMask;
-    (void)ev;
     Hello_BeginInitializer_vekDefaultInit;
     Hello_Init_VEKObject_vekDefaultInit(vekSelf, ctrl);
     _greeting = (string) "Hello";

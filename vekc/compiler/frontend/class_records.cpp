@@ -450,6 +450,13 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
             if (modifier.name != "override") addModifierText(entry, modifier.name, modifier.value);
         }
     };
+    // "noenv": a new method of the run time's own takes no implicit
+    // argument, and its overrides inherit that (they copy the implicit
+    // arguments of the method they override).
+    auto takesNoEnvironment = [&](Entry *method) {
+        for (const Modifier &modifier : item.modifiers)
+            if (modifier.name == "noenv") setImplicitArguments(method, {}, {});
+    };
     bool overrides = false;
     for (const Modifier &modifier : item.modifiers) {
         overrides |= modifier.name == "override";
@@ -473,6 +480,7 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
             return;
         }
         apply(method);
+        if (method->kind == kindNewMethod) takesNoEnvironment(method);
         return;
     }
     if (auto found = info.attributes.find(target); found != info.attributes.end() && !overrides) {
@@ -480,6 +488,8 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
         for (Entry *entry : {attribute.getter, attribute.setter, attribute.data}) {
             if (entry) apply(entry);
         }
+        for (Entry *accessor : {attribute.getter, attribute.setter})
+            if (accessor) takesNoEnvironment(accessor);
         return;
     }
     if (auto found = info.dataByName.find(target); found != info.dataByName.end() && !overrides) {
