@@ -145,7 +145,7 @@ TEST_P(DriverModeTest, GlobalModifiersDecideStubsAndTypeCodes) {
     emitText(cls);
     EXPECT_EQ(vekc::typeCodeCreations(), mode.typeCodeCreations);
     derovod::Pass pass(cls, 0);
-    derovod::computePassSettings(pass);
+    setUpPass(pass);
     EXPECT_EQ(pass.settings.noApplyStubs, mode.noApplyStubs);
     EXPECT_EQ(pass.settings.noRedispatchStubs, mode.noRedispatchStubs);
 }
@@ -183,7 +183,7 @@ TEST_F(DriverTest, MetaclassPassSelectsClassInitializers) {
     vektmeta = 0;
     {
         derovod::Pass pass(cls, 1);
-        derovod::computePassSettings(pass);
+        setUpPass(pass);
         EXPECT_EQ(names(pass.initializerTable), (std::vector<std::string>{"withMetaFirst", "withMeta"}));
     }
     EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_) << "the pass released what it owns";

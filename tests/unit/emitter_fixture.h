@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "builder.h"
+#include "emitter.h"
 #include "session.h"
 #include "vekc_services.h"
 
@@ -51,6 +52,18 @@ protected:
         EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_) << "emit released what it owns";
         if (stream == nullptr) return {};
         return streamText(stream);
+    }
+
+    // Sets the pass up as the driver does; the comment the setup writes is
+    // dropped.
+    static void setUpPass(derovod::Pass &pass) {
+        FILE *scratch = std::tmpfile();
+        ASSERT_NE(scratch, nullptr);
+        {
+            derovod::HeaderWriter out(scratch);
+            derovod::computePassSettings(out, pass);
+        }
+        std::fclose(scratch);
     }
 
     std::string directory_;

@@ -20,7 +20,7 @@ protected:
     // The names of the class's ancestor list in the class pass.
     std::vector<std::string> ancestorNames(Entry *cls) {
         derovod::Pass pass(cls, 0);
-        derovod::computePassSettings(pass);
+        setUpPass(pass);
         derovod::buildAncestorMethodList(pass);
         std::vector<std::string> names;
         for (Entry *method : pass.ancestors.methods()) names.push_back(method->name);

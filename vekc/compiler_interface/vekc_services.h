@@ -69,7 +69,9 @@ void vektgenAttStubs(FILE *stream, Entry *cls, const char *prefix, const char *c
 void vektdeclareIdlVarargs(FILE *stream, Entry *method);
 /* The C declarations of the types, constants and interface types that the
    compilation's IDL files declare (not the base definitions), in
-   declaration order, each under an include guard of its own. */
+   declaration order, each under an include guard of its own. An extension
+   of our compiler: another host may lack it, so an emitter refers to it
+   weakly and calls it only where it is defined. */
 void vektemitDeclarations(FILE *stream);
 
 /* ---- Text ------------------------------------------------------------------
@@ -124,7 +126,8 @@ void vektmriwarn(const char *file, int line, int number, ...) VEKT_SENTINEL;
 void vektmriinternal(const char *file, int line, int number, ...) VEKT_SENTINEL;
 void vektmrifatal(const char *file, int line, int number);
 /* A note attached to the report made just before (the earlier declaration
-   a conflict meets, say); nothing when that report was not shown. */
+   a conflict meets, say); nothing when that report was not shown. An
+   extension of our compiler, like vektemitDeclarations. */
 void vektmrinote(const char *file, int line, int number, ...) VEKT_SENTINEL;
 VEKT_NORETURN void vektcleanFilesFatal(int status);
 

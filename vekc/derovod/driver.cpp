@@ -23,9 +23,23 @@ bool hasClassMethod(const Pass &pass) {
     return false;
 }
 
+// The comment that opens each pass, before its include guard: who writes
+// the redispatch and apply stubs.
+void writeStubDefaultComment(HeaderWriter &out, const Pass &pass) {
+    if (pass.settings.oidlSource)
+        out.comment("-- By default, for classes declared using OIDL,\n"
+                    "-- this emitter defines redispatch/apply stubs.\n"
+                    "-- To override this default, use \"noapstubs\", and/or \"nordstubs\".\n");
+    else
+        out.comment("-- By default, for classes declared using IDL,\n"
+                    "-- this emitter doesn't define redispatch/apply stubs.\n"
+                    "-- Instead, it requests that the VEK kernel produce them.\n"
+                    "-- To override this default, use the \"notc\" modifier.");
+}
+
 }  // namespace
 
-void computePassSettings(Pass &pass) {
+void computePassSettings(HeaderWriter &out, Pass &pass) {
     Entry *cls = pass.cls;
     EmitterSettings &settings = pass.settings;
 
@@ -49,6 +63,9 @@ void computePassSettings(Pass &pass) {
         settings.noApplyStubs = kernelStubs;
         settings.noRedispatchStubs = kernelStubs;
     }
+    // Written before the lists are fetched: a host sees the comment before
+    // anything the lists make it report.
+    writeStubDefaultComment(out, pass);
 
     pass.reintroduced = vektGetReintroducedMethods(cls);
 
@@ -98,7 +115,7 @@ namespace {
 void runPass(HeaderWriter &out, EmitCall &call, Entry *cls, Stab *table, int number,
              bool needsMetaPass) {
     Pass pass(cls, number, &call);
-    computePassSettings(pass);
+    computePassSettings(out, pass);
     vektinitialiseMeta(cls, table, number, needsMetaPass);
     writePass(out, pass);
 }

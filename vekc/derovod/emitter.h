@@ -267,17 +267,18 @@ void releaseItemsAndArray(EntryList &list);
 
 // ---- Driver -------------------------------------------------------------------
 
-// Reads the pass's settings and values from the modifiers and fetches the
-// lists the sections share. Writes nothing.
-void computePassSettings(Pass &pass);
+// Reads the pass's settings and values from the modifiers, writes the
+// stub-default comment that opens the pass, and fetches the lists the
+// sections share.
+void computePassSettings(HeaderWriter &out, Pass &pass);
 void writePass(HeaderWriter &out, Pass &pass);
 
 // ---- Section writers, in header order -------------------------------------------
 
-// The stub-default comment that opens each pass, then the guard, includes
-// and pass-through text, scope macro, method count, class initialization,
-// instance data and its macros, the primary implementation section, trace
-// macro, method macros and the class-data structures.
+// The guard, includes and pass-through text, scope macro, method count,
+// class initialization, instance data and its macros, the primary
+// implementation section, trace macro, method macros and the class-data
+// structures.
 void writePrologue(HeaderWriter &out, Pass &pass);
 void writeApplyStubs(HeaderWriter &out, Pass &pass);
 void writeNewMethods(HeaderWriter &out, Pass &pass);

@@ -1,7 +1,6 @@
-// The frame of every pass: the stub-default comment, include guard, includes
-// and pass-through text, scope macro, instance data, the primary
-// implementation section, the method macros and the class-data structures;
-// and the two closing lines.
+// The frame of every pass: the include guard, includes and pass-through
+// text, scope macro, instance data, the primary implementation section, the
+// method macros and the class-data structures; and the two closing lines.
 #include <cctype>
 #include <cstring>
 #include <string_view>
@@ -158,27 +157,12 @@ void writeMethodMacros(HeaderWriter &out, const Pass &pass) {
     out.write("#endif\n\n");
 }
 
-// The comment that opens each pass, before its include guard: who writes
-// the redispatch and apply stubs.
-void writeStubDefaultComment(HeaderWriter &out, const Pass &pass) {
-    if (pass.settings.oidlSource)
-        out.comment("-- By default, for classes declared using OIDL,\n"
-                    "-- this emitter defines redispatch/apply stubs.\n"
-                    "-- To override this default, use \"noapstubs\", and/or \"nordstubs\".\n");
-    else
-        out.comment("-- By default, for classes declared using IDL,\n"
-                    "-- this emitter doesn't define redispatch/apply stubs.\n"
-                    "-- Instead, it requests that the VEK kernel produce them.\n"
-                    "-- To override this default, use the \"notc\" modifier.");
-}
-
 }  // namespace
 
 void writePrologue(HeaderWriter &out, Pass &pass) {
     Entry *cls = pass.cls;
     bool classPass = pass.number == 0;
 
-    writeStubDefaultComment(out, pass);
     out.write("\n#ifndef %s\n", includeGuard(pass, pass.guardKind).c_str());
     out.write("#define %s\n\n", includeGuard(pass, pass.guardKind).c_str());
 

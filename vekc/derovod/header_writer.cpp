@@ -73,13 +73,45 @@ void HeaderWriter::write(const char *format, ...) {
     if (pending_.size() >= flushSize) flush();
 }
 
+// The template itself is the compiler's format, with its arguments: a host
+// may frame, translate or index its comments by their template. The
+// templates of the header take at most two texts (%s); any other is
+// formatted here and handed over as a text.
 void HeaderWriter::comment(const char *format, ...) {
+    constexpr int maxArguments = 2;
+    const char *arguments[maxArguments] = {};
+    int count = 0;
+    bool textsOnly = true;
+    for (const char *c = std::strchr(format, '%'); c != nullptr; c = std::strchr(c + 2, '%')) {
+        if (c[1] == '%') continue;
+        if (c[1] != 's' || count == maxArguments) textsOnly = false;
+        ++count;
+    }
     va_list args;
     va_start(args, format);
-    std::string text = formatArguments(format, args);
+    std::string text;
+    if (textsOnly)
+        for (int i = 0; i < count; ++i) arguments[i] = va_arg(args, const char *);
+    else
+        text = formatArguments(format, args);
     va_end(args);
     flush();
-    vektfullComment(stream_, "%s", text.c_str());
+    if (!textsOnly) {
+        vektfullComment(stream_, "%s", text.c_str());
+        return;
+    }
+    // The callers' formats were checked against their arguments at the call
+    // of comment, through its format attribute.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    if (count == 0)
+        vektfullComment(stream_, format);
+    else if (count == 1)
+        vektfullComment(stream_, format, arguments[0]);
+    else
+        vektfullComment(stream_, format, arguments[0], arguments[1]);
+#pragma GCC diagnostic pop
 }
 
 bool HeaderWriter::passthru(Entry *cls, const char *key, const char *position) {

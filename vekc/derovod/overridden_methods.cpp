@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "emitter.h"
+#include "host_extensions.h"
 
 namespace derovod {
 
@@ -185,8 +186,9 @@ void addAncestorMethod(Pass &pass, Entry *method) {
     vektmrierror(vektfilePath, method->line, diag::inherited_twice, qualified.c_str(), nameOf(listed->introducedBy),
                  nameOf(method->introducedBy), static_cast<char *>(nullptr));
     // The method it meets: the one of that name met first through the parents.
-    vektmrinote(classSourceFile(listed->introducedBy), listed->line, diag::note_inherited_method, nameOf(listed),
-                nameOf(listed->introducedBy), static_cast<char *>(nullptr));
+    if (emitter_support::hostAttachesNotes())
+        vektmrinote(classSourceFile(listed->introducedBy), listed->line, diag::note_inherited_method,
+                    nameOf(listed), nameOf(listed->introducedBy), static_cast<char *>(nullptr));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host_extensions.h"
 #include "vekc_services.h"
 
 namespace xh {
@@ -242,7 +243,8 @@ struct Piece {
 void writePieces(FILE *stream, const std::vector<Piece> &pieces) {
     for (const Piece &piece : pieces) {
         if (piece.declarations) {
-            vektemitDeclarations(stream);
+            // A host without the declarations leaves their place empty.
+            if (emitter_support::hostWritesDeclarations()) vektemitDeclarations(stream);
         } else {
             std::fwrite(piece.text.data(), 1, piece.text.size(), stream);
         }
