@@ -112,8 +112,11 @@ void writeGeneralMethods(HeaderWriter &out, Pass &pass) {
         ++pass.generalMethodCount;
     }
 
+    // A procedure is registered in the procedure table (class information),
+    // whose row fills the same class-data slot; the header declares no
+    // identifiers or stubs for it that a general row could name.
     forEachNewMethod(pass, [&](Entry *method) {
-        if (!isNonstatic(method)) return;
+        if (!isNonstatic(method) || carries(method, "procedure")) return;
         if (pass.generalMethodCount == 0) {
             out.comment("Declare the NonStatic Methods table.");
             out.write("static vekMethods_t vekGM_%s[] = {\n", cls->name);
