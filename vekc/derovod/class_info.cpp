@@ -139,8 +139,23 @@ void writeInitializerIds(HeaderWriter &out, Pass &pass) {
     const EntryList &initializers = pass.initializerTable;
     if (initializers.count == 0) return;
     out.write("static vekId vekINIT%s[] = {\n", pass.cls->name);
-    for (uint32_t i = 0; i < initializers.count; ++i)
-        out.write("    &vekMN_%s,\n", initializers.items[i]->name);
+    for (uint32_t i = 0; i < initializers.count; ++i) {
+        Entry *method = initializers.items[i];
+        // Each row names the identifier the method's own section wrote: an
+        // override (of a shadow class) has the class-qualified one, a name
+        // lookup method only its vekId_ alias of the name-lookup identifier.
+        if (isOverride(method)) {
+            Entry *inherited = overriddenDeclaration(pass, method);
+            if (inherited != nullptr && carries(inherited, "namelookup"))
+                out.write("    vekId_%s%s,\n", pass.cls->name, method->name);
+            else
+                out.write("    &vekMN_%s%s,\n", pass.cls->name, method->name);
+        } else if (carries(method, "namelookup")) {
+            out.write("    vekId_%s,\n", method->name);
+        } else {
+            out.write("    &vekMN_%s,\n", method->name);
+        }
+    }
     out.write("};\n\n");
 }
 
@@ -177,15 +192,16 @@ void writeProcedureRow(HeaderWriter &out, Pass &pass, Entry *method) {
     out.write("    (vekMethodProc *) %s%s", procedurePrefix(method, pass), method->name);
 }
 
-// The class's own procedures of the pass, then every reintroduced one: a
-// reintroduced procedure keeps its slot whatever pass it belongs to.
+// The class's own procedures of the pass, then the reintroduced ones of
+// the pass: only the pass's class data has a slot for a procedure.
 void writeProcedureMethods(HeaderWriter &out, Pass &pass) {
     for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
         if (method->kind == kindNewMethod && belongsToPass(method, pass) && carries(method, "procedure"))
             writeProcedureRow(out, pass, method);
     for (uint32_t i = 0; i < pass.reintroduced.count; ++i) {
         Entry *method = pass.reintroduced.items[i];
-        if (method != nullptr && carries(method, "procedure")) writeProcedureRow(out, pass, method);
+        if (method != nullptr && belongsToPass(method, pass) && carries(method, "procedure"))
+            writeProcedureRow(out, pass, method);
     }
     if (pass.procMethodCount != 0) out.write("};\n\n");
 }

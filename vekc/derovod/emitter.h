@@ -284,6 +284,8 @@ void writeApplyStubs(HeaderWriter &out, Pass &pass);
 void writeNewMethods(HeaderWriter &out, Pass &pass);
 // The methods inherited through the parents, each name once (pass.ancestors).
 void buildAncestorMethodList(Pass &pass);
+// The inherited declaration an override stands for, or null.
+Entry *overriddenDeclaration(Pass &pass, Entry *method);
 void writeOverriddenMethods(HeaderWriter &out, Pass &pass);
 
 // ---- Parent method calls: the override section's macros and the class

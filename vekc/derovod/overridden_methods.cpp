@@ -208,6 +208,15 @@ void buildAncestorMethodList(Pass &pass) {
             addAncestorMethod(pass, method);
 }
 
+// One the ancestor walk did not meet (a compiler may hand such an override
+// over) is taken from the override itself when it names it.
+Entry *overriddenDeclaration(Pass &pass, Entry *method) {
+    if (Entry *listed = pass.ancestors.find(method->name)) return listed;
+    Entry *overridden = method->overriddenMethod;
+    if (overridden != nullptr && overridden->introducedBy != nullptr) return overridden;
+    return nullptr;
+}
+
 namespace {
 
 bool isDefaultAssignment(const char *name) {
@@ -247,13 +256,10 @@ void writeIdentifiers(HeaderWriter &out, const char *className, const char *meth
     out.write("#endif\n");
 }
 
-// The inherited declaration an override stands for. One the ancestor walk
-// did not meet (a compiler may hand such an override over) is taken from
-// the override itself when it names it.
+// The inherited declaration an override stands for; an override without
+// one is an internal error and is left out.
 Entry *inheritedDeclaration(Pass &pass, Entry *method) {
-    if (Entry *listed = pass.ancestors.find(method->name)) return listed;
-    Entry *overridden = method->overriddenMethod;
-    if (overridden != nullptr && overridden->introducedBy != nullptr) return overridden;
+    if (Entry *found = overriddenDeclaration(pass, method)) return found;
     vektmriinternal(classSourceFile(pass.cls), method->line, diag::override_without_parent_method, pass.cls->name, nameOf(method),
                     static_cast<char *>(nullptr));
     return nullptr;
