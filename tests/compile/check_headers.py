@@ -16,7 +16,15 @@ warnings that the implementation header's fixed text draws, which are off).
 
   check_headers.py --vekc VEKC --runtime DIR [--m32] [--mode M]... [-I DIR]...
                    [--implementation FILE] [--drop-line TEXT] [--keep DIR]
-                   input.idl|directory...
+                   [--tree] input.idl|directory...
+
+The usage headers of the IDL files an input includes are written beside its
+own, as its parents' and migration sources' headers.
+
+--tree takes every IDL file under the directories given, subdirectories
+included, each with its own directory and that directory's Inputs on the
+include path, and leaves out an input that vekc rejects in a mode (as the
+tree's error tests are); it still fails when nothing at all compiles.
 
 --implementation compiles the given implementation file instead of the
 generated one (examples/hello.cpp, the one docs/using.md shows).
@@ -181,6 +189,11 @@ def body(procedure, macros):
             control, begin, end, ancestors, fallback = kind
             statements.append("    %s globalCtrl;" % control)
             statements.append("    vekBooleanVector myMask;")
+            # An initializer without arguments of its own has no control
+            # record: the implementer declares the one its macros name.
+            if control == "vekInitCtrl" and "ctrl" not in available:
+                statements.append("    %s *ctrl = 0;" % control)
+                available.add("ctrl")
             if macros.body_mentions(begin, "vekThis"):
                 statements.append("    %sData *vekThis;" % cls)
             statements.append("    %s;" % begin)
@@ -227,6 +240,20 @@ def client_file(stem, usage):
     return "\n".join(lines) + "\n"
 
 
+def dependencies(path, source):
+    """The IDL files a vekc dependency file lists, other than the input and
+    the base definitions."""
+    with open(path) as file:
+        text = file.read().replace("\\\n", " ")
+    names = []
+    for line in text.splitlines():
+        _, colon, prerequisites = line.partition(": ")
+        if colon:
+            names += [name for name in prerequisites.split() if name.endswith(".idl")]
+    return [name for name in dict.fromkeys(names)
+            if os.path.abspath(name) != os.path.abspath(source) and "/share/vekc/" not in name]
+
+
 def run(command, cwd=None):
     result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     return result.returncode, result.stdout
@@ -244,6 +271,8 @@ def main():
     parser.add_argument("--implementation", help="compile this implementation file instead of a generated one")
     parser.add_argument("--drop-line", help="remove the implementation header's lines holding this text")
     parser.add_argument("--keep", help="write the files into this directory and keep them")
+    parser.add_argument("--tree", action="store_true",
+                        help="every IDL file under the directories; inputs vekc rejects are left out")
     parser.add_argument("inputs", nargs="+")
     options = parser.parse_args()
 
@@ -253,28 +282,41 @@ def main():
     jobs = []
     failures = []
     dropped = 0
+    rejected = 0
     sources = []
     for name in options.inputs:
-        if os.path.isdir(name):
+        if os.path.isdir(name) and options.tree:
+            sources += sorted(os.path.join(top, file) for top, _, files in os.walk(name)
+                              for file in files if file.endswith(".idl"))
+        elif os.path.isdir(name):
             sources += sorted(os.path.join(name, file) for file in os.listdir(name) if file.endswith(".idl"))
         else:
             sources.append(name)
-    for source in sources:
+    for number, source in enumerate(sources):
         stem = os.path.splitext(os.path.basename(source))[0]
+        include_path = list(options.include)
+        if options.tree:
+            beside = os.path.dirname(source)
+            include_path += [beside] + [os.path.join(beside, "Inputs")] * os.path.isdir(os.path.join(beside, "Inputs"))
         for mode in modes:
-            directory = os.path.join(scratch, "%s.%s" % (stem, mode))
+            # Numbered: two inputs of the tree may share a stem.
+            directory = os.path.join(scratch, "%s.%s" % (stem, mode) if not options.tree else
+                                     "%d.%s.%s" % (number, stem, mode))
             os.makedirs(directory, exist_ok=True)
-            includes = options.vekc_option + [argument for directory in options.include
+            includes = options.vekc_option + [argument for directory in include_path
                                               for argument in ("-I", directory)]
-            status, output = run([options.vekc, "-s", "xih", "-s", "xh", "-o", directory] + includes +
-                                 MODES[mode] + [source])
-            # The usage headers of the files the input includes, as its
-            # parents' headers.
-            for included in options.include:
-                for name in sorted(os.listdir(included)):
-                    if name.endswith(".idl") and status == 0:
-                        status, output = run([options.vekc, "-s", "xh", "-o", directory] + includes + MODES[mode] +
-                                             [os.path.join(included, name)])
+            depfile = os.path.join(directory, stem + ".d")
+            status, output = run([options.vekc, "-s", "xih", "-s", "xh", "-o", directory, "-M", depfile] +
+                                 includes + MODES[mode] + [source])
+            if status != 0 and options.tree:
+                rejected += 1
+                continue
+            # The usage headers of the files the input includes.
+            for included in dependencies(depfile, source) if status == 0 else []:
+                status, output = run([options.vekc, "-s", "xh", "-o", directory] + includes + MODES[mode] +
+                                     [included])
+                if status != 0:
+                    break
             if status != 0:
                 failures.append("vekc failed on %s in mode %s:\n%s" % (source, mode, output))
                 continue
@@ -307,6 +349,8 @@ def main():
             for compiler in C_COMPILERS:
                 jobs.append((source, mode, [compiler] + target + C_FLAGS + include + ["client.c"], directory))
 
+    if not jobs and not failures:
+        failures.append("no input gave headers to compile")
     if options.drop_line and dropped == 0:
         failures.append("no line of the implementation headers holds %r" % options.drop_line)
 
@@ -324,7 +368,8 @@ def main():
     if failures:
         print("check_headers: %d of %d compilations failed" % (len(failures), len(jobs)), file=sys.stderr)
         return 1
-    print("check_headers: %d compilations of %d inputs passed" % (len(jobs), len(sources)))
+    left_out = " (%d runs of vekc rejected the input)" % rejected if options.tree else ""
+    print("check_headers: %d compilations of %d inputs passed%s" % (len(jobs), len(sources), left_out))
     return 0
 
 
