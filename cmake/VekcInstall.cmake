@@ -23,11 +23,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md
   ${PROJECT_SOURCE_DIR}/docs/vekc.md ${PROJECT_SOURCE_DIR}/docs/idl.md
   ${PROJECT_SOURCE_DIR}/docs/services.md ${PROJECT_SOURCE_DIR}/docs/architecture.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT vekc)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/vekc.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT vekc)
-install(FILES ${PROJECT_SOURCE_DIR}/scripts/completion/vekc.bash
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-  RENAME vekc COMPONENT vekc)
+foreach(generated MANUAL_PAGE BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION)
+  get_filename_component(directory ${VEKC_INSTALL_${generated}} DIRECTORY)
+  install(FILES ${VEKC_${generated}} DESTINATION ${directory} COMPONENT vekc)
+endforeach()
 
 # find_package(vekc CONFIG): vekc::vekc, vekc::interface and vekc_generate().
 install(EXPORT vekcTargets NAMESPACE vekc::

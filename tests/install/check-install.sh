@@ -29,7 +29,8 @@ echo "== the installed tree"
 for file in bin/vekc share/vekc/idl/vekobj.idl share/vekc/idl/vekcls.idl \
     include/vekc/vekc_services.h include/vekc/vekc_records.h share/man/man1/vekc.1 \
     include/vekc/runtime/vekcls.xh include/vekc/runtime/vekcm.xh \
-    share/bash-completion/completions/vekc share/doc/vekc/vekc.md; do
+    share/bash-completion/completions/vekc share/zsh/site-functions/_vekc \
+    share/fish/vendor_completions.d/vekc.fish share/doc/vekc/vekc.md; do
     [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 for file in vekc/libderovod.so cmake/vekc/vekcConfig.cmake pkgconfig/vekc.pc; do
@@ -45,7 +46,7 @@ echo "== the moved command"
 mkdir -p "$work/run"
 (cd "$work/run" && "$prefix/bin/vekc" -o out "$source/examples/hello.idl")
 cmp "$work/run/out/hello.xih" "$source/tests/golden/hello.default.xih"
-[ "$("$prefix/bin/vekc" --list-emitters | tr '\n' ' ')" = "xh xih " ] ||
+[ "$("$prefix/bin/vekc" --list-emitters | cut -d' ' -f1 | tr '\n' ' ')" = "xh xih " ] ||
     fail "--list-emitters does not list xh and xih: $("$prefix/bin/vekc" --list-emitters)"
 for file in vekc/libxh.so; do
     [ -n "$(find "$prefix" -path "*/$file")" ] || fail "*/$file is not installed"
@@ -75,6 +76,7 @@ c++ -std=c++17 -fsyntax-only -I "$work/run/both" -I "$(pkg --variable=runtimedir
 
 echo "== bash completion"
 complete() { :; }
+compopt() { :; }
 # shellcheck disable=SC1091
 . "$prefix/share/bash-completion/completions/vekc"
 completions() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host_extensions.h"
+#include "vekc_emitter.h"
 #include "vekc_services.h"
 
 namespace xh {

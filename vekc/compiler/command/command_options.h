@@ -1,0 +1,51 @@
+// The options of one vekc run, read from the command line (and the response
+// files it names) through the option table.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "preprocessor.h"
+
+namespace vekc::command {
+
+using NameValue = std::pair<std::string, std::optional<std::string>>;
+
+inline constexpr const char *standardInput = "-";
+
+struct CommandOptions {
+    std::vector<std::string> emitters;
+    std::vector<NameValue> modifiers;
+    std::vector<std::string> includeDirectories;
+    std::vector<vekc::front::CommandLineMacro> macros;  // -D and -U, in order
+    std::string outputDirectory = ".";
+    bool outputGiven = false;
+    std::optional<std::string> dependencyFile;
+    std::vector<std::string> dependencyTargets;  // -MT
+    std::optional<std::string> stampFile;
+    std::optional<std::string> stem;  // of standard input
+    std::vector<std::string> emitterPath;  // --emitter-path, in order
+    bool listEmitters = false;
+    bool conflictCheck = true;  // --no-conflict-check turns it off
+    std::vector<std::string> inputs;
+};
+
+// What parseArguments leaves the run to do.
+enum class ParseOutcome { run, listEmitters, finished };
+
+// Reads the arguments into `options`. Help and version are written here
+// (`finished`, status 0); a usage error is reported (`finished`, status 2).
+ParseOutcome parseArguments(const std::vector<std::string> &arguments, CommandOptions &options, int &status);
+
+// The arguments with each @FILE replaced by the arguments written in FILE
+// (words separated by white space; quotes and backslashes as in a shell;
+// nested response files expand too). False after a reported usage error.
+bool expandResponseFiles(const std::vector<std::string> &arguments, std::vector<std::string> &expanded);
+
+// The name vekc gives the outputs of a file: its base name without the last
+// extension.
+std::string stemOf(const std::string &path);
+
+}  // namespace vekc::command

@@ -1,0 +1,205 @@
+// One run of the vekc command: the options read, the emitters loaded, each
+// input compiled on its own, then the dependency file and the stamp.
+#include "command_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "builder.h"
+#include "command_options.h"
+#include "command_support.h"
+#include "dependency_files.h"
+#include "emitter_loading.h"
+#include "parser.h"
+#include "preprocessor.h"
+#include "session.h"
+#include "tree_builder.h"
+
+#ifndef VEKC_IDLDIR_FROM_BINDIR
+#define VEKC_IDLDIR_FROM_BINDIR "../share/vekc/idl"
+#endif
+
+namespace vekc::command {
+namespace {
+
+constexpr const char *standardInputName = "<stdin>";
+
+// Emitters may print messages on standard output. With -o - it carries the
+// headers alone, so while they run their messages go to standard error.
+class MessagesToStandardError {
+public:
+    explicit MessagesToStandardError(bool active) {
+        if (!active) return;
+        std::fflush(stdout);
+        savedOutput_ = dup(STDOUT_FILENO);
+        if (savedOutput_ >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    ~MessagesToStandardError() {
+        if (savedOutput_ < 0) return;
+        std::fflush(stdout);
+        dup2(savedOutput_, STDOUT_FILENO);
+        close(savedOutput_);
+    }
+    MessagesToStandardError(const MessagesToStandardError &) = delete;
+    MessagesToStandardError &operator=(const MessagesToStandardError &) = delete;
+
+private:
+    int savedOutput_ = -1;
+};
+
+std::string readStandardInput() {
+    std::string text;
+    char buffer[65536];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.append(buffer, count);
+    return text;
+}
+
+// Runs one input; true when it had no error and its outputs are written.
+bool compile(const std::string &input, const CommandOptions &options,
+             vekc::front::PreprocessOptions preprocessOptions,
+             const std::vector<Emitter> &emitters, Dependencies &dependencies) {
+    // Standard input is named <stdin> in diagnostics; its outputs take the
+    // stem that --stem gives, through the file name handed to the emitters.
+    bool fromStandardInput = input == standardInput;
+    std::string sourceName = fromStandardInput ? standardInputName : input;
+    std::string stem = options.stem.value_or("stdin");
+    std::string emitFile = fromStandardInput ? stem + ".idl" : input;
+    if (fromStandardInput) preprocessOptions.mainFileText = readStandardInput();
+    vekc::resetCompilation();
+    vekc::setOutputDirectory(options.outputDirectory);
+    vekc::setInheritanceConflictCheck(options.conflictCheck);
+    bool oidl = false;
+    for (const auto &[name, value] : options.modifiers) {
+        if (value) {
+            vekc::setGlobalModifier(name, std::string_view(*value));
+        } else {
+            vekc::setGlobalModifier(name);
+        }
+        oidl |= name == "csc";
+    }
+    if (fromStandardInput) {
+        vekc::setSourceFile(sourceName, stem);
+    } else {
+        vekc::setSourceFile(input);
+    }
+    vekc::setClassPrefix("");
+    try {
+        // Each stage's input is released once the next stage has it: the
+        // tokens after parsing, the syntax tree after the records are built.
+        vekc::front::BuildResult built;
+        {
+            vekc::front::PreprocessResult source = vekc::front::preprocess(sourceName, preprocessOptions);
+            dependencies.prerequisites = std::move(source.filesRead);
+            if (!vekc::front::tooManyErrors()) {
+                vekc::front::syntax::TranslationUnit unit = vekc::front::parse(source.tokens);
+                std::vector<vekc::front::Token>().swap(source.tokens);
+                if (vekc::errorCount() == 0) built = vekc::front::buildTree(unit, {oidl, preprocessOptions.preludeFiles});
+            }
+        }
+        if (vekc::errorCount() == 0) {
+            MessagesToStandardError messages(options.outputDirectory == "-");
+            for (const Emitter &emitter : emitters) {
+                vekc::setEmitFunction(emitter.emit);
+                for (Entry *entry : built.mainEntries) vekc::emitEntry(emitFile.c_str(), entry);
+            }
+        }
+        dependencies.targets = vekc::outputPaths();
+        bool clean = vekc::errorCount() == 0;
+        bool written = vekc::commitOutputs();
+        if (clean && !written) printCommandError(vekc::diag::output_not_written, {sourceName});
+        return clean && written;
+    } catch (const vekc::RunAborted &) {
+        vekc::discardOutputs();
+        return false;
+    } catch (...) {
+        // Out of memory or a fault of the compiler itself: the run ends, and
+        // leaves no temporary file.
+        vekc::discardOutputs();
+        throw;
+    }
+}
+
+// --help and --version: a text that could not be written is a failure.
+int finishStandardOutput() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    printCommandError(vekc::diag::cannot_write_standard_output, {std::strerror(errno != 0 ? errno : EIO)});
+    return 1;
+}
+
+// The output directory of -o DIR is made when missing, with its parents.
+bool makeDirectory(const std::string &directory) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (!error && std::filesystem::is_directory(directory, error)) return true;
+    printCommandError(vekc::diag::cannot_create_output_directory, {directory, error ? error.message() : std::strerror(ENOTDIR)});
+    return false;
+}
+
+// A successful run touches the stamp (made when missing), so a Make rule
+// whose target is the stamp settles even when the headers kept their times.
+bool touchStamp(const std::string &path) {
+    int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY, 0666);
+    bool touched = descriptor >= 0 && futimens(descriptor, nullptr) == 0;
+    int error = errno;
+    if (descriptor >= 0) close(descriptor);
+    if (touched) return true;
+    printCommandError(vekc::diag::cannot_touch_stamp, {path, std::strerror(error)});
+    return false;
+}
+
+}  // namespace
+
+int runCommand(int argc, char **argv) {
+    std::vector<std::string> arguments;
+    if (!expandResponseFiles(std::vector<std::string>(argv + 1, argv + argc), arguments)) return 2;
+    CommandOptions options;
+    int status = 0;
+    switch (parseArguments(arguments, options, status)) {
+    case ParseOutcome::finished: return status == 0 ? finishStandardOutput() : status;
+    case ParseOutcome::listEmitters:
+        listEmitters(emitterSearchPath(options));
+        return finishStandardOutput();
+    case ParseOutcome::run: break;
+    }
+    vekc::removeTemporariesOnSignals();
+
+    std::vector<Emitter> emitters;
+    if (int loaded = loadEmitters(options.emitters, emitterSearchPath(options), emitters); loaded != 0) return loaded;
+    if (options.outputDirectory != "-" && !makeDirectory(options.outputDirectory)) return 1;
+
+    std::string baseDirectory = fromExecutableDirectory(VEKC_IDLDIR_FROM_BINDIR);
+    vekc::front::PreprocessOptions preprocessOptions;
+    preprocessOptions.includeDirectories = options.includeDirectories;
+    if (const char *fromEnvironment = std::getenv("VEKC_INCLUDE")) {
+        for (std::string &directory : splitList(fromEnvironment, ':')) {
+            preprocessOptions.includeDirectories.push_back(directory);
+        }
+    }
+    preprocessOptions.includeDirectories.push_back(baseDirectory);
+    preprocessOptions.macros = options.macros;
+    preprocessOptions.preludeFiles = {baseDirectory + "/vekobj.idl", baseDirectory + "/vekcls.idl"};
+
+    bool allClean = true;
+    std::vector<Dependencies> dependencies;
+    for (const std::string &input : options.inputs) {
+        Dependencies forInput;
+        allClean &= compile(input, options, preprocessOptions, emitters, forInput);
+        dependencies.push_back(std::move(forInput));
+    }
+    if (allClean && options.dependencyFile) {
+        allClean = writeDependencyFile(*options.dependencyFile, options.dependencyTargets, dependencies);
+    }
+    if (allClean && options.stampFile) allClean = touchStamp(*options.stampFile);
+    std::fflush(stdout);
+    return allClean ? 0 : 1;
+}
+
+}  // namespace vekc::command
