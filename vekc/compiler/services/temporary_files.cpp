@@ -16,18 +16,24 @@
 namespace vekc {
 namespace {
 
-// The names are prepared (and the vector grown) with the signals held, so
-// the handler always sees a complete list of complete strings.
+// The listed names. The list is made before any handler is installed (a
+// handler must not allocate: it may interrupt the allocator itself), and it
+// is changed only with the signals held, so a handler always sees a
+// complete list of complete strings. It lives until the process ends.
+std::vector<std::string> *listedNames = nullptr;
+
 std::vector<std::string> &temporaryNames() {
-    static std::vector<std::string> *names = new std::vector<std::string>();
-    return *names;
+    if (listedNames == nullptr) listedNames = new std::vector<std::string>();
+    return *listedNames;
 }
 
 constexpr int cleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void removeTemporariesAndDie(int signalNumber) {
     // unlink, signal and raise are async-signal-safe; the list is only read.
-    for (const std::string &name : temporaryNames()) unlink(name.c_str());
+    if (listedNames != nullptr) {
+        for (const std::string &name : *listedNames) unlink(name.c_str());
+    }
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);  // delivered with the default action once the handler returns
 }
@@ -49,6 +55,10 @@ SignalsHeld::SignalsHeld() {
 SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 void removeTemporariesOnSignals() {
+    {
+        SignalsHeld held;
+        temporaryNames();
+    }
     for (int signalNumber : cleanedSignals) {
         struct sigaction previous;
         if (sigaction(signalNumber, nullptr, &previous) != 0) continue;

@@ -1,6 +1,8 @@
 """Faults at the output paths of a run, one row of the table per fault.
 
-Usage: output_faults.py VEKC HELLO_IDL SCRATCH_DIR
+Usage: output_faults.py VEKC HELLO_IDL SCRATCH_DIR ALLOCATOR
+
+ALLOCATOR is the library built from signal-in-allocation.c.
 
 Each case lays out a directory of its own, runs vekc there and checks the
 exit status, the message, that what was at the paths before is as it was
@@ -9,6 +11,7 @@ left. A case that needs what this machine cannot give (a device node, a
 small file system) is skipped with a message.
 """
 import os
+import resource
 import shutil
 import signal
 import stat
@@ -17,7 +20,7 @@ import sys
 import threading
 import time
 
-VEKC, HELLO, SCRATCH = (os.path.abspath(argument) for argument in sys.argv[1:4])
+VEKC, HELLO, SCRATCH, ALLOCATOR = (os.path.abspath(argument) for argument in sys.argv[1:5])
 TIMEOUT = 60
 
 
@@ -191,11 +194,15 @@ def write_large_class(path, methods):
         file.write("\n".join(lines) + "\n")
 
 
+TERMINATING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE)
+
+
 def default_signal_actions():
     # A shell's background job and a test runner may have SIGINT ignored,
-    # which the run would rightly keep.
-    for number in (signal.SIGINT, signal.SIGTERM):
+    # which the run would rightly keep. A SIGQUIT leaves no core file.
+    for number in TERMINATING_SIGNALS:
         signal.signal(number, signal.SIG_DFL)
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 def signal_once_temporary_exists(process, d, signal_number):
@@ -233,6 +240,41 @@ def interrupted_writing_standard_output(d, reference):
     os.close(read_end)
 
 
+def uses_sanitizer_runtime():
+    listing = subprocess.run(["ldd", VEKC], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    return b"libasan" in listing or b"libubsan" in listing
+
+
+def signal_inside_allocation(d, reference):
+    # The allocator raises the signal while one of its calls is in progress,
+    # at points spread over the whole run: the front end, the emitter
+    # (temporary header open) and the commit. The handler must not allocate,
+    # and the process dies of the signal it got, every time.
+    if uses_sanitizer_runtime():
+        raise Skip("the sanitizers' allocator cannot be put behind another one")
+    write_large_class(os.path.join(d, "big.idl"), 300)
+    complete = run(d, "big.idl", "-o", "reference").returncode == 0 and read(os.path.join(d, "reference", "big.xih"))
+    expect(complete, "the run without a signal failed")
+    env = dict(os.environ, LD_PRELOAD=ALLOCATOR, SIGNAL_AT_COUNT="1")
+    counted = run(d, "big.idl", "-o", "counted", env=env)
+    expect_run(counted, 0, "allocator calls: ")
+    calls = int(counted.stderr.decode().rsplit("allocator calls: ", 1)[1].split()[0])
+    points = [calls * k // 40 for k in range(1, 40)] + [calls - 2, calls - 20, calls - 200]
+    for index, point in enumerate(points):
+        number = TERMINATING_SIGNALS[index % len(TERMINATING_SIGNALS)]
+        with open(os.path.join(d, "big.xih"), "w") as old:
+            old.write("old header\n")
+        env = dict(os.environ, LD_PRELOAD=ALLOCATOR, SIGNAL_AT_ALLOCATION=str(point), SIGNAL_AT_SIGNAL=str(int(number)))
+        process = subprocess.run([VEKC, "big.idl", "-M", "deps.d"], cwd=d, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, env=env, preexec_fn=default_signal_actions, timeout=TIMEOUT)
+        what = f"signal {number!r} at allocation {point} of {calls}"
+        expect(process.returncode == -number,
+               f"{what}: exit status {process.returncode}; stderr: {process.stderr.decode()}")
+        expect(read(os.path.join(d, "big.xih")) in (b"old header\n", complete), f"{what}: a partial header")
+        left = temporaries(d)
+        expect(not left, f"{what}: temporary files left: {left}")
+
+
 CASES = [
     header_is_directory,
     header_is_fifo,
@@ -248,6 +290,7 @@ CASES = [
     full_file_system,
     terminated_while_writing,
     interrupted_writing_standard_output,
+    signal_inside_allocation,
 ]
 
 
