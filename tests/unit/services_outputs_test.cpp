@@ -14,6 +14,7 @@
 #include <string>
 
 #include "builder.h"
+#include "stream_text.h"
 #include "session.h"
 #include "vekc_services.h"
 
@@ -94,6 +95,63 @@ TEST_F(ServicesOutputsTest, UnchangedHeaderKeepsItsModificationTime) {
     EXPECT_TRUE(vekc::commitOutputs());
     EXPECT_EQ(readFile(header), "changed\n");
     EXPECT_NE(fs::last_write_time(header), oldTime);
+}
+
+// The header stream compares with the old file while it is written and
+// makes the temporary file only at the first byte that differs, whether the
+// difference comes early, past a comparison block, or at the end.
+TEST_F(ServicesOutputsTest, TemporaryFileIsMadeOnlyWhereTheHeaderDiffers) {
+    std::string large(200 * 1024, 'x');
+    struct Case {
+        const char *what;
+        std::string previous;
+        std::string header;
+    } cases[] = {
+        {"the same bytes", "same\n", "same\n"},
+        {"the same large header", large, large},
+        {"a change in the first byte", "old\n", "new\n"},
+        {"a change past the first blocks", large + "a", large + "b"},
+        {"a longer header", "start\n", "start\nand more\n"},
+        {"a shorter header", large, large.substr(0, 1000)},
+        {"an empty header", "old\n", ""},
+        {"a header over an empty file", "", "new\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path header = directory_ / "shapes.xih";
+        writeFile(header, c.previous);
+        FILE *stream = vektopenEmitFile("shapes.idl", "xih");
+        std::size_t half = c.header.size() / 2;
+        std::fwrite(c.header.data(), 1, half, stream);
+        std::fflush(stream);
+        bool samePrefix = c.previous.compare(0, half, c.header, 0, half) == 0 && half <= c.previous.size();
+        EXPECT_EQ(filesInDirectory().size(), samePrefix ? 1u : 2u) << "a temporary file only once the header differs";
+        std::fwrite(c.header.data() + half, 1, c.header.size() - half, stream);
+        EXPECT_EQ(streamText(stream), c.header) << "what was written reads back through the stream";
+        ASSERT_TRUE(vekc::commitOutputs()) << diagnosticOutput();
+        EXPECT_EQ(readFile(header), c.header);
+        EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"shapes.xih"});
+    }
+}
+
+// When one header of an input cannot be put in place, the headers already
+// replaced get their old contents back and a new one is removed: the
+// outputs of one input change together or not at all.
+TEST_F(ServicesOutputsTest, FailedRenameRestoresTheOutputsReplacedBefore) {
+    vekc::setSourceFile("shapes.idl");
+    writeFile(directory_ / "shapes.xih", "old xih\n");
+    std::fputs("new xih\n", vektopenEmitFile("shapes.idl", "xih"));
+    std::fputs("new xh\n", vektopenEmitFile("shapes.idl", "xh"));
+    std::fputs("new xc\n", vektopenEmitFile("shapes.idl", "xc"));
+    // Something takes the last header's name once the header is open.
+    fs::create_directory(directory_ / "shapes.xc");
+    EXPECT_FALSE(vekc::commitOutputs());
+    EXPECT_EQ(readFile(directory_ / "shapes.xih"), "old xih\n");
+    EXPECT_EQ(filesInDirectory(), (std::vector<std::string>{"shapes.xc", "shapes.xih"}));
+    std::string printed = diagnosticOutput();
+    EXPECT_NE(printed.find("/shapes.xc\": Is a directory [234]\nshapes.idl: note: no output of this input was changed [243]\n"),
+              std::string::npos)
+        << printed;
 }
 
 TEST_F(ServicesOutputsTest, RunWithErrorsLeavesThePreviousHeader) {

@@ -1,10 +1,14 @@
-// Output files of a run: each header is written to a temporary file beside
-// its final path and renamed into place only when the run ends without
-// errors, so no run leaves a partial header behind. An unchanged header is
-// not rewritten, which keeps its modification time (and build tools calm).
-// Only a regular file is read or replaced: a symbolic link is followed to
-// one, and anything else at a header's path ends the run with the thing
-// left as it was.
+// Output files of a run: each header is written through a stream that
+// compares it with the file it replaces and makes a temporary file beside
+// it only at the first byte that differs (comparing_stream.h). When the run
+// ends without errors, the outputs of the input are committed together:
+// every temporary file is completed first, then each is renamed into place
+// with the old file kept until the last rename succeeds, so a failure puts
+// every old header back. An unchanged header is not touched, which keeps
+// its modification time (and build tools calm). Only a regular file is read
+// or replaced: a symbolic link is followed to one (in a shared directory
+// only when it can be trusted), and anything else at a header's path ends
+// the run with the thing left as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@
 #include <cstring>
 #include <memory>
 
+#include "comparing_stream.h"
 #include "records_internal.h"
 
 namespace vekc {
@@ -23,38 +28,15 @@ struct PendingOutput {
     std::string finalPath;   // "-" for standard output
     std::string key;         // what a second open of the same header matches
     std::string targetPath;  // the file replaced: finalPath or where its symbolic link leads
-    std::string temporaryPath;
-    FILE *stream = nullptr;
-    // The stream's buffer: large, so a header of many megabytes is handed
-    // to the system in few writes. It outlives the stream.
-    std::unique_ptr<char[]> buffer;
+    std::unique_ptr<internal::ComparingStream> header;
 };
-
-constexpr std::size_t outputBufferSize = 256 * 1024;
-
-// Closes the stream; false when something written to it was lost.
-bool closeStream(PendingOutput &output) {
-    if (output.stream == nullptr) return true;
-    bool written = std::fflush(output.stream) == 0 && !std::ferror(output.stream);
-    written = std::fclose(output.stream) == 0 && written;
-    output.stream = nullptr;
-    return written;
-}
-
-void discardOne(PendingOutput &output) {
-    closeStream(output);
-    removeTemporaryFile(output.temporaryPath);
-}
 
 struct OutputState {
     std::string directory = ".";
     std::vector<PendingOutput> pending;
     EmitFunction emit = nullptr;
-
-    // A process that ends without committing leaves no temporary file behind.
-    ~OutputState() {
-        for (PendingOutput &output : pending) discardOne(output);
-    }
+    // A process that ends without committing leaves no temporary file
+    // behind: each header's stream removes its own.
 };
 
 OutputState &outputs() {
@@ -62,13 +44,16 @@ OutputState &outputs() {
     return state;
 }
 
-constexpr std::size_t comparisonBlock = 256 * 1024;
+constexpr std::size_t copyBlock = 256 * 1024;
+
+int errorOr(int fallback) { return errno != 0 ? errno : fallback; }
 
 // Opens a regular file for reading: -1 for a FIFO (which could hang the
 // run), a device (which may never end), a directory or a symbolic link.
-int openRegularFile(const std::string &path, struct stat &status) {
+int openRegularFile(const std::string &path) {
     int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return -1;
+    struct stat status;
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(descriptor);
         return -1;
@@ -89,48 +74,72 @@ ssize_t readBlock(int descriptor, char *block, std::size_t size) {
     return static_cast<ssize_t>(done);
 }
 
-// True when `path` is a regular file with the same bytes as the freshly
-// written file: the sizes first, then both files a block at a time, so
-// neither is held whole.
-bool sameContents(const std::string &freshPath, const std::string &path) {
-    struct stat status, freshStatus;
-    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    int fresh = openRegularFile(freshPath, freshStatus);
-    if (fresh < 0) return false;
-    int previous = openRegularFile(path, status);
-    bool same = previous >= 0 && status.st_size == freshStatus.st_size;
-    if (same) {
-        std::vector<char> freshBlock(comparisonBlock), previousBlock(comparisonBlock);
-        for (off_t left = freshStatus.st_size; same && left > 0;) {
-            std::size_t want = static_cast<std::size_t>(std::min<off_t>(left, comparisonBlock));
-            same = readBlock(fresh, freshBlock.data(), want) == static_cast<ssize_t>(want) &&
-                   readBlock(previous, previousBlock.data(), want) == static_cast<ssize_t>(want) &&
-                   std::memcmp(freshBlock.data(), previousBlock.data(), want) == 0;
-            left -= static_cast<off_t>(want);
-        }
+int writeAll(int descriptor, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t count = write(descriptor, text.data(), text.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return errno;
+        if (count == 0) return EIO;
+        text.remove_prefix(static_cast<std::size_t>(count));
     }
-    if (previous >= 0) close(previous);
-    close(fresh);
-    return same;
+    return 0;
 }
 
-// Copies the freshly written file to standard output, a block at a time.
-int copyToStandardOutput(const std::string &freshPath) {
-    struct stat status;
-    int fresh = openRegularFile(freshPath, status);
-    if (fresh < 0) return errno != 0 ? errno : EIO;
-    std::vector<char> block(comparisonBlock);
+// Copies the whole file at `fromPath` to the descriptor, a block at a time.
+int copyFile(const std::string &fromPath, int to, FILE *toStream = nullptr) {
+    int from = openRegularFile(fromPath);
+    if (from < 0) return errorOr(EIO);
+    std::vector<char> block(copyBlock);
     int error = 0;
     while (error == 0) {
-        ssize_t count = readBlock(fresh, block.data(), block.size());
-        if (count < 0) error = errno != 0 ? errno : EIO;
+        ssize_t count = readBlock(from, block.data(), block.size());
+        if (count < 0) error = errorOr(EIO);
         if (count <= 0) break;
-        if (std::fwrite(block.data(), 1, static_cast<std::size_t>(count), stdout) != static_cast<std::size_t>(count))
-            error = errno != 0 ? errno : EIO;
+        if (toStream != nullptr) {
+            if (std::fwrite(block.data(), 1, static_cast<std::size_t>(count), toStream) != static_cast<std::size_t>(count))
+                error = errorOr(EIO);
+        } else {
+            error = writeAll(to, std::string_view(block.data(), static_cast<std::size_t>(count)));
+        }
     }
-    if (error == 0 && std::fflush(stdout) != 0) error = errno != 0 ? errno : EIO;
-    close(fresh);
+    close(from);
     return error;
+}
+
+int copyToStandardOutput(const std::string &freshPath) {
+    int error = copyFile(freshPath, -1, stdout);
+    if (error == 0 && std::fflush(stdout) != 0) error = errorOr(EIO);
+    return error;
+}
+
+std::string directoryOf(const std::string &path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The protected-symlink rule of the kernel: in a sticky directory that
+// everyone may write to (such as /tmp), a link is followed only when it
+// belongs to the user running vekc or to the directory's owner, so another
+// user cannot aim a header at a file of the user running vekc. Returns the
+// first link of the chain that must not be followed, or "".
+std::string untrustedLink(const std::string &path) {
+    std::string link = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat linkStatus, directoryStatus;
+        if (lstat(link.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode)) return "";
+        std::string directory = directoryOf(link);
+        if (stat(directory.c_str(), &directoryStatus) == 0 && (directoryStatus.st_mode & S_ISVTX) != 0 &&
+            (directoryStatus.st_mode & S_IWOTH) != 0 && linkStatus.st_uid != geteuid() &&
+            linkStatus.st_uid != directoryStatus.st_uid)
+            return link;
+        std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(linkStatus.st_size, 255)) + 1);
+        ssize_t length = readlink(link.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return "";
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        link = next[0] == '/' ? next : directory + "/" + next;
+    }
+    return "";
 }
 
 // Where a symbolic link finally leads, or "" when it leads nowhere.
@@ -156,6 +165,8 @@ std::string headerTarget(const std::string &finalPath) {
     if (lstat(finalPath.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return finalPath;
     if (S_ISDIR(status.st_mode)) refuseOutput(diag::output_is_directory, {finalPath});
     if (!S_ISLNK(status.st_mode)) refuseOutput(diag::output_not_regular_file, {finalPath});
+    if (std::string link = untrustedLink(finalPath); !link.empty())
+        refuseOutput(diag::output_link_untrusted, {finalPath, link, directoryOf(link)});
     std::string resolved = resolvedLink(finalPath);
     struct stat targetStatus;
     if (!resolved.empty() && stat(resolved.c_str(), &targetStatus) == 0 && S_ISREG(targetStatus.st_mode))
@@ -173,36 +184,80 @@ std::string headerTarget(const std::string &finalPath) {
     vektcleanFilesFatal(-1);
 }
 
-bool commitOne(PendingOutput &output) {
-    int error = 0;
-    bool renamed = false;
-    if (!closeStream(output)) {
-        error = errno != 0 ? errno : EIO;
-    } else if (output.finalPath == "-") {
-        error = copyToStandardOutput(output.temporaryPath);
-    } else if (!sameContents(output.temporaryPath, output.targetPath)) {
-        renamed = std::rename(output.temporaryPath.c_str(), output.targetPath.c_str()) == 0;
-        if (!renamed) error = errno;
+Note outputsUnchanged() { return {{vektfilePath, 0, 0}, diag::note_outputs_unchanged, {}}; }
+
+// A copy of the file a header replaces, kept until the commit ends: a
+// second name for it (a hard link) where the file system has them.
+std::string keepOldFile(const std::string &target, int &error) {
+    // Nothing to keep for a new header; something that is no longer a
+    // regular file is not replaced, and the rename says why.
+    error = 0;
+    struct stat status;
+    if (lstat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return "";
+    std::string backup = target + ".tmpXXXXXX";
+    error = linkTemporaryFile(target, backup);
+    if (error == 0) return backup;
+    backup = target + ".tmpXXXXXX";
+    int descriptor = makeTemporaryFile(backup);
+    if (descriptor < 0) {
+        error = errorOr(EIO);
+        return "";
     }
-    if (renamed) {
-        forgetTemporaryFile(output.temporaryPath);
-    } else {
-        removeTemporaryFile(output.temporaryPath);
-    }
-    if (error == 0) return true;
-    report(Severity::error, vektfilePath, 0, 0, diag::cannot_write_output, {output.finalPath, std::strerror(error)});
-    return false;
+    error = copyFile(target, descriptor);
+    if (close(descriptor) != 0 && error == 0) error = errorOr(EIO);
+    if (error != 0) removeTemporaryFile(backup);
+    return error == 0 ? backup : "";
 }
 
-int writeAll(int descriptor, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t count = write(descriptor, text.data(), text.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return errno;
-        if (count == 0) return EIO;
-        text.remove_prefix(static_cast<std::size_t>(count));
+struct Replaced {
+    std::string target;
+    std::string oldFile;  // "" when the header is new
+};
+
+// Puts the old files back in reverse order; false when one could not be.
+bool restore(std::vector<Replaced> &replaced) {
+    bool restored = true;
+    for (auto step = replaced.rbegin(); step != replaced.rend(); ++step) {
+        bool back = step->oldFile.empty() ? unlink(step->target.c_str()) == 0
+                                          : std::rename(step->oldFile.c_str(), step->target.c_str()) == 0;
+        int error = errno;
+        // The old file is the only copy of the old header: it stays where it is.
+        if (!step->oldFile.empty()) forgetTemporaryFile(step->oldFile);
+        if (back) continue;
+        restored = false;
+        report(Severity::error, vektfilePath, 0, 0, diag::output_not_restored,
+               {step->target, std::strerror(error), step->oldFile.empty() ? "(none: it was new)" : step->oldFile});
     }
-    return 0;
+    return restored;
+}
+
+// Renames every completed temporary file into place, or, when one rename
+// fails, none. The signals wait until the commit has ended, so a run that is
+// stopped leaves the old headers or the new ones, never a mixture.
+bool replaceAll(std::vector<PendingOutput> &pending) {
+    SignalsHeld held;
+    std::vector<Replaced> replaced;
+    for (PendingOutput &output : pending) {
+        if (output.header->unchanged()) continue;
+        int error = 0;
+        std::string oldFile = keepOldFile(output.targetPath, error);
+        if (error == 0 && std::rename(output.header->temporaryPath().c_str(), output.targetPath.c_str()) != 0)
+            error = errorOr(EIO);
+        if (error != 0) {
+            if (!oldFile.empty()) removeTemporaryFile(oldFile);
+            bool restored = restore(replaced);
+            std::vector<Note> notes;
+            if (restored) notes.push_back(outputsUnchanged());
+            report(Severity::error, vektfilePath, 0, 0, diag::cannot_write_output,
+                   {output.finalPath, std::strerror(error)}, std::move(notes));
+            return false;
+        }
+        output.header->keepTemporary();
+        replaced.push_back({output.targetPath, std::move(oldFile)});
+    }
+    for (Replaced &step : replaced)
+        if (!step.oldFile.empty()) removeTemporaryFile(step.oldFile);
+    return true;
 }
 
 // Writes into an existing file that is no regular file (a device, a FIFO),
@@ -229,17 +284,34 @@ bool commitOutputs() {
         discardOutputs();
         return true;
     }
-    bool allWritten = true;
-    for (PendingOutput &output : state.pending) allWritten = commitOne(output) && allWritten;
+    // Nothing is replaced until every header is complete.
+    std::vector<std::pair<std::string, int>> failures;
+    for (PendingOutput &output : state.pending) {
+        if (int error = output.header->finish(); error != 0) failures.emplace_back(output.finalPath, error);
+    }
+    bool written = failures.empty();
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        std::vector<Note> notes;
+        if (i + 1 == failures.size()) notes.push_back(outputsUnchanged());
+        report(Severity::error, vektfilePath, 0, 0, diag::cannot_write_output,
+               {failures[i].first, std::strerror(failures[i].second)}, std::move(notes));
+    }
+    if (written && !state.pending.empty() && state.pending.front().finalPath == "-") {
+        for (PendingOutput &output : state.pending) {
+            if (int error = copyToStandardOutput(output.header->temporaryPath()); error != 0) {
+                report(Severity::error, vektfilePath, 0, 0, diag::cannot_write_output, {"-", std::strerror(error)});
+                written = false;
+                break;
+            }
+        }
+    } else if (written) {
+        written = replaceAll(state.pending);
+    }
     state.pending.clear();
-    return allWritten;
+    return written;
 }
 
-void discardOutputs() {
-    OutputState &state = outputs();
-    for (PendingOutput &output : state.pending) discardOne(output);
-    state.pending.clear();
-}
+void discardOutputs() { outputs().pending.clear(); }
 
 std::vector<std::string> outputPaths() {
     std::vector<std::string> paths;
@@ -262,6 +334,7 @@ int replaceFileContents(const std::string &path, std::string_view text) {
     std::string target = path;
     struct stat status;
     if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        if (!untrustedLink(path).empty()) return EACCES;
         target = resolvedLink(path);
         if (target.empty()) return errno == ENOENT ? writeThrough(path, text, O_CREAT | O_TRUNC) : errno;
     }
@@ -304,7 +377,7 @@ FILE *vektopenEmitFile(const char *file, const char *kind) {
                                                      : state.directory + "/" + name;
     std::string key = toStandardOutput ? "-/" + name : finalPath;
     for (PendingOutput &output : state.pending)
-        if (output.key == key) return output.stream;
+        if (output.key == key) return output.header->stream();
 
     if (!toStandardOutput && isSameFile(finalPath, vektfilePath)) {
         // The header would replace the definition it is made from.
@@ -313,27 +386,20 @@ FILE *vektopenEmitFile(const char *file, const char *kind) {
 
     std::string target = toStandardOutput ? std::string("-") : headerTarget(finalPath);
     std::string pattern;
+    int previous = -1;
     if (toStandardOutput) {
         const char *temporaryDirectory = std::getenv("TMPDIR");
         pattern = std::string(temporaryDirectory != nullptr && *temporaryDirectory ? temporaryDirectory : "/tmp") +
                   "/vekc-" + name + ".XXXXXX";
     } else {
         pattern = target + ".tmpXXXXXX";
+        previous = openRegularFile(target);
     }
-    int descriptor = makeTemporaryFile(pattern);
-    if (descriptor < 0) failToOpen(toStandardOutput ? pattern : finalPath, errno);
-    // Read and write: what was written can be read back through the stream
-    // (the emitter's own tests do).
-    FILE *stream = fdopen(descriptor, "w+");
-    if (stream == nullptr) {
-        int error = errno;
-        close(descriptor);
-        removeTemporaryFile(pattern);
-        failToOpen(finalPath, error);
-    }
-    std::unique_ptr<char[]> buffer(new char[outputBufferSize]);
-    std::setvbuf(stream, buffer.get(), _IOFBF, outputBufferSize);
-    state.pending.push_back(PendingOutput{finalPath, key, target, pattern, stream, std::move(buffer)});
+    int error = 0;
+    std::unique_ptr<internal::ComparingStream> header = internal::ComparingStream::open(previous, pattern, error);
+    if (header == nullptr) failToOpen(toStandardOutput ? pattern : finalPath, error);
+    FILE *stream = header->stream();
+    state.pending.push_back(PendingOutput{finalPath, key, target, std::move(header)});
     return stream;
 }
 

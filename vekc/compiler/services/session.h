@@ -163,6 +163,9 @@ void removeTemporariesOnSignals();
 // listed for the signal handlers before any signal can arrive and given the
 // usual permissions. Returns the descriptor, or -1 with errno set.
 int makeTemporaryFile(std::string &pattern);
+// Links `existing` under a new name made from `pattern` (completed in
+// place), listed like a temporary file. Returns 0 or an errno value.
+int linkTemporaryFile(const std::string &existing, std::string &pattern);
 // Unlinks a listed temporary file and drops it from the list.
 void removeTemporaryFile(const std::string &path);
 // Drops a temporary file from the list once it has been renamed into place.

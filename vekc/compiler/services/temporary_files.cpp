@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,29 @@ int makeTemporaryFile(std::string &pattern) {
     umask(mask);
     fchmod(descriptor, 0666 & ~mask);
     return descriptor;
+}
+
+int linkTemporaryFile(const std::string &existing, std::string &pattern) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::size_t placeholders = pattern.size() - pattern.find_last_not_of('X') - 1;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t state = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = pattern;
+        for (std::size_t i = candidate.size() - placeholders; i < candidate.size(); ++i) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            candidate[i] = letters[(state >> 33) % (sizeof letters - 1)];
+        }
+        SignalsHeld held;
+        if (link(existing.c_str(), candidate.c_str()) == 0) {
+            temporaryNames().push_back(candidate);
+            pattern = candidate;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
 }
 
 void forgetTemporaryFile(const std::string &path) {

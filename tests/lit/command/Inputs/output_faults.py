@@ -185,6 +185,90 @@ def full_file_system(d, reference):
     expect(".tmp" not in stderr, "a temporary file was left: " + stderr)
 
 
+def in_mount_namespace(d, script, size="64k"):
+    """Runs the shell script in a mount namespace of its own, with a tmpfs of
+    `size` mounted at small/ (a copy of hello.idl in it); returns its stderr."""
+    os.mkdir(os.path.join(d, "small"))
+    script = (f'mount -t tmpfs -o size={size} vekc-small small || exit 99\n'
+              'cp hello.idl small/ || exit 99\n' + script)
+    try:
+        result = subprocess.run(["unshare", "-m", "sh", "-c", script, VEKC], cwd=d, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=TIMEOUT)
+    except OSError as error:
+        raise Skip(f"cannot run unshare: {error}")
+    if result.returncode == 99 or (result.returncode != 0 and b"mount" in result.stderr):
+        raise Skip(f"cannot mount a small file system here: {result.stderr.decode().strip()}")
+    return result.stderr.decode()
+
+
+def outputs_change_together(d, reference):
+    # Room for the first header of the input, not for the second (the old
+    # headers have second names, so replacing one frees no room): neither
+    # may change.
+    script = ('printf "old xih\\n" > small/hello.xih && printf "old xh\\n" > small/hello.xh\n'
+              'ln small/hello.xih small/kept-xih && ln small/hello.xh small/kept-xh\n'
+              'head -c 12288 /dev/zero > small/room\n'
+              'head -c 1048576 /dev/zero > small/fill 2>/dev/null; rm small/room\n'
+              '"$0" small/hello.idl -s xih,xh -o small; echo "status $?" >&2\n'
+              'cat small/hello.xih small/hello.xh >&2; ls -a small >&2\n')
+    stderr = in_mount_namespace(d, script)
+    expect("No space left on device [234]" in stderr, stderr)
+    expect("small/hello.idl: note: no output of this input was changed [243]" in stderr, stderr)
+    expect("status 1\n" in stderr, stderr)
+    expect("old xih\nold xh\n" in stderr, "the old headers were changed: " + stderr)
+    expect(".tmp" not in stderr, "a temporary file was left: " + stderr)
+
+
+def unchanged_header_on_read_only_file_system(d, reference):
+    # An unchanged header needs no write; a changed one reports the file
+    # system and leaves the old header.
+    script = ('"$0" small/hello.idl -o small || exit 98\n'
+              'cp small/hello.idl small/other.idl && printf "old header\\n" > small/other.xih\n'
+              'mount -o remount,ro small || exit 99\n'
+              '"$0" small/hello.idl -o small; echo "unchanged status $?" >&2\n'
+              '"$0" small/other.idl -o small; echo "changed status $?" >&2\n'
+              'cat small/other.xih >&2\n')
+    stderr = in_mount_namespace(d, script)
+    expect("unchanged status 0\n" in stderr, stderr)
+    expect('cannot write output file "small/other.xih": Read-only file system [234]' in stderr, stderr)
+    expect("changed status 1\nold header\n" in stderr, stderr)
+
+
+def as_nobody(*command):
+    return subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", *command],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+
+
+def link_of_another_user_in_shared_directory(d, reference):
+    # In a sticky directory that everyone may write to, another user's link
+    # is not followed: it would make vekc replace a file of the user running it.
+    if os.geteuid() != 0:
+        raise Skip("making a second user's link needs root")
+    shared = os.path.join(d, "shared")
+    os.mkdir(shared)
+    os.chmod(shared, 0o1777)
+    victim = os.path.join(d, "victim")
+    with open(victim, "w") as file:
+        file.write("root's file\n")
+    for name in ("hello.xih", "deps.d"):
+        made = as_nobody("ln", "-s", victim, os.path.join(shared, name))
+        if made.returncode != 0:
+            raise Skip(f"nobody cannot make a link in {shared}: {made.stderr.decode().strip()}")
+    expect_run(run(d, "hello.idl", "-o", "shared"), 1,
+               f'the output file "shared/hello.xih" leads through the symbolic link "shared/hello.xih", which belongs to'
+               f' another user in the shared directory shared; it is not followed and nothing is written [245]')
+    os.unlink(os.path.join(shared, "hello.xih"))
+    expect_run(run(d, "hello.idl", "-o", "shared", "-M", "shared/deps.d"), 1,
+               "cannot write the dependency file shared/deps.d: Permission denied [185]")
+    expect(read(victim) == b"root's file\n", "the other user's link was followed")
+    # The user's own link there is followed.
+    os.unlink(os.path.join(shared, "deps.d"))
+    os.unlink(os.path.join(shared, "hello.xih"))
+    os.symlink(victim, os.path.join(shared, "hello.xih"))
+    expect_run(run(d, "hello.idl", "-o", "shared"), 0, "")
+    expect(read(victim) == reference, "the user's own link was not followed")
+
+
 def write_large_class(path, methods):
     lines = ["interface Big : VEKObject {"]
     lines += [f"  long m{i}(in long a, in double b, out string c);" for i in range(methods)]
@@ -291,6 +375,9 @@ CASES = [
     terminated_while_writing,
     interrupted_writing_standard_output,
     signal_inside_allocation,
+    outputs_change_together,
+    unchanged_header_on_read_only_file_system,
+    link_of_another_user_in_shared_directory,
 ]
 
 
