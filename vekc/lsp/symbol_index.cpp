@@ -571,6 +571,8 @@ private:
         Definition &made = index_.edit(definition);
         made.introducedBy = info.definition;
         made.accessor = accessor;
+        // An accessor stands where its attribute's name does.
+        if (accessor) made.place = definitions()[static_cast<std::size_t>(container)].place;
         if (info.methods.count(name)) return;  // declared twice: the first one counts
         if (int inherited = inheritedMethod(info, name); inherited >= 0) {
             made.sameAs = inherited;
