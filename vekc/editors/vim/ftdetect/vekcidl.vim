@@ -1,0 +1,2 @@
+" IDL files are vekc's IDL.
+autocmd BufRead,BufNewFile *.idl set filetype=vekcidl
