@@ -264,7 +264,6 @@ private:
         Definition definition;
         definition.kind = kind;
         definition.name = name;
-        definition.scopedName = container >= 0 ? definitions()[static_cast<std::size_t>(container)].scopedName + "::" + name : name;
         definition.place = placeOf(location, name);
         definition.signature = std::move(signature);
         definition.container = container;
@@ -791,6 +790,14 @@ void SymbolIndex::finish() {
                      [](const Occurrence &a, const Occurrence &b) { return placeBefore(a.place, b.place); });
 }
 
+std::string SymbolIndex::scopedNameOf(int definition) const {
+    std::string name;
+    // Containers nest as deep as declarations do (256 levels).
+    for (int at = definition; at >= 0; at = definitions_[static_cast<std::size_t>(at)].container)
+        name = definitions_[static_cast<std::size_t>(at)].name + (name.empty() ? "" : "::" + name);
+    return name;
+}
+
 int SymbolIndex::canonical(int definition) const {
     // sameAs points at an earlier or a later definition, never round: a
     // bound keeps a fault from looping.
@@ -849,7 +856,7 @@ std::vector<TypeName> SymbolIndex::typeNames() const {
             case DefinitionKind::unionType:
             case DefinitionKind::enumeration:
             case DefinitionKind::exception:
-                if (definition.sameAs < 0) names.push_back({definition.name, definition.scopedName, definition.kind});
+                if (definition.sameAs < 0) names.push_back({definition.name, scopedNameOf(static_cast<int>(&definition - definitions_.data())), definition.kind});
                 break;
             default: break;
         }
@@ -863,7 +870,7 @@ std::vector<int> SymbolIndex::methodsOf(const std::string &scopedInterfaceName) 
     std::set<int> visited;
     std::vector<int> pending;
     for (const InterfaceMethods &interface : interfaces_)
-        if (definitions_[static_cast<std::size_t>(interface.interface)].scopedName == scopedInterfaceName)
+        if (scopedNameOf(interface.interface) == scopedInterfaceName)
             pending.push_back(interface.interface);
     if (pending.size() > 1) pending.resize(1);
     while (!pending.empty()) {
@@ -885,7 +892,7 @@ std::string SymbolIndex::hoverText(int definition, int overriddenIn) const {
     if (definition < 0) return "";
     const Definition &shown = definitions_[static_cast<std::size_t>(definition)];
     std::string text = "```idl\n" + shown.signature + "\n```";
-    auto nameOf = [&](int index) { return "`" + definitions_[static_cast<std::size_t>(index)].scopedName + "`"; };
+    auto nameOf = [&](int index) { return "`" + scopedNameOf(index) + "`"; };
     switch (shown.kind) {
         case DefinitionKind::method:
         case DefinitionKind::attribute:
@@ -901,7 +908,7 @@ std::string SymbolIndex::hoverText(int definition, int overriddenIn) const {
             if (shown.container >= 0) text += "\n\nMember of " + nameOf(shown.container) + ".";
             break;
         default:
-            if (shown.scopedName != shown.name) text += "\n\n`" + shown.scopedName + "`";
+            if (shown.container >= 0) text += "\n\n`" + scopedNameOf(definition) + "`";
             break;
     }
     return text;

@@ -46,7 +46,6 @@ enum class DefinitionKind {
 struct Definition {
     DefinitionKind kind = DefinitionKind::module;
     std::string name;
-    std::string scopedName;  // Geometry::Shape::moveTo
     Place place;
     // The IDL text that hover shows: "long sayHi(in long times)",
     // "struct Point", "typedef sequence<Point> Outline".
@@ -91,6 +90,9 @@ public:
     const std::vector<Definition> &definitions() const { return definitions_; }
     const std::vector<Reference> &references() const { return references_; }
 
+    // Geometry::Shape::moveTo: the names of the definition's containers
+    // and its own.
+    std::string scopedNameOf(int definition) const;
     // The definition a definition stands for (following sameAs).
     int canonical(int definition) const;
     // The name written at a 1-based line and byte column of a file.
