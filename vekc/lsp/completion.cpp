@@ -194,6 +194,24 @@ CompletionContext completionContextAt(std::string_view text, std::size_t offset)
     return context;
 }
 
+std::string modifierDescriptionAt(std::string_view text, std::size_t offset) {
+    if (offset > text.size()) return "";
+    std::size_t start = offset, end = offset;
+    while (start > 0 && isIdentifierCharacter(text[start - 1])) --start;
+    while (end < text.size() && isIdentifierCharacter(text[end])) ++end;
+    if (start == end) return "";
+    std::string_view word = text.substr(start, end - start);
+    CompletionContext context = completionContextAt(text, start);
+    bool ofClass = context.kind == CompletionContext::Kind::classStatement;
+    if (!ofClass && context.kind != CompletionContext::Kind::targetModifier) return "";
+    for (const ModifierName &modifier : modifierNames()) {
+        if (word != modifier.name || (modifier.where == ModifierName::ofClass) != ofClass) continue;
+        static const char *const whereText[] = {"class", "method", "data", "parent"};
+        return "`" + std::string(modifier.name) + "`: " + whereText[modifier.where] + " modifier: " + modifier.what + ".";
+    }
+    return "";
+}
+
 std::vector<CompletionItem> completionsAt(std::string_view text, std::size_t offset, const SymbolIndex &index) {
     CompletionContext context = completionContextAt(text, offset);
     std::vector<CompletionItem> items;

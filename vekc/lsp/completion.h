@@ -45,6 +45,10 @@ struct CompletionItem {
     std::string insertText;  // empty: the label
 };
 
+// What hover says of a modifier name at the offset of an implementation
+// section ("override: method modifier: ..."); empty elsewhere.
+std::string modifierDescriptionAt(std::string_view text, std::size_t offset);
+
 std::vector<CompletionItem> completionsAt(std::string_view text, std::size_t offset, const SymbolIndex &index);
 
 }  // namespace vekc::lsp

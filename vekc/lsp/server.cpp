@@ -25,6 +25,7 @@ constexpr int parseError = -32700;
 constexpr int invalidRequest = -32600;
 constexpr int methodNotFound = -32601;
 constexpr int invalidParams = -32602;
+constexpr int internalError = -32603;
 constexpr int serverNotInitialized = -32002;
 
 // LSP DiagnosticSeverity, MessageType and SymbolKind values.
@@ -143,6 +144,10 @@ void Server::handle(const std::string &body) {
         reply["error"] = {{"code", error.code}, {"message", error.message}};
     } catch (const json::exception &error) {
         reply["error"] = {{"code", invalidParams}, {"message", error.what()}};
+    } catch (const std::exception &error) {
+        // A fault of the check itself (out of memory, say): the request
+        // fails, the server goes on.
+        reply["error"] = {{"code", internalError}, {"message", error.what()}};
     }
     send_(reply);
     for (const json &pending : pendingAfterReply_) send_(pending);
@@ -274,16 +279,25 @@ void Server::didClose(const json &params) {
 const Analysis &Server::checked(Document &document) {
     if (document.changed || !document.analysis) {
         fileTexts_.clear();
-        document.analysis = analyse(document.path, document.text.text(), options_);
+        // A check that fails is not tried again until the next change.
         document.changed = false;
+        document.analysis.reset();
+        document.analysis = analyse(document.path, document.text.text(), options_);
         publishDiagnostics(document);
     }
     return *document.analysis;
 }
 
 void Server::checkChangedDocuments() {
-    for (auto &[uri, document] : documents_)
-        if (document.changed) checked(document);
+    for (auto &[uri, document] : documents_) {
+        if (!document.changed) continue;
+        try {
+            checked(document);
+        } catch (const std::exception &error) {
+            send_({{"jsonrpc", "2.0"}, {"method", "window/logMessage"},
+                   {"params", {{"type", 1}, {"message", "checking " + document.path + ": " + error.what()}}}});
+        }
+    }
 }
 
 // ---- Places and diagnostics ---------------------------------------------------------
@@ -423,7 +437,15 @@ json Server::references(const json &params) {
 
 json Server::hover(const json &params) {
     Named named = nameAtPosition(params);
-    if (named.name.definition < 0) return nullptr;
+    if (named.name.definition < 0) {
+        // A modifier names no declaration: hover says what it does.
+        const TextDocument &text = named.document->text;
+        Position position{params.at("position").at("line"), params.at("position").at("character")};
+        std::string description =
+            modifierDescriptionAt(text.text(), text.lines().offsetOf(text.text(), position, encoding_));
+        if (description.empty()) return nullptr;
+        return {{"contents", {{"kind", "markdown"}, {"value", description}}}};
+    }
     int overriddenIn = named.name.reference ? named.name.reference->overriddenIn : -1;
     std::string text = named.analysis->index.hoverText(named.name.definition, overriddenIn);
     if (text.empty()) return nullptr;

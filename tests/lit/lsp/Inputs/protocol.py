@@ -157,6 +157,9 @@ ROWS = [
     ("hover on a type",
      request(13, "textDocument/hover", position_params("in Point where", "Point")),
      reply(13, {"contents": {"value": "```idl\nstruct Point\n```\n\n`Geometry::Point`"}})),
+    ("hover on a modifier: what it does",
+     request(22, "textDocument/hover", position_params("corners: staticdata", "staticdata")),
+     reply(22, {"contents": {"value": "`staticdata`: data modifier: class data, not instance data."}})),
     ("document symbols: the document's declarations, nested",
      request(14, "textDocument/documentSymbol", {"textDocument": {"uri": uri}}),
      reply(14, [{"name": "Geometry", "kind": 2, "children": [
