@@ -21,6 +21,10 @@ warnings that the implementation header's fixed text draws, which are off).
 The usage headers of the IDL files an input includes are written beside its
 own, as its parents' and migration sources' headers.
 
+The implementation files see Implementer/ beside this script, the headers
+of an implementer's own that pass-through text of the tree's inputs
+includes.
+
 --tree takes every IDL file under the directories given, subdirectories
 included, each with its own directory and that directory's Inputs on the
 include path, and leaves out an input that vekc rejects in a mode (as the
@@ -67,6 +71,9 @@ CXX_FLAGS = ["-std=c++17", "-Wall", "-Wextra", "-Werror", "-Wno-write-strings",
              "-Wno-missing-field-initializers", "-Wno-missing-braces", "-Wno-unused-function",
              "-fsyntax-only"]
 C_FLAGS = ["-std=c11", "-pedantic", "-Wall", "-Wextra", "-Werror", "-fsyntax-only"]
+
+# The implementer's own headers that pass-through text includes.
+IMPLEMENTER_HEADERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Implementer")
 
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 
@@ -342,7 +349,7 @@ def main():
                     file.write(text)
             with open(os.path.join(directory, "client.c"), "w") as file:
                 file.write(client_file(stem, usage))
-            include = ["-I", directory, "-I", os.path.abspath(options.runtime)]
+            include = ["-I", directory, "-I", os.path.abspath(options.runtime), "-I", IMPLEMENTER_HEADERS]
             for compiler in CXX_COMPILERS:
                 for name in implementations:
                     jobs.append((source, mode, [compiler] + target + CXX_FLAGS + include + [name], directory))

@@ -42,7 +42,7 @@ module Zoo {
             shared: staticdata;
             create: class;
             vekInit: override;
-            vekDefaultInit: migrate = Other;
+            vekDefaultInit: migrate = VEKObject;
             functionprefix = zoo_;
             VEKObject: nolink;
         };
@@ -190,7 +190,7 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
     EXPECT_EQ(override->name, inheritedInit->name);
     EXPECT_EQ(override->introducedBy, vekObject);
     EXPECT_EQ(vektgetAtt(override->modifierList, "descriptor", 0), nullptr);
-    EXPECT_STREQ(vektgetatt(animal, "vekDefaultInit"), "migrate=Other");
+    EXPECT_STREQ(vektgetatt(animal, "vekDefaultInit"), "migrate=VEKObject");
 
     // Each class is emitted with its own "functionprefix" as the class
     // prefix, also when a module emitter reaches it.

@@ -101,6 +101,9 @@ int vektnewMethodsCount(Entry *cls, int meta, int option);
 int vektprivateMethodsCount(Entry *cls, int meta);
 EntryList vektGetReintroducedMethods(Entry *cls);
 Entry *vektAncestorClass(Entry *cls, const char *name);
+/* The class of the compilation whose C name is name, or null. An extension
+   of our compiler, like vektemitDeclarations. */
+Entry *vektfindClass(const char *name);
 char *vektgetNonRepeatedParent(Entry *parentReference, int index);
 Entry *vektnthArg(Entry *method, int index);
 int vektisvoid(void *type, const char *text);

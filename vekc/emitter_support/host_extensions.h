@@ -9,6 +9,7 @@
 extern "C" {
 void vektmrinote(const char *file, int line, int number, ...) __attribute__((weak));
 void vektemitDeclarations(FILE *stream) __attribute__((weak));
+Entry *vektfindClass(const char *name) __attribute__((weak));
 }
 
 namespace emitter_support {
@@ -17,5 +18,8 @@ namespace emitter_support {
 inline bool hostAttachesNotes() { return vektmrinote != nullptr; }
 // Whether the host writes the compilation's C declarations (vektemitDeclarations).
 inline bool hostWritesDeclarations() { return vektemitDeclarations != nullptr; }
+// The class of the C name, where the host finds classes by name
+// (vektfindClass); null otherwise.
+inline Entry *classNamed(const char *name) { return vektfindClass != nullptr ? vektfindClass(name) : nullptr; }
 
 }  // namespace emitter_support

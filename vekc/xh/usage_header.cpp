@@ -107,15 +107,31 @@ std::string parentType(Entry *cls, int pass) {
 // implementation header's class data and creation routine name it so.
 const char *metaclassName(Entry *cls) { return cls->metaclass != nullptr ? cls->metaclass->name : "VEKClass"; }
 
-// The usage headers of the files that declare the class's parents and its
-// explicit metaclass, other than the class's own file. The base
-// definitions' headers come with vekcls.xh.
+// The inherited methods the class migrates (a class modifier named after
+// the method holds "migrate=<class>"), with the class named: in the
+// metaclass pass the class-object class's methods too.
+template <typename Visit>
+void forEachMigration(Entry *cls, int pass, Visit visit) {
+    auto migration = [&](Entry *method) {
+        const char *value = vektgetatt(cls, method->name);
+        const char *marker = value != nullptr ? std::strstr(value, "migrate=") : nullptr;
+        if (marker != nullptr) visit(method, marker + std::strlen("migrate="));
+    };
+    for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next) migration(cell->entry);
+    if (pass == 1 && vektvekcls != nullptr)
+        for (Entry *method = vektvekcls->methodList; method != nullptr; method = method->next) migration(method);
+}
+
+// The usage headers of the files that declare the class's parents, its
+// explicit metaclass and the classes it migrates methods from, other than
+// the class's own file. The base definitions' headers come with vekcls.xh.
 void writeIncludes(std::string &out, Entry *cls) {
     std::set<std::string> included = {"vekobj", "vekcls"};
     std::vector<Entry *> related;
     for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next)
         related.push_back(static_cast<Entry *>(cell->entry->fileOrType));
     if (cls->metaclass != nullptr) related.push_back(cls->metaclass);
+    forEachMigration(cls, 0, [&](Entry *, const char *source) { related.push_back(emitter_support::classNamed(source)); });
     for (Entry *other : related) {
         const char *file = other != nullptr ? sourceFileOf(other) : nullptr;
         if (file == nullptr || std::strcmp(file, sourceFileOf(cls)) == 0) continue;
@@ -207,14 +223,7 @@ void writeClassData(std::string &out, Entry *cls, int pass, const Reintroduced &
     for (uint32_t i = 0; i < reintroduced.size(); ++i)
         if (reintroduced[i] != nullptr && isNewMethod(reintroduced[i]) && belongsToPass(reintroduced[i], pass))
             add("vekMToken", reintroduced[i]->name);
-    // The metaclass inherits the class-object class's methods as well.
-    auto migrated = [&](Entry *method) {
-        const char *value = vektgetatt(cls, method->name);
-        if (value != nullptr && std::strstr(value, "migrate=") != nullptr) add("vekMToken", method->name);
-    };
-    for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next) migrated(cell->entry);
-    if (pass == 1 && vektvekcls != nullptr)
-        for (Entry *method = vektvekcls->methodList; method != nullptr; method = method->next) migrated(method);
+    forEachMigration(cls, pass, [&](Entry *method, const char *) { add("vekMToken", method->name); });
     for (Entry *data = cls->dataList; data != nullptr; data = data->next)
         if (belongsToPass(data, pass) &&
             (vektgetAtt(data->modifierList, "public", 0) != nullptr ||

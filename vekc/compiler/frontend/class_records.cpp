@@ -48,18 +48,20 @@ std::string quotedValue(const std::string &value) {
 // (function, stub and class names) or as the start of one (prefixes,
 // which may be empty): any other value would break the header, so it is
 // reported here, at the modifier.
-void checkIdentifierValue(const Modifier &modifier) {
+// Returns whether the value may stand.
+bool checkIdentifierValue(const Modifier &modifier) {
     static const std::set<std::string, std::less<>> names{"apply",   "classinit",   "generateapply",
                                                           "migrate", "vekallocate", "vekdeallocate"};
     static const std::set<std::string, std::less<>> prefixes{"classprefix", "externalprefix", "functionprefix"};
     bool isName = names.count(modifier.name) != 0;
     bool isPrefix = prefixes.count(modifier.name) != 0;
-    if (!modifier.value || (!isName && !isPrefix)) return;
+    if (!modifier.value || (!isName && !isPrefix)) return true;
     const std::string &value = *modifier.value;
-    if (value.empty() && modifier.name == "migrate") return;  // names no class: migration_without_class
+    if (value.empty() && modifier.name == "migrate") return false;  // names no class: migration_without_class
     bool fits = value.empty() ? isPrefix
                               : isIdentifierStart(value[0]) && std::all_of(value.begin(), value.end(), isIdentifierCharacter);
     if (!fits) reportError(modifier.location, isPrefix ? diag::modifier_not_identifier_start : diag::modifier_not_identifier, {modifier.name, quotedValue(value)});
+    return fits;
 }
 
 // A modifier value that names a declaration: "A::B" or "::A::B".
@@ -86,6 +88,7 @@ Entry *ClassRecords::makeRecord(ClassInfo &info, const char *sourceFile) {
     std::vector<std::string_view> qualified;
     for (const std::string &part : info.scope->parts) qualified.push_back(intern(part));
     info.entry = makeClass(qualified, sourceFile);
+    classOfEntry_.emplace(info.entry, &info);
     for (size_t i = 0; i < info.parents.size(); ++i) {
         info.parentReferences[i].second = addParent(info.entry, info.parents[i]->entry);
     }
@@ -422,15 +425,69 @@ void ClassRecords::checkDirectInitClasses(ClassInfo &info, const Modifier &modif
     }
 }
 
-// A migration names the class the method's implementation comes from.
+// A migration names the class the method's implementation comes from: the
+// emitters take the rest of the value after the marker as that class's C
+// name. Whether the class exists and holds the method is known once every
+// class is built (checkMigrations).
 void ClassRecords::checkMigration(ClassInfo &info, const syntax::Location &location,
                                   const std::string &method, const std::string &value) {
     static constexpr std::string_view marker = "migrate=";
     size_t found = value.find(marker);
     if (found == std::string::npos) return;
     size_t source = found + marker.size();
-    if (source == value.size() || value[source] == ',')
+    if (source == value.size() || value[source] == ',') {
         reportError(location, diag::migration_without_class, {method, info.symbol->name});
+        return;
+    }
+    info.migrated.insert(method);
+    migrations_.push_back({&info, location, method, value.substr(source)});
+}
+
+// Whether the class data of the class holds a token of the method's name:
+// for a method the class introduces, reintroduces, names in its release
+// order or migrates itself.
+bool ClassRecords::holdsMethodToken(const ClassInfo &info, const std::string &method) {
+    if (auto found = info.methodsByName.find(method);
+        found != info.methodsByName.end() && found->second->kind == kindNewMethod)
+        return true;
+    if (info.reintroduced.count(method) != 0 || info.migrated.count(method) != 0) return true;
+    for (const OrderCell *cell = info.entry->releaseOrder; cell != nullptr && (cell->name || cell->entry);
+         cell = cell->next)
+        if (cell->name != nullptr && method == cell->name) return true;
+    return false;
+}
+
+// The header takes a migrated method from the named class's class data, so
+// that class is declared (in this file or an included one) and its class
+// data holds the method.
+void ClassRecords::checkMigrations() {
+    for (const Migration &migration : migrations_) {
+        const std::string &className = migration.info->symbol->name;
+        Entry *source = vektfindClass(migration.source.c_str());
+        auto found = source != nullptr ? classOfEntry_.find(source) : classOfEntry_.end();
+        if (found == classOfEntry_.end()) {
+            reportError(migration.location, diag::migration_source_unknown,
+                        {migration.method, className, migration.source});
+        } else if (!holdsMethodToken(*found->second, migration.method)) {
+            const Symbol *symbol = found->second->symbol;
+            reportError(migration.location, diag::migration_source_lacks_method,
+                        {migration.method, className, migration.source},
+                        {noteAt(symbol->location, diag::note_declared_here, {symbol->name})});
+        }
+    }
+    migrations_.clear();
+}
+
+// An initializer takes the control record of its ancestors' initializers
+// through an argument; one without arguments has none, and its Begin macro
+// names a "ctrl" that its body must declare.
+void ClassRecords::checkInitializerArguments(ClassInfo &info, Entry *method, const ImplementationItem &item) {
+    if (method->kind != kindNewMethod || method->argCount != 0) return;
+    for (const Modifier &modifier : item.modifiers)
+        if (modifier.name == "init")
+            vekc::report(vekc::Severity::warning, modifier.location.file, modifier.location.line,
+                         modifier.location.column, diag::initializer_without_arguments,
+                         {method->name, info.symbol->name});
 }
 
 // The class's override of an inherited method, named by a target statement.
@@ -458,9 +515,10 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
             if (modifier.name == "noenv") setImplicitArguments(method, {}, {});
     };
     bool overrides = false;
+    bool valuesFit = true;
     for (const Modifier &modifier : item.modifiers) {
         overrides |= modifier.name == "override";
-        checkIdentifierValue(modifier);
+        valuesFit &= checkIdentifierValue(modifier);
     }
 
     if (auto found = info.methodsByName.find(target); found != info.methodsByName.end()) {
@@ -481,6 +539,7 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
         }
         apply(method);
         if (method->kind == kindNewMethod) takesNoEnvironment(method);
+        checkInitializerArguments(info, method, item);
         return;
     }
     if (auto found = info.attributes.find(target); found != info.attributes.end() && !overrides) {
@@ -524,9 +583,17 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
                 if (modifier.value) value += "=" + *modifier.value;
             }
         }
-        for (const Modifier &modifier : item.modifiers)
-            if (modifier.name == "migrate" && (!modifier.value || modifier.value->empty()))
+        const Modifier *migrate = nullptr;
+        bool named = valuesFit;
+        for (const Modifier &modifier : item.modifiers) {
+            if (modifier.name != "migrate") continue;
+            if (migrate == nullptr) migrate = &modifier;
+            if (!modifier.value || modifier.value->empty()) {
                 reportError(modifier.location, diag::migration_without_class, {target, info.symbol->name});
+                named = false;
+            }
+        }
+        if (migrate != nullptr && named) checkMigration(info, migrate->location, target, value);
         addModifierText(info.entry, target, value);
         return;
     }

@@ -54,6 +54,7 @@ struct ClassInfo {
     std::set<std::string, std::less<>> reintroduced;     // names
     std::set<std::string, std::less<>> overrideTargets;  // names given "override"
     std::set<std::string, std::less<>> noData;           // attributes given "nodata"
+    std::set<std::string, std::less<>> migrated;         // inherited methods it migrates
     // Members whose declaration is in error (reported): checks that name
     // them (release order, modifier targets) stay silent.
     std::set<std::string, std::less<>> failedMembers;
@@ -87,6 +88,9 @@ public:
     void buildImplementation(ClassInfo &info, const syntax::Declaration &implementation);
     // Descriptors, the metaclass pass and the class's type.
     void finishClass(ClassInfo &info);
+    // Once every class is built: each migration names a class that holds
+    // the method.
+    void checkMigrations();
 
 private:
     void collectInherited(ClassInfo &info);
@@ -102,6 +106,8 @@ private:
     void checkDirectInitClasses(ClassInfo &info, const syntax::Modifier &modifier);
     void checkMigration(ClassInfo &info, const syntax::Location &location, const std::string &method,
                         const std::string &value);
+    bool holdsMethodToken(const ClassInfo &info, const std::string &method);
+    void checkInitializerArguments(ClassInfo &info, Entry *method, const syntax::ImplementationItem &item);
     void targetModifiers(ClassInfo &info, const syntax::ImplementationItem &item);
     Entry *overrideMethod(ClassInfo &info, Entry *inherited, const syntax::ImplementationItem &item);
     void buildReleaseOrder(ClassInfo &info, const syntax::ImplementationItem &item,
@@ -112,6 +118,15 @@ private:
     Scopes &scopes_;
     TypeResolver &types_;
     std::deque<ClassInfo> classes_;
+    std::unordered_map<const Entry *, ClassInfo *> classOfEntry_;
+    // The migrations met, checked once every class is built.
+    struct Migration {
+        ClassInfo *info;
+        syntax::Location location;
+        std::string method;
+        std::string source;  // the C name of the class to take it from
+    };
+    std::vector<Migration> migrations_;
     // Every new method of every class by name, with its class: a name is
     // looked up among the classes that define it, not among all inherited
     // methods.

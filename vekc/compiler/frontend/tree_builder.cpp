@@ -36,6 +36,7 @@ public:
     BuildResult build(TranslationUnit &unit) {
         Scope *global = scopes_.global();
         buildDeclarations(unit.declarations, global, nullptr, 0);
+        records_.checkMigrations();
         if (auto found = global->names.find(classObjectClassName);
             found != global->names.end() && found->second->kind == Symbol::Kind::interface) {
             setClassObjectClass(found->second->cls->entry);

@@ -191,6 +191,7 @@ Entry *makeClass(const std::vector<std::string_view> &qualifiedName, std::string
     extra.ownName = cls->name;
     extra.ownQualifiedName = cls->qualifiedName;
     compilation().classes.push_back(cls);
+    compilation().classesByName.emplace(cls->name, cls);
     return cls;
 }
 

@@ -178,6 +178,13 @@ Entry *vektAncestorClass(Entry *cls, const char *name) {
     return nullptr;
 }
 
+Entry *vektfindClass(const char *name) {
+    if (name == nullptr) return nullptr;
+    auto &classes = compilation().classesByName;
+    auto found = classes.find(name);
+    return found != classes.end() ? found->second : nullptr;
+}
+
 char *vektgetNonRepeatedParent(Entry *reference, int index) {
     const char *name = parentNameForPass(reference);
     Entry *owner = ownerOf(reference);

@@ -145,6 +145,7 @@ struct Compilation {
     std::unordered_set<std::string> cDeclarationGuards;
 
     std::vector<Entry *> classes;
+    std::unordered_map<std::string_view, Entry *> classesByName;  // by C name, the first one made
     std::vector<Entry *> methods;
     std::vector<Entry *> arguments;
     ModifierList globalModifiers;
