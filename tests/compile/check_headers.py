@@ -328,6 +328,8 @@ def main():
                 failures.append("vekc failed on %s in mode %s:\n%s" % (source, mode, output))
                 continue
             xih_path = os.path.join(directory, stem + ".xih")
+            if options.tree and not os.path.exists(xih_path):
+                continue  # a file without classes has no headers to compile
             with open(xih_path) as file:
                 header = file.read()
             if options.drop_line:
