@@ -121,8 +121,12 @@ private:
                 symbol->type.kind = typeEnum;
                 scopes_.declare(scope, symbol);
                 std::vector<std::string> enumerators;
-                for (const std::string &enumerator : declaration.enumerators)
+                std::string shape = "enum{";
+                for (const std::string &enumerator : declaration.enumerators) {
                     enumerators.push_back(Scopes::cName(scope, enumerator));
+                    shape += (enumerators.size() == 1 ? "" : ",") + enumerator;
+                }
+                symbol->type.shape = compositeShape(shape + "}");
                 declarations_.enumeration(declaration.location, symbol->type.text, enumerators);
                 for (size_t i = 0; i < declaration.enumerators.size(); ++i) {
                     Symbol *enumerator = scopes_.newSymbol(Symbol::Kind::enumerator, declaration.enumerators[i],
@@ -207,6 +211,7 @@ private:
         }
         std::vector<TypeInfo> members;
         std::vector<std::string> fields;  // the members' C declarations
+        std::string shape = isUnion ? "union(" + (discriminator ? discriminator->shape : "") + "){" : "struct{";
         std::map<std::string, Location, std::less<>> memberNames;
         std::map<long long, Location> labels;
         std::optional<Location> defaultLabel;
@@ -219,10 +224,12 @@ private:
                     defaultLabel = member.location;
                 }
             }
+            if (isUnion) shape += member.isDefaultCase ? "default" : "case";
             for (const ExpressionPtr &label : member.caseLabels) {
                 auto value = discriminator ? constants_.valueOfType(*declaration.type, *discriminator, *label, scope)
                                            : constants_.evaluate(*label, scope);
                 if (!value) continue;
+                shape += " " + std::to_string(*value);
                 auto [position, added] = labels.emplace(*value, label->location);
                 if (!added) {
                     std::string text =
@@ -243,10 +250,12 @@ private:
                 if (auto declared = types_.declared(*type, declarator, scope, &bounds)) {
                     members.push_back(*declared);
                     fields.push_back(plainDeclaration(*type, declarator.name, bounds));
+                    shape += (isUnion ? ":" : "") + declared->shape + ";";
                 }
             }
         }
         layout(symbol->type, members, isUnion, discriminator ? &*discriminator : nullptr);
+        symbol->type.shape = compositeShape(shape + "}");
         TypeInfo anyDiscriminator = basicType("long");
         declarations_.aggregate(declaration.location, symbol->type.text,
                                 isUnion ? (discriminator ? &*discriminator : &anyDiscriminator) : nullptr, fields);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 
 #include "c_declarations.h"
 #include "constant_evaluator.h"
@@ -48,6 +50,7 @@ TypeInfo basicType(const std::string &name) {
     for (char &c : type.id) {
         if (c == ' ') c = '_';
     }
+    type.shape = type.text;
     return type;
 }
 
@@ -57,6 +60,7 @@ TypeInfo objectType(const std::string &cName) {
     type.text = type.id + "*";
     type.object = true;
     type.kind = typeObject;
+    type.shape = "object " + cName;
     return type;
 }
 
@@ -93,10 +97,23 @@ void layout(TypeInfo &type, const std::vector<TypeInfo> &members, bool isUnion,
     type.alignment = alignment;
 }
 
+std::string compositeShape(const std::string &description) {
+    // Nested aggregates would otherwise repeat their members' shapes at
+    // every level: a shape stays short, so a deep nesting stays linear.
+    constexpr std::size_t longestShape = 256;
+    if (description.size() <= longestShape) return description;
+    uint64_t digest = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : description) digest = (digest ^ c) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(digest));
+    return description.substr(0, description.find('{')) + "#" + text;
+}
+
 void *typeHandle(const TypeInfo &type) {
     if (type.isVoid) return voidType();
     TypeDescription description;
     description.text = intern(type.text);
+    description.shape = type.shape;
     description.kind = type.kind;
     description.size = type.size;
     description.alignment = type.alignment;
@@ -126,7 +143,7 @@ std::optional<TypeInfo> TypeResolver::resolve(const TypeSpec &typeSpec, Scope *s
             if (typeSpec.bound && !constants_.positiveBound(*typeSpec.bound, scope, "string"))
                 return std::nullopt;
             TypeInfo type;
-            type.text = type.id = "string";
+            type.text = type.id = type.shape = "string";
             type.kind = typeString;
             return type;
         }
@@ -138,6 +155,7 @@ std::optional<TypeInfo> TypeResolver::resolve(const TypeSpec &typeSpec, Scope *s
             TypeInfo type;
             type.text = type.id = "_IDL_SEQUENCE_" + element->id;
             type.kind = typeSequence;
+            type.shape = "sequence<" + element->shape + ">";
             type.size = 12;  // maximum, length, buffer
             type.inByPointer = true;
             if (declarations_) declarations_->sequence(typeSpec.location, type, *element);
@@ -172,6 +190,7 @@ std::optional<TypeInfo> TypeResolver::declared(const TypeInfo &type, const Decla
         *bounds += "[" + std::to_string(*value) + "]";
     }
     result.text = type.text + *bounds;
+    result.shape = type.shape + *bounds;
     result.kind = typeArray;
     result.size = static_cast<int>(size);
     result.inByPointer = false;

@@ -22,6 +22,10 @@ struct TypeInfo {
     std::string text;   // C text as a type: "long", "Foo*", "_IDL_SEQUENCE_long"
     std::string id;     // the part of a sequence's name: "long", "unsigned_long", "Foo"
     std::string enumId; // an enum, also through typedefs: the enum's C name
+    // What a compiled client sees of the type, whatever it is named: equal
+    // for a typedef and its type, different when a member, an enumerator or
+    // a bound of the structure changes (typeShape).
+    std::string shape;
     bool object = false;       // an object reference: "Foo *name"
     bool inByPointer = false;  // struct, union, sequence: an "in" parameter is a pointer
     bool isVoid = false;
@@ -40,6 +44,10 @@ bool isIntegral(int kind);
 // Size and alignment of a struct (members in order) or union.
 void layout(TypeInfo &type, const std::vector<TypeInfo> &members, bool isUnion,
             const TypeInfo *discriminator);
+
+// The shape of a struct, union or enum made of the shapes of its parts;
+// a long one is shortened to a digest of itself.
+std::string compositeShape(const std::string &description);
 
 // The compiler's type record of the type.
 void *typeHandle(const TypeInfo &type);

@@ -165,15 +165,29 @@ int typeCodeCreations() { return compilation().typeCodeCreations; }
 void *makeType(const TypeDescription &type) {
     Compilation &c = compilation();
     const char *text = internText(type.text);
-    TypeCode *&known = c.typesByDescription[{text, type.kind, type.size, type.alignment}];
-    if (known == nullptr) known = &c.types.emplace_back(TypeCode{text, type.kind, type.size, type.alignment});
+    const char *shape = type.shape.empty() ? text : internText(type.shape);
+    TypeCode *&known = c.typesByDescription[{text, shape, type.kind, type.size, type.alignment}];
+    if (known == nullptr) known = &c.types.emplace_back(TypeCode{text, type.kind, type.size, type.alignment, shape});
     return known;
 }
 
 void *voidType() {
     Compilation &c = compilation();
-    if (c.voidType == nullptr) c.voidType = &c.types.emplace_back(TypeCode{internText("void"), typeVoid, 0, 1});
+    if (c.voidType == nullptr) {
+        const char *text = internText("void");
+        c.voidType = &c.types.emplace_back(TypeCode{text, typeVoid, 0, 1, text});
+    }
     return c.voidType;
+}
+
+const char *typeText(const void *type) { return type != nullptr ? typeOf(const_cast<void *>(type))->text : ""; }
+const char *typeShape(const void *type) { return type != nullptr ? typeOf(const_cast<void *>(type))->shape : ""; }
+
+void *typeOfEntry(const Entry *entry) {
+    if (entry == nullptr) return nullptr;
+    if (entry->kind == kindArgument || entry->kind == kindData) return entry->compilerWord32;
+    if (entry->kind == kindNewMethod || entry->kind == kindOverrideMethod) return entry->fileOrType;
+    return nullptr;
 }
 
 const char *intern(std::string_view text) { return internText(text); }
@@ -194,6 +208,8 @@ Entry *makeClass(const std::vector<std::string_view> &qualifiedName, std::string
     compilation().classesByName.emplace(cls->name, cls);
     return cls;
 }
+
+const std::vector<Entry *> &compilationClasses() { return compilation().classes; }
 
 Entry *makeModule(std::string_view name) {
     Entry *module = newEntry(kindModule, name);

@@ -33,9 +33,18 @@ struct TypeDescription {
     int kind = typeLong;
     int size = 4;
     int alignment = 4;
+    // What a compiled client sees of the type ("long", "struct{long;double;}"):
+    // equal for two names of one structure. Empty: the text.
+    std::string_view shape = {};
 };
 void *makeType(const TypeDescription &type);
 void *voidType();  // "void"
+// A type's C text and shape ("" for a null type).
+const char *typeText(const void *type);
+const char *typeShape(const void *type);
+// The type of a method (its return type), an argument or a data item; null
+// for other entries.
+void *typeOfEntry(const Entry *entry);
 
 const char *intern(std::string_view text);
 
@@ -43,6 +52,8 @@ const char *intern(std::string_view text);
 // first; the class's name is its C identifier (the parts joined with "_").
 Entry *makeClass(const std::vector<std::string_view> &qualifiedName, std::string_view sourceFile);
 Entry *makeModule(std::string_view name);
+// Every class of the compilation, in the order made.
+const std::vector<Entry *> &compilationClasses();
 void addModuleMember(Entry *module, Entry *member);  // classes and nested modules, in order
 const std::vector<Entry *> &moduleMembers(Entry *module);
 

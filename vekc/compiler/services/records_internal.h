@@ -36,6 +36,7 @@ struct TypeCode {
     int kind;
     int size;
     int alignment;
+    const char *shape;  // interned; typeShape
 };
 
 struct ModifierList {
@@ -127,7 +128,7 @@ struct Compilation {
     ChunkedStore<EntryExtra, 256> extras;
     ChunkedStore<ModifierList> modifierLists;
     ChunkedStore<TypeCode> types;
-    std::map<std::tuple<const char *, int, int, int>, TypeCode *> typesByDescription;
+    std::map<std::tuple<const char *, const char *, int, int, int>, TypeCode *> typesByDescription;
     std::deque<std::vector<char *>> nameArrays;
     std::deque<RelatedClassRecord> relatedRecords;
     std::deque<StabData> stabs;
