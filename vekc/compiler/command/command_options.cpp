@@ -172,6 +172,8 @@ int applyOption(const OptionSpec &option, const char *name, const std::optional<
     case OptionId::emitterPath: options.emitterPath.push_back(*value); return 0;
     case OptionId::listEmitters: options.listEmitters = true; return 0;
     case OptionId::noConflictCheck: options.conflictCheck = false; return 0;
+    case OptionId::checkCompatibility: options.compatibilityBaseline = *value; return 0;
+    case OptionId::againstGit: options.compatibilityRevision = *value; return 0;
     case OptionId::help:
     case OptionId::version: return 0;  // answered by parseArguments
     case OptionId::errorLimit:
@@ -194,6 +196,15 @@ int applyOption(const OptionSpec &option, const char *name, const std::optional<
 
 // Checks what the options ask for as a whole; returns 0 or the usage status.
 int checkOptions(const CommandOptions &options) {
+    if (options.compatibilityBaseline || options.compatibilityRevision) {
+        const char *option = options.compatibilityBaseline ? "--check-compatibility" : "--against-git";
+        if (options.compatibilityBaseline && options.compatibilityRevision)
+            return usageError(vekc::diag::compatibility_baseline_twice, {});
+        if (options.inputs.size() != 1)
+            return usageError(vekc::diag::compatibility_needs_one_input, {option, std::to_string(options.inputs.size())});
+        if (options.inputs.front() == standardInput) return usageError(vekc::diag::compatibility_needs_file, {option});
+        return 0;
+    }
     if (options.emitters.empty()) return usageError(vekc::diag::no_emitter_named, {});
     if (options.inputs.empty()) return usageError(vekc::diag::no_input_file, {});
     if (options.outputDirectory == "-" && options.dependencyFile && options.dependencyTargets.empty())

@@ -29,6 +29,8 @@ struct CommandOptions {
     std::vector<std::string> emitterPath;  // --emitter-path, in order
     bool listEmitters = false;
     bool conflictCheck = true;  // --no-conflict-check turns it off
+    std::optional<std::string> compatibilityBaseline;  // --check-compatibility
+    std::optional<std::string> compatibilityRevision;  // --against-git
     std::vector<std::string> inputs;
 };
 

@@ -14,6 +14,7 @@
 
 #include "builder.h"
 #include "command_options.h"
+#include "compatibility_check.h"
 #include "command_support.h"
 #include "dependency_files.h"
 #include "emitter_loading.h"
@@ -155,6 +156,34 @@ bool touchStamp(const std::string &path) {
     return false;
 }
 
+// The include path (-I, then VEKC_INCLUDE, then the base definitions), the
+// macros and the base definitions of every compilation.
+vekc::front::PreprocessOptions preprocessOptionsOf(const CommandOptions &options) {
+    std::string baseDirectory = fromExecutableDirectory(VEKC_IDLDIR_FROM_BINDIR);
+    vekc::front::PreprocessOptions preprocessOptions;
+    preprocessOptions.includeDirectories = options.includeDirectories;
+    if (const char *fromEnvironment = std::getenv("VEKC_INCLUDE")) {
+        for (std::string &directory : splitList(fromEnvironment, ':')) {
+            preprocessOptions.includeDirectories.push_back(directory);
+        }
+    }
+    preprocessOptions.includeDirectories.push_back(baseDirectory);
+    preprocessOptions.macros = options.macros;
+    preprocessOptions.preludeFiles = {baseDirectory + "/vekobj.idl", baseDirectory + "/vekcls.idl"};
+    return preprocessOptions;
+}
+
+int checkCompatibility(const CommandOptions &options) {
+    vekc::compat::CompatibilityRequest request;
+    request.baseline = options.compatibilityBaseline;
+    request.gitRevision = options.compatibilityRevision;
+    request.input = options.inputs.front();
+    request.preprocess = preprocessOptionsOf(options);
+    request.modifiers = options.modifiers;
+    request.conflictCheck = options.conflictCheck;
+    return vekc::compat::checkCompatibility(request);
+}
+
 }  // namespace
 
 int runCommand(int argc, char **argv) {
@@ -169,23 +198,14 @@ int runCommand(int argc, char **argv) {
         return finishStandardOutput();
     case ParseOutcome::run: break;
     }
+    if (options.compatibilityBaseline || options.compatibilityRevision) return checkCompatibility(options);
     vekc::removeTemporariesOnSignals();
 
     std::vector<Emitter> emitters;
     if (int loaded = loadEmitters(options.emitters, emitterSearchPath(options), emitters); loaded != 0) return loaded;
     if (options.outputDirectory != "-" && !makeDirectory(options.outputDirectory)) return 1;
 
-    std::string baseDirectory = fromExecutableDirectory(VEKC_IDLDIR_FROM_BINDIR);
-    vekc::front::PreprocessOptions preprocessOptions;
-    preprocessOptions.includeDirectories = options.includeDirectories;
-    if (const char *fromEnvironment = std::getenv("VEKC_INCLUDE")) {
-        for (std::string &directory : splitList(fromEnvironment, ':')) {
-            preprocessOptions.includeDirectories.push_back(directory);
-        }
-    }
-    preprocessOptions.includeDirectories.push_back(baseDirectory);
-    preprocessOptions.macros = options.macros;
-    preprocessOptions.preludeFiles = {baseDirectory + "/vekobj.idl", baseDirectory + "/vekcls.idl"};
+    vekc::front::PreprocessOptions preprocessOptions = preprocessOptionsOf(options);
 
     bool allClean = true;
     std::vector<Dependencies> dependencies;

@@ -53,6 +53,16 @@ constexpr OptionSpec rows[] = {
      .help = "list the emitters that -s can name, with where each was found, and exit"},
     {.id = OptionId::noConflictCheck, .name = "--no-conflict-check",
      .help = "do not report a method name inherited from two classes"},
+    {.id = OptionId::checkCompatibility, .name = "--check-compatibility", .argument = "OLD.idl", .form = equals,
+     .completion = files,
+     .help = "compare the one input (NEW.idl) with the release OLD.idl and report what breaks its clients; "
+             "writes no header",
+     .details = "Both releases are compiled with the same options, each with its own directory first on the "
+                "include path. A change that breaks clients compiled against OLD.idl is an error, one that breaks "
+                "only clients compiled again a warning (docs/compatibility.md)."},
+    {.id = OptionId::againstGit, .name = "--against-git", .argument = "REV", .form = equals,
+     .help = "like --check-compatibility, with the input's own file at git revision REV as the old release",
+     .details = "The include directories of the input's work tree are taken from REV too."},
     {.id = OptionId::help, .name = "--help", .alias = "-h", .help = "show this help and exit"},
     {.id = OptionId::version, .name = "--version", .help = "show the version and exit"},
 
@@ -152,7 +162,8 @@ std::string helpText() {
     }
     text += "\nEnvironment:\n";
     for (const EnvironmentSpec &variable : environment) appendEntry(text, variable.name, variable.help);
-    text += "\nExit status: 0 success, 1 errors in an input, 2 usage error.\n";
+    text += "\nExit status: 0 success, 1 errors in an input (or a release that breaks\n"
+            "clients), 2 usage error, 3 a release to compare that does not compile.\n";
     return text;
 }
 

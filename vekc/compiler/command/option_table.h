@@ -25,6 +25,8 @@ enum class OptionId {
     emitterPath,
     listEmitters,
     noConflictCheck,
+    checkCompatibility,
+    againstGit,
     help,
     version,
     errorLimit,
