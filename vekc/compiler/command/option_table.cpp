@@ -61,7 +61,7 @@ constexpr OptionSpec rows[] = {
                 "include path. A change that breaks clients compiled against OLD.idl is an error, one that breaks "
                 "only clients compiled again a warning (docs/compatibility.md)."},
     {.id = OptionId::againstGit, .name = "--against-git", .argument = "REV", .form = equals,
-     .help = "like --check-compatibility, with the input's own file at git revision REV as the old release",
+     .help = "check the compatibility against the input's own file at git revision REV",
      .details = "The include directories of the input's work tree are taken from REV too."},
     {.id = OptionId::help, .name = "--help", .alias = "-h", .help = "show this help and exit"},
     {.id = OptionId::version, .name = "--version", .help = "show the version and exit"},
