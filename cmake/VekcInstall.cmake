@@ -22,6 +22,7 @@ install(FILES ${PROJECT_BINARY_DIR}/generated/vekc_diagnostic_numbers.h
 install(FILES ${PROJECT_SOURCE_DIR}/README.md
   ${PROJECT_SOURCE_DIR}/docs/vekc.md ${PROJECT_SOURCE_DIR}/docs/idl.md
   ${PROJECT_SOURCE_DIR}/docs/services.md ${PROJECT_SOURCE_DIR}/docs/architecture.md
+  ${PROJECT_SOURCE_DIR}/docs/compatibility.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT vekc)
 foreach(generated MANUAL_PAGE BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION)
   get_filename_component(directory ${VEKC_INSTALL_${generated}} DIRECTORY)
@@ -40,6 +41,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/cmake/vekcConfigVersion.c
 install(FILES ${PROJECT_BINARY_DIR}/cmake/vekcConfig.cmake
   ${PROJECT_BINARY_DIR}/cmake/vekcConfigVersion.cmake
   ${PROJECT_SOURCE_DIR}/cmake/vekcGenerate.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/vekcCompatibility.cmake
   DESTINATION ${VEKC_INSTALL_CMAKEDIR} COMPONENT vekc)
 
 # pkg-config --variable=vekc vekc: the prefix is found from the .pc file's
