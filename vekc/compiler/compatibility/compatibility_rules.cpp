@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "session.h"
@@ -87,6 +88,7 @@ public:
         data();
         if (binary_) minorVersion(appended);
         prefixes();
+        show();
     }
 
 private:
@@ -94,11 +96,29 @@ private:
     const ClassFacts &new_;
     bool binary_ = true;  // false: the binary rules are covered by the major version
 
+    struct Pending {
+        Severity severity;
+        diag::Number number;
+        Place at;
+        std::vector<std::string> inserts;
+        Note note;
+    };
+    std::vector<Pending> pending_;
+
+    // The reports of a class are made in the order of the rules and shown
+    // in the order of the new release's text.
     void report(Severity severity, diag::Number number, const Place &at, const std::vector<std::string> &inserts,
                 const std::string &oldName, const Place &oldAt) {
         if (severity == Severity::error && !binary_) return;
-        vekc::report(severity, at.file, at.line, at.column, number, inserts,
-                     {Note{{oldAt.file, oldAt.line, oldAt.column}, diag::note_in_old_release, {oldName}}});
+        pending_.push_back({severity, number, at, inserts,
+                            Note{{oldAt.file, oldAt.line, oldAt.column}, diag::note_in_old_release, {oldName}}});
+    }
+    void show() {
+        std::stable_sort(pending_.begin(), pending_.end(), [](const Pending &a, const Pending &b) {
+            return std::tie(a.at.file, a.at.line, a.at.column) < std::tie(b.at.file, b.at.line, b.at.column);
+        });
+        for (const Pending &item : pending_)
+            vekc::report(item.severity, item.at.file, item.at.line, item.at.column, item.number, item.inserts, {item.note});
     }
     void breaks(diag::Number number, const Place &at, const std::vector<std::string> &inserts,
                 const std::string &oldName, const Place &oldAt) {
