@@ -33,6 +33,24 @@ TEST_F(ServicesRecordsTest, EqualNamesShareOneStringAndOverridesCarryTheInherite
     EXPECT_EQ(override->introducedBy, base);
 }
 
+// By C name only, the first class made under it, and still while the
+// entry presents its metaclass.
+TEST_F(ServicesRecordsTest, FindClassByCName) {
+    Entry *shape = vekc::makeClass({"Shapes", "Shape"}, "shapes.idl");
+    Entry *again = vekc::makeClass({"Shapes_Shape"}, "other.idl");
+    vekc::setImplicitMeta(shape, true);
+
+    EXPECT_EQ(vektfindClass("Shapes_Shape"), shape);
+    EXPECT_NE(again, shape);
+    EXPECT_EQ(vektfindClass("Shape"), nullptr);
+    EXPECT_EQ(vektfindClass("Shapes::Shape"), nullptr);
+    EXPECT_EQ(vektfindClass(nullptr), nullptr);
+    vektinitialiseMeta(shape, nullptr, 1, 1);
+    EXPECT_STREQ(shape->name, "M_Shapes_Shape");
+    EXPECT_EQ(vektfindClass("Shapes_Shape"), shape);
+    vektinitialiseMeta(shape, nullptr, 0, 1);
+}
+
 TEST_F(ServicesRecordsTest, ModifierLookups) {
     Entry *cls = vekc::makeClass({"Shape"}, "shape.idl");
     Entry *method = vekc::addMethod(cls, "draw", vekc::voidType(), 1);
