@@ -128,7 +128,7 @@ ROWS = [
     ("definition of a type from the include path",
      request(6, "textDocument/definition", position_params("in Extra tag", "Extra")),
      reply(6, {"uri": "file://" + os.path.join(workspace, "include", "extra.idl"),
-               "range": {"start": {"line": 1, "character": 7}}})),
+               "range": {"start": {"line": 2, "character": 7}}})),
     ("definition of an accessor in the release order: its attribute",
      request(7, "textDocument/definition", position_params("_get_depth", "_get_depth")),
      reply(7, {"uri": uri, "range": span("attribute long depth", "depth")})),
