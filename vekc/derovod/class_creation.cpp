@@ -69,7 +69,7 @@ void writeParentResolutions(HeaderWriter &out, Pass &pass, Entry *cls, const cha
 
 void writeClassCreationRoutine(HeaderWriter &out, Pass &pass) {
     Entry *cls = pass.cls;
-    const char *metaclassName = cls->metaclass != nullptr ? cls->metaclass->name : "VEKClass";
+    const char *metaclassName = metaclassNameOf(cls);
 
     out.comment("Class Creation and Initialization");
     out.write("\n%s * VEKLINK %sNewClass (integer4 vektmajorVersion,\n", metaclassName, cls->name);

@@ -165,9 +165,7 @@ void writeNonInternalData(HeaderWriter &out, Pass &pass) {
     const char *className = pass.cls->name;
     for (Entry *data = pass.cls->dataList; data != nullptr; data = data->next) {
         if (!belongsToPass(data, pass)) continue;
-        if (vektgetAtt(data->modifierList, "public", 0) == nullptr &&
-            vektgetAtt(data->modifierList, "private", 0) == nullptr)
-            continue;
+        if (!emitter_support::isNonInternalData(data)) continue;
         if (pass.nonInternalDataCount == 0) {
             out.write("static %sData %s_vekInstData;\n", className, className);
             out.write("static vekNonInternalData_t %sNID[] = {\n", className);

@@ -1,5 +1,6 @@
 // The emitter's entry point: the class pass and, when the compiler asks for
 // one, the metaclass pass, each with its settings and sections.
+#include "emit_entry.h"
 #include "emitter.h"
 #include "vekc_emitter.h"
 
@@ -129,14 +130,10 @@ using namespace derovod;
 
 extern "C" __attribute__((visibility("default"))) FILE *emit(const char *file, Entry *entry,
                                                              Stab *table) {
-    bool needsMetaPass = vektimplicitMeta(entry) != 0;
-    vektCPP = 1;
-    if (entry->kind != kindClass) {
-        if (entry->kind == kindModule) return vektemitModule(file, entry, "xih");
-        return nullptr;
-    }
-
-    FILE *stream = vektopenEmitFile(file, "xih");
+    emitter_support::EmitStart start = emitter_support::startEmit(file, entry, "xih");
+    if (start.stream == nullptr) return start.result;
+    FILE *stream = start.stream;
+    bool needsMetaPass = start.needsMetaPass;
     // Type codes exist before the class pass's setup copies the reintroduced
     // methods, so the copies carry them too.
     if (vektgetgatt("csc") == 0 && vektgetgatt("notc") == 0) vektcreateTypeCodes(table);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "header_writer.h"
+#include "records.h"
 #include "vekc_diagnostic_numbers.h"
 #include "vekc_services.h"
 
@@ -145,25 +146,18 @@ private:
 
 // ---- Shared helpers ---------------------------------------------------------
 
-// Whether the entry belongs to the pass: it carries "class" exactly in the
-// metaclass pass.
-bool belongsToPass(Entry *entry, int passNumber);
+using emitter_support::belongsToPass;
+using emitter_support::classSourceFile;
+using emitter_support::hasNoValue;
+using emitter_support::isNewMethod;
+using emitter_support::isOverride;
+using emitter_support::metaclassNameOf;
+using emitter_support::parentClassOf;
+using emitter_support::releaseItemsAndArray;
+using emitter_support::releaseItemsArray;
+
 inline bool belongsToPass(Entry *entry, const Pass &pass) {
     return belongsToPass(entry, pass.number);
-}
-
-// An entry is an override when it is of the override kind or names the
-// method it overrides, whatever its kind.
-inline bool isOverride(const Entry *method) {
-    return method->kind == kindOverrideMethod || method->overriddenMethod != nullptr;
-}
-inline bool isNewMethod(const Entry *method) {
-    return method->kind == kindNewMethod && method->overriddenMethod == nullptr;
-}
-
-// The class entry a parent reference stands for.
-inline Entry *parentClassOf(const Entry *parentReference) {
-    return static_cast<Entry *>(parentReference->fileOrType);
 }
 // Whether two names are the same text. The compiler interns names, but
 // one that shares no strings is served as well.
@@ -171,12 +165,6 @@ bool sameName(const char *a, const char *b);
 
 // A modifier's value, or null when the entry does not carry it.
 inline const char *modifier(Entry *entry, const char *name) { return vektgetatt(entry, name); }
-// A modifier given without a value reads as "\x01".
-inline bool hasNoValue(const char *value) { return value != nullptr && value[0] == '\x01'; }
-
-// The file that declares the class: where its methods' diagnostics point.
-const char *classSourceFile(const Entry *cls);
-
 // The value of a modifier that the header writes out. One given without a
 // value is reported when `report` is set (error 230, against the class's
 // source file and the given line) and counts as absent.
@@ -259,11 +247,6 @@ bool isDefaultInitializer(const char *name);
 EntryList buildInitializerTable(Entry *cls, int passNumber);
 EntryList buildInitializerTable(Entry *cls, int passNumber, const char *diagnosticFile);
 void orderByReleaseOrder(EntryList *table, Entry *cls, int passNumber);
-// Releases the items array of a list the emitter built.
-void releaseItemsArray(EntryList &list);
-// Releases each item, then the items array, of a list the compiler handed
-// over (the reintroduced methods).
-void releaseItemsAndArray(EntryList &list);
 
 // ---- Driver -------------------------------------------------------------------
 

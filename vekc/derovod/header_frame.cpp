@@ -227,7 +227,7 @@ void writePrologue(HeaderWriter &out, Pass &pass) {
 
     out.comment("-- The %s ClassData Structure", cls->name);
     out.write("VEKEXTERN struct %sClassDataStructure VEKDLINK %sClassData = {(%s *) NULL};\n",
-              cls->name, cls->name, cls->metaclass != nullptr ? cls->metaclass->name : "VEKClass");
+              cls->name, cls->name, metaclassNameOf(cls));
     out.comment("-- The auxiliary %s ClassData structure", cls->name);
     out.write("VEKEXTERN struct %sCClassDataStructure VEKDLINK %sCClassData = "
               "{(vekMethodTabs) NULL};\n\n",

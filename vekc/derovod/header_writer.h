@@ -3,13 +3,17 @@
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
+#include "service_buffers.h"
+#include "text_format.h"
 #include "vekc_services.h"
 
 namespace derovod {
+
+using emitter_support::formatText;
+using emitter_support::ServiceBuffer;
+using emitter_support::ServicePool;
 
 // Templates are gathered in a block of its own and handed to the stream in
 // large writes; the block is flushed before the compiler writes into the
@@ -43,38 +47,6 @@ private:
 
     FILE *stream_;
     std::string pending_;
-};
-
-// A template formatted into a growing text.
-std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-// Blocks of VEKT_TEXT_BUFFER_SIZE bytes for the compiler's text services,
-// reused within a pass.
-class ServicePool {
-public:
-    char *take();
-    void give(char *block);
-
-private:
-    std::vector<std::unique_ptr<char[]>> free_;
-};
-
-// Storage for one text service call: a caller buffer of
-// VEKT_TEXT_BUFFER_SIZE bytes. Only the first byte is cleared; the service
-// writes the rest.
-class ServiceBuffer {
-public:
-    explicit ServiceBuffer(ServicePool &pool) : pool_(pool), text_(pool.take()) {}
-    ~ServiceBuffer() { pool_.give(text_); }
-    ServiceBuffer(const ServiceBuffer &) = delete;
-    ServiceBuffer &operator=(const ServiceBuffer &) = delete;
-
-    char *text() { return text_; }
-    operator char *() { return text_; }
-
-private:
-    ServicePool &pool_;
-    char *text_;
 };
 
 }  // namespace derovod

@@ -58,20 +58,6 @@ private:
 
 }  // namespace
 
-void releaseItemsArray(EntryList &list) {
-    if (list.items != nullptr) vektsmfree(list.items, 0);
-    list = EntryList{};
-}
-
-void releaseItemsAndArray(EntryList &list) {
-    if (list.count != 0) {
-        for (uint32_t i = 0; i < list.count; ++i)
-            if (list.items[i] != nullptr) vektsmfree(list.items[i], 0);
-        vektsmfree(list.items, 0);
-    }
-    list = EntryList{};
-}
-
 EntryList buildInitializerTable(Entry *cls, int passNumber) {
     return buildInitializerTable(cls, passNumber, vektfilePath);
 }
@@ -104,8 +90,8 @@ void orderByReleaseOrder(EntryList *table, Entry *cls, int passNumber) {
             ordered[placedCount++] = initializer;
     };
 
-    EntryList reintroduced = vektGetReintroducedMethods(cls);
-    FirstByName reintroducedByName(reintroduced);
+    emitter_support::OwnedEntryList reintroduced(vektGetReintroducedMethods(cls));
+    FirstByName reintroducedByName(reintroduced.list());
     FirstByName initializerByName(*table);
     for (OrderCell *cell = cls->releaseOrder;
          cell != nullptr && (cell->name != nullptr || cell->entry != nullptr); cell = cell->next) {
@@ -116,7 +102,6 @@ void orderByReleaseOrder(EntryList *table, Entry *cls, int passNumber) {
         else if (belongsToPass(method, passNumber))
             place(initializerByName.find(method->name));
     }
-    releaseItemsAndArray(reintroduced);
 
     for (uint32_t i = 0; i < table->count; ++i)
         if (placed.count(table->items[i]) == 0) ordered[placedCount++] = table->items[i];

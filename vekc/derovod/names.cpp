@@ -124,18 +124,8 @@ bool isIdentifierPrefix(std::string_view text) {
     return isIdentifierStart(text[0]) && std::all_of(text.begin(), text.end(), isIdentifierCharacter);
 }
 
-bool belongsToPass(Entry *entry, int passNumber) {
-    int carriesClass = vektgetatt(entry, "class") != nullptr ? 1 : 0;
-    return carriesClass == passNumber;
-}
-
 bool sameName(const char *a, const char *b) {
     return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
-}
-
-const char *classSourceFile(const Entry *cls) {
-    if (cls != nullptr && cls->fileOrType != nullptr) return static_cast<const char *>(cls->fileOrType);
-    return vektfilePath;
 }
 
 const char *writtenModifierValue(Entry *entry, const char *name, Entry *cls, int line,

@@ -141,15 +141,10 @@ void countClassDataEntries(Pass &pass) {
 // Inherited methods whose implementation the class takes from another
 // class: a class modifier named after the method holds "migrate=<class>".
 void writeMigratedMethods(HeaderWriter &out, Pass &pass) {
-    static constexpr char marker[] = "migrate=";
     const char *className = pass.cls->name;
     for (Entry *method : pass.ancestors.methods()) {
-        const char *value = modifier(pass.cls, method->name);
-        const char *found = value != nullptr ? std::strstr(value, marker) : nullptr;
-        if (found == nullptr) continue;
-        // The rest of the value, as it stands: the front end checks that it
-        // names a class.
-        const char *sourceClass = found + std::strlen(marker);
+        const char *sourceClass = emitter_support::migrationSource(pass.cls, method);
+        if (sourceClass == nullptr) continue;
         if (pass.migratedMethodCount == 0)
             out.write("static vekMigratedMethod_t %sMM[] = {\n", className);
         else

@@ -1,0 +1,74 @@
+#include "text_format.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace emitter_support {
+
+namespace {
+
+// Whether every conversion of the template is a plain %s, %d or %%.
+bool plainConversionsOnly(const char *format) {
+    for (const char *c = std::strchr(format, '%'); c != nullptr; c = std::strchr(c + 2, '%'))
+        if (c[1] != 's' && c[1] != 'd' && c[1] != '%') return false;
+    return true;
+}
+
+void appendPlain(std::string &out, const char *format, va_list args) {
+    const char *literal = format;
+    for (const char *c = std::strchr(format, '%'); c != nullptr; c = std::strchr(literal, '%')) {
+        out.append(literal, static_cast<std::size_t>(c - literal));
+        if (c[1] == 's') {
+            const char *text = va_arg(args, const char *);
+            out.append(text != nullptr ? text : "(null)");
+        } else if (c[1] == 'd') {
+            char digits[16];
+            auto result = std::to_chars(digits, digits + sizeof digits, va_arg(args, int));
+            out.append(digits, static_cast<std::size_t>(result.ptr - digits));
+        } else {
+            out.push_back('%');
+        }
+        literal = c + 2;
+    }
+    out.append(literal);
+}
+
+}  // namespace
+
+std::string formatArguments(const char *format, va_list args) {
+    va_list sizing;
+    va_copy(sizing, args);
+    int length = std::vsnprintf(nullptr, 0, format, sizing);
+    va_end(sizing);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length));
+        std::vsnprintf(text.data(), text.size() + 1, format, args);
+    }
+    return text;
+}
+
+void appendFormatted(std::string &out, const char *format, va_list args) {
+    if (plainConversionsOnly(format))
+        appendPlain(out, format, args);
+    else
+        out += formatArguments(format, args);
+}
+
+void appendText(std::string &out, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    appendFormatted(out, format, args);
+    va_end(args);
+}
+
+std::string formatText(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = formatArguments(format, args);
+    va_end(args);
+    return text;
+}
+
+}  // namespace emitter_support
