@@ -49,6 +49,31 @@ std::string placeText(const std::string &file, int line, int column) {
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// A control byte of the input (ESC, BEL...) would act on the terminal: a
+// text report shows it as "\x1b", as compilers do. A tab stays a tab.
+bool shownEscaped(char c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7f;
+}
+constexpr int escapeWidth = 4;
+
+std::string terminalSafe(std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string safe;
+    safe.reserve(text.size());
+    for (char c : text) {
+        if (!shownEscaped(c)) {
+            safe += c;
+            continue;
+        }
+        unsigned char byte = static_cast<unsigned char>(c);
+        safe += "\\x";
+        safe += hex[byte >> 4];
+        safe += hex[byte & 15];
+    }
+    return safe;
+}
+
 // The source line under a margin with its number; under it the caret at the
 // column and "~" for the rest of the construct. Tabs of the line are kept in
 // the caret line so that the caret stands under its character.
@@ -58,9 +83,7 @@ void writeSourceLine(FILE *stream, const Palette &palette, const std::string &fi
     if (!text) return;
     std::string number = std::to_string(line);
     int width = std::max<int>(5, static_cast<int>(number.size()));
-    std::fprintf(stream, "%*s | ", width, number.c_str());
-    std::fwrite(text->data(), 1, text->size(), stream);
-    std::fputc('\n', stream);
+    std::fprintf(stream, "%*s | %s\n", width, number.c_str(), terminalSafe(*text).c_str());
     if (column <= 0) return;
     std::string marks(static_cast<std::size_t>(width) + 1, ' ');
     marks += "| ";
@@ -68,18 +91,21 @@ void writeSourceLine(FILE *stream, const Palette &palette, const std::string &fi
     for (std::size_t i = 0; i < start; ++i) {
         char c = i < text->size() ? (*text)[i] : ' ';
         if (c == '\t') marks += '\t';
+        else if (shownEscaped(c)) marks.append(escapeWidth, ' ');
         else if (!continuationByte(c)) marks += ' ';
     }
-    std::string underline = "^";
-    for (std::size_t i = start + 1; i < start + static_cast<std::size_t>(std::max(length, 1)) && i < text->size(); ++i)
-        if (!continuationByte((*text)[i])) underline += '~';
+    std::string underline = start < text->size() && shownEscaped((*text)[start]) ? "^~~~" : "^";
+    for (std::size_t i = start + 1; i < start + static_cast<std::size_t>(std::max(length, 1)) && i < text->size(); ++i) {
+        if (shownEscaped((*text)[i])) underline.append(escapeWidth, '~');
+        else if (!continuationByte((*text)[i])) underline += '~';
+    }
     std::fprintf(stream, "%s%s%s%s\n", marks.c_str(), palette.caret(), underline.c_str(), palette.reset());
 }
 
 void writeMessageLine(FILE *stream, const Palette &palette, Severity severity, const std::string &where,
                       const std::string &text, int number) {
-    std::fprintf(stream, "%s%s:%s %s%s:%s %s [%d]\n", palette.bold(), where.c_str(), palette.reset(),
-                 palette.severity(severity), severityWord(severity), palette.reset(), text.c_str(), number);
+    std::fprintf(stream, "%s%s:%s %s%s:%s %s [%d]\n", palette.bold(), terminalSafe(where).c_str(), palette.reset(),
+                 palette.severity(severity), severityWord(severity), palette.reset(), terminalSafe(text).c_str(), number);
 }
 
 json placeJson(const SourcePlace &place) {
@@ -162,7 +188,7 @@ void presentText(FILE *stream, const Diagnostic &diagnostic, bool color, bool so
     for (std::size_t i = 0; i < diagnostic.includedFrom.size(); ++i) {
         const SourcePlace &place = diagnostic.includedFrom[i];
         std::fprintf(stream, "%s %s:%d%c\n", i == 0 ? "In file included from" : "                 from",
-                     place.file.c_str(), place.line, i + 1 == diagnostic.includedFrom.size() ? ':' : ',');
+                     terminalSafe(place.file).c_str(), place.line, i + 1 == diagnostic.includedFrom.size() ? ':' : ',');
     }
     writeMessageLine(stream, palette, diagnostic.severity,
                      placeText(diagnostic.file, diagnostic.line, diagnostic.column), diagnostic.text,
