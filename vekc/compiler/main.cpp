@@ -7,13 +7,25 @@
 // Outputs are committed only when the compilation had no error. The parts
 // of the command are in command/: the options (option_table.cpp,
 // command_options.cpp), loading emitters, dependency files and the run.
+#include <new>
+
 #include "command_run.h"
 #include "session.h"
 
 int main(int argc, char **argv) {
-    int status = vekc::command::runCommand(argc, argv);
+    int status = 1;
+    try {
+        status = vekc::command::runCommand(argc, argv);
+    } catch (const std::bad_alloc &) {
+        vekc::reportOutOfMemory();
+    }
     // A SARIF log is written whole at the end, whatever ended the run.
-    vekc::finishDiagnostics();
+    try {
+        vekc::finishDiagnostics();
+    } catch (const std::bad_alloc &) {
+        vekc::reportOutOfMemory(true);
+        status = 1;
+    }
     vekc::keepCompilationUntilExit();
     return status;
 }

@@ -1,5 +1,7 @@
 #include "service_buffers.h"
 
+#include <new>
+
 namespace emitter_support {
 
 char *ServicePool::take() {
@@ -14,6 +16,14 @@ char *ServicePool::take() {
     return block;
 }
 
-void ServicePool::give(char *block) { free_.emplace_back(block); }
+// Called from a destructor: when the list cannot grow (out of memory), the
+// block is freed instead of kept.
+void ServicePool::give(char *block) noexcept {
+    try {
+        free_.emplace_back(block);
+    } catch (const std::bad_alloc &) {
+        delete[] block;
+    }
+}
 
 }  // namespace emitter_support

@@ -13,7 +13,7 @@ namespace emitter_support {
 class ServicePool {
 public:
     char *take();
-    void give(char *block);
+    void give(char *block) noexcept;
 
 private:
     std::vector<std::unique_ptr<char[]>> free_;

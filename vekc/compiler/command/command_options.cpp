@@ -45,6 +45,20 @@ bool isNumber(const std::string &text) {
     return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// A size in bytes: digits with an optional K, M or G (KiB, MiB, GiB).
+bool parseSize(const std::string &text, std::size_t &bytes) {
+    std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (digits == 0) return false;
+    std::string suffix = text.substr(digits);
+    int shift = suffix.empty() ? 0 : suffix == "K" || suffix == "k" ? 10 : suffix == "M" || suffix == "m" ? 20
+                                   : suffix == "G" || suffix == "g" ? 30 : -1;
+    if (shift < 0 || digits > 18) return false;
+    std::size_t value = std::stoull(text.substr(0, digits));
+    if (value > (static_cast<std::size_t>(-1) >> shift)) return false;
+    bytes = value << shift;
+    return true;
+}
+
 NameValue splitNameValue(const std::string &text) {
     size_t equals = text.find('=');
     if (equals == std::string::npos) return {text, std::nullopt};
@@ -169,6 +183,10 @@ int applyOption(const OptionSpec &option, const char *name, const std::optional<
     case OptionId::dependencyTarget: options.dependencyTargets.push_back(*value); return 0;
     case OptionId::stamp: options.stampFile = *value; return 0;
     case OptionId::stem: options.stem = *value; return 0;
+    case OptionId::maxInputSize:
+        if (!parseSize(*value, options.maxInputSize))
+            return usageError(vekc::diag::bad_option_value, {*value, name, "a size in bytes, with K, M or G (0: no limit)"});
+        return 0;
     case OptionId::emitterPath: options.emitterPath.push_back(*value); return 0;
     case OptionId::listEmitters: options.listEmitters = true; return 0;
     case OptionId::noConflictCheck: options.conflictCheck = false; return 0;
@@ -325,6 +343,18 @@ std::string stemOf(const std::string &path) {
     std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     size_t dot = base.rfind('.');
     return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+void applyDiagnosticsFormatFirst(const std::vector<std::string> &arguments) {
+    for (size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+        Match match = matchOption(arguments[i]);
+        if (!match.option || match.option->id != OptionId::diagnosticsFormat) continue;
+        std::optional<std::string> value = match.value;
+        if (!value && i + 1 < arguments.size()) value = arguments[i + 1];
+        std::vector<std::string> choices = splitList(match.option->values, ' ');
+        if (value && std::find(choices.begin(), choices.end(), *value) != choices.end())
+            applyDiagnosticOption(OptionId::diagnosticsFormat, value);
+    }
 }
 
 bool expandResponseFiles(const std::vector<std::string> &arguments, std::vector<std::string> &expanded) {

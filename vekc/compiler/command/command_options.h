@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "preprocessor.h"
+#include "session.h"
 
 namespace vekc::command {
 
@@ -26,6 +27,7 @@ struct CommandOptions {
     std::vector<std::string> dependencyTargets;  // -MT
     std::optional<std::string> stampFile;
     std::optional<std::string> stem;  // of standard input
+    std::size_t maxInputSize = vekc::defaultInputSizeLimit;  // 0: no limit
     std::vector<std::string> emitterPath;  // --emitter-path, in order
     bool listEmitters = false;
     bool conflictCheck = true;  // --no-conflict-check turns it off
@@ -40,6 +42,11 @@ enum class ParseOutcome { run, listEmitters, finished };
 // Reads the arguments into `options`. Help and version are written here
 // (`finished`, status 0); a usage error is reported (`finished`, status 2).
 ParseOutcome parseArguments(const std::vector<std::string> &arguments, CommandOptions &options, int &status);
+
+// Sets the diagnostics format that the arguments ask for (the last valid
+// --diagnostics-format before "--"), so that a usage error written before
+// that option on the command line is already in the format asked for.
+void applyDiagnosticsFormatFirst(const std::vector<std::string> &arguments);
 
 // The arguments with each @FILE replaced by the arguments written in FILE
 // (words separated by white space; quotes and backslashes as in a shell;

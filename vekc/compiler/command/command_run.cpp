@@ -55,14 +55,6 @@ private:
     int savedOutput_ = -1;
 };
 
-std::string readStandardInput() {
-    std::string text;
-    char buffer[65536];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.append(buffer, count);
-    return text;
-}
-
 // Runs one input; true when it had no error and its outputs are written.
 bool compile(const std::string &input, const CommandOptions &options,
              vekc::front::PreprocessOptions preprocessOptions,
@@ -73,7 +65,6 @@ bool compile(const std::string &input, const CommandOptions &options,
     std::string sourceName = fromStandardInput ? standardInputName : input;
     std::string stem = options.stem.value_or("stdin");
     std::string emitFile = fromStandardInput ? stem + ".idl" : input;
-    if (fromStandardInput) preprocessOptions.mainFileText = readStandardInput();
     vekc::resetCompilation();
     vekc::setOutputDirectory(options.outputDirectory);
     vekc::setInheritanceConflictCheck(options.conflictCheck);
@@ -92,6 +83,14 @@ bool compile(const std::string &input, const CommandOptions &options,
         vekc::setSourceFile(input);
     }
     vekc::setClassPrefix("");
+    if (fromStandardInput) {
+        std::string text;
+        if (vekc::InputRead read = vekc::readStandardInput(text); read.outcome != vekc::InputRead::read) {
+            vekc::reportInputFault(read, sourceName);
+            return false;
+        }
+        preprocessOptions.mainFileText = std::move(text);
+    }
     try {
         // Each stage's input is released once the next stage has it: the
         // tokens after parsing, the syntax tree after the records are built.
@@ -106,7 +105,10 @@ bool compile(const std::string &input, const CommandOptions &options,
             }
         }
         if (vekc::errorCount() == 0) {
-            MessagesToStandardError messages(options.outputDirectory == "-");
+            bool toStandardOutput = options.outputDirectory == "-";
+            bool machineReadable = vekc::diagnosticOptions().format != vekc::DiagnosticFormat::text;
+            MessagesToStandardError messages(toStandardOutput && !machineReadable);
+            vekc::EmitterMessagesAsReports reports(toStandardOutput && machineReadable);
             for (const Emitter &emitter : emitters) {
                 vekc::setEmitFunction(emitter.emit);
                 for (Entry *entry : built.mainEntries) vekc::emitEntry(emitFile.c_str(), entry);
@@ -187,8 +189,12 @@ int checkCompatibility(const CommandOptions &options) {
 }  // namespace
 
 int runCommand(int argc, char **argv) {
+    vekc::reserveMemoryForReports();
+    std::vector<std::string> given(argv + 1, argv + argc);
+    applyDiagnosticsFormatFirst(given);
     std::vector<std::string> arguments;
-    if (!expandResponseFiles(std::vector<std::string>(argv + 1, argv + argc), arguments)) return 2;
+    if (!expandResponseFiles(given, arguments)) return 2;
+    applyDiagnosticsFormatFirst(arguments);
     CommandOptions options;
     int status = 0;
     switch (parseArguments(arguments, options, status)) {
@@ -200,6 +206,7 @@ int runCommand(int argc, char **argv) {
     }
     if (options.compatibilityBaseline || options.compatibilityRevision) return checkCompatibility(options);
     vekc::removeTemporariesOnSignals();
+    vekc::setInputSizeLimit(options.maxInputSize);
 
     std::vector<Emitter> emitters;
     if (int loaded = loadEmitters(options.emitters, emitterSearchPath(options), emitters); loaded != 0) return loaded;

@@ -46,6 +46,11 @@ constexpr OptionSpec rows[] = {
                 "headers kept their times."},
     {.id = OptionId::stem, .name = "--stem", .argument = "NAME", .form = separate,
      .help = "the outputs of standard input are NAME.<kind>"},
+    {.id = OptionId::maxInputSize, .name = "--max-input-size", .argument = "SIZE", .form = equals,
+     .help = "refuse an input larger than SIZE bytes, with K, M or G for KiB, MiB or GiB (default 256M; 0: no "
+             "limit)",
+     .details = "The limit holds for every file read, included ones and standard input alike, so that an endless "
+                "input (a device, a runaway pipe) ends the run with an error instead of exhausting memory."},
     {.id = OptionId::emitterPath, .name = "--emitter-path", .argument = "DIR", .form = equals,
      .completion = directories, .help = "look for emitters in DIR first (repeatable, searched in order)",
      .repeatable = true},

@@ -22,6 +22,7 @@ enum class OptionId {
     dependencyTarget,
     stamp,
     stem,
+    maxInputSize,
     emitterPath,
     listEmitters,
     noConflictCheck,

@@ -52,26 +52,6 @@ struct OpenFile {
     SourceLocation includedAt;  // the #include's file name; none for a top-level file
 };
 
-bool readFile(const std::string &path, std::string &contents, std::string &reason) {
-    FILE *stream = std::fopen(path.c_str(), "rb");
-    if (stream == nullptr) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    contents.clear();
-    char buffer[65536];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0) contents.append(buffer, count);
-    bool failed = std::ferror(stream) != 0;
-    int readError = errno;
-    std::fclose(stream);
-    if (failed) {
-        reason = std::strerror(readError);
-        return false;
-    }
-    return true;
-}
-
 std::string fileIdentity(const std::string &path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return path;
@@ -443,9 +423,8 @@ private:
             return;
         }
         std::string contents;
-        std::string reason;
-        if (!readFile(path, contents, reason)) {
-            vekc::report(vekc::Severity::error, "", 0, 0, diag::cannot_read_file, {path, reason});
+        if (vekc::InputRead read = vekc::readInputFile(path, contents); read.outcome != vekc::InputRead::read) {
+            vekc::reportInputFault(read, path);
             return;
         }
         noteRead(path);
@@ -506,9 +485,8 @@ private:
             return;
         }
         std::string contents;
-        std::string reason;
-        if (!readFile(*path, contents, reason)) {
-            error(where, diag::cannot_read_file, {*path, reason});
+        if (vekc::InputRead read = vekc::readInputFile(*path, contents); read.outcome != vekc::InputRead::read) {
+            vekc::reportInputFault(read, *path, {where.file, where.line, where.column});
             return;
         }
         noteRead(*path);

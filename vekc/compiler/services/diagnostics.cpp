@@ -124,6 +124,8 @@ std::size_t liveBlocks = 0;
 // One report of any number an emitter passes, in the catalogue or not.
 void record(Severity severity, const std::string &file, int line, int column, int number,
             const std::vector<std::string> &inserts, const std::vector<Note> &notes, int length) {
+    // What an emitter printed before this report comes before it.
+    internal::reportEmitterMessages();
     DiagnosticState &state = diagnosticState();
     state.lastShown = nullptr;
     if (severity == Severity::warning) {

@@ -45,6 +45,10 @@ struct ModifierList {
 
 namespace vekc::internal {
 
+// Reports the lines an emitter printed since the last report, while
+// EmitterMessagesAsReports is active.
+void reportEmitterMessages();
+
 // Elements that never move, allocated a large chunk at a time: one
 // allocation serves many records.
 template <typename T, std::size_t chunkSize = 1024>

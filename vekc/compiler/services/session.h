@@ -192,6 +192,52 @@ int replaceFileContents(const std::string &path, std::string_view text);
 // True when both paths name one existing file (symbolic links followed).
 bool isSameFile(const std::string &first, const std::string &second);
 
+// ---- Inputs and memory ----------------------------------------------------------
+
+// The largest input read, in bytes (a file, an included file, standard
+// input); 0: no limit. --max-input-size sets it.
+inline constexpr std::size_t defaultInputSizeLimit = std::size_t{256} << 20;
+void setInputSizeLimit(std::size_t bytes);
+std::size_t inputSizeLimit();
+
+// What became of reading an input.
+struct InputRead {
+    enum Outcome { read, unreadable, device, tooLarge } outcome = read;
+    int error = 0;  // unreadable: the errno value
+};
+// Reads the whole file at `path`: a regular file, a FIFO or a socket (a
+// process substitution, <(command), is one); a directory is unreadable
+// (EISDIR) and a device is not read, as it may never end.
+InputRead readInputFile(const std::string &path, std::string &text);
+// Reads the whole of standard input, which may be a device (a terminal).
+InputRead readStandardInput(std::string &text);
+// Reports a failed read of the input `name` as an error at `place` (100,
+// 313, 314).
+void reportInputFault(const InputRead &fault, const std::string &name, const SourcePlace &place = {},
+                      int length = tokenAtPlace);
+
+// Keeps a little memory aside from the start, so that a run that runs out
+// can still say so.
+void reserveMemoryForReports();
+// For a run that ran out of memory (std::bad_alloc): gives back the
+// reserve, removes the temporary files and reports the fatal error 315;
+// `plainText`: as a line of text on standard error whatever the format (the
+// SARIF log itself could not be written).
+void reportOutOfMemory(bool plainText = false);
+
+// While it lives (and `active`), what the emitters print on standard output
+// becomes reports (316), each line in its place among the other reports.
+class EmitterMessagesAsReports {
+public:
+    explicit EmitterMessagesAsReports(bool active);
+    ~EmitterMessagesAsReports();
+    EmitterMessagesAsReports(const EmitterMessagesAsReports &) = delete;
+    EmitterMessagesAsReports &operator=(const EmitterMessagesAsReports &) = delete;
+
+private:
+    bool active_ = false;
+};
+
 // ---- Emitters -----------------------------------------------------------------
 
 // The emitter entry point of the emitter in use; vektemitModule calls it for

@@ -10,6 +10,7 @@ exit status, the message, that what was at the paths before is as it was
 left. A case that needs what this machine cannot give (a device node, a
 small file system) is skipped with a message.
 """
+import json
 import os
 import resource
 import shutil
@@ -359,6 +360,91 @@ def signal_inside_allocation(d, reference):
         expect(not left, f"{what}: temporary files left: {left}")
 
 
+# ---- Inputs, memory and the reports -----------------------------------------------
+
+def inputs_that_are_no_files(d, reference):
+    # A device named as the input is not read; an endless standard input
+    # stops at the size limit; a closed or directory standard input is an
+    # unreadable input; a pipe given as a file is read.
+    expect_run(run(d, "/dev/zero"), 1,
+               'cannot read "/dev/zero": it is a device; an input is a file, a pipe or standard input [313]')
+    with open("/dev/zero", "rb") as zeros:
+        result = subprocess.run([VEKC, "-", "-o", "-"], cwd=d, stdin=zeros, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=TIMEOUT)
+    expect_run(result, 1, '"<stdin>" is larger than the input size limit of 268435456 bytes')
+    result = subprocess.run([VEKC, "-", "-o", "-", "--max-input-size=64K"], cwd=d, input=read(HELLO) + b" " * 65536,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+    expect_run(result, 1, '"<stdin>" is larger than the input size limit of 65536 bytes')
+    closed = subprocess.run(["sh", "-c", '"$0" - -o - <&-', VEKC], cwd=d, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=TIMEOUT)
+    expect_run(closed, 1, 'cannot read "<stdin>": Bad file descriptor [100]')
+    directory = os.open(d, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        result = subprocess.run([VEKC, "-", "-o", "-"], cwd=d, stdin=directory, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=TIMEOUT)
+    finally:
+        os.close(directory)
+    expect_run(result, 1, 'cannot read "<stdin>": Is a directory [100]')
+    piped = subprocess.run(["bash", "-c", '"$0" <(cat hello.idl) -o -', VEKC], cwd=d, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=TIMEOUT)
+    expect_run(piped, 0, "")
+    expect(b"#define VEK_Hello_xih" in piped.stdout, "a process substitution was not read")
+
+
+def out_of_memory_anywhere(d, reference):
+    # An allocation that fails anywhere in the run ends it with exit status 1 and a report, never with a signal, and
+    # leaves no temporary file and no partial header.
+    if uses_sanitizer_runtime():
+        raise Skip("the sanitizers' allocator cannot be put behind another one")
+    write_large_class(os.path.join(d, "big.idl"), 60)
+    complete = run(d, "big.idl", "-o", "reference").returncode == 0 and read(os.path.join(d, "reference", "big.xih"))
+    counted = run(d, "big.idl", "-o", "counted", env=dict(os.environ, LD_PRELOAD=ALLOCATOR, SIGNAL_AT_COUNT="1"))
+    calls = int(counted.stderr.decode().rsplit("allocator calls: ", 1)[1].split()[0])
+    reported = 0
+    for mode, format in (("ALLOCATION_FAILS_AT", "text"), ("ALLOCATION_FAILS_AT", "json")):
+        for point in range(1, calls, max(1, calls // 60)):
+            with open(os.path.join(d, "big.xih"), "w") as old:
+                old.write("old header\n")
+            env = dict(os.environ, LD_PRELOAD=ALLOCATOR, **{mode: str(point)})
+            result = run(d, "big.idl", "--diagnostics-format=" + format, env=env)
+            what = f"{mode}={point} of {calls} ({format})"
+            expect(result.returncode in (0, 1), f"{what}: exit status {result.returncode}: {result.stderr.decode()[-300:]}")
+            header = read(os.path.join(d, "big.xih"))
+            expect(header == complete if result.returncode == 0 else header in (b"old header\n", complete),
+                   f"{what}: a partial header")
+            reported += b"out of memory" in result.stderr
+            left = temporaries(d)
+            expect(not left, f"{what}: temporary files left: {left}")
+    expect(reported > 0, "no run reported that it ran out of memory")
+
+
+def control_bytes_in_text_reports(d, reference):
+    with open(os.path.join(d, "control.idl"), "wb") as source:
+        source.write(b"interface A : VEKObject {\n  \x1b[2J void f();\n};\n")
+    result = run(d, "control.idl")
+    expect(result.returncode == 1 and b"\x1b" not in result.stderr and b"\\x1b[2J" in result.stderr,
+           f"the control bytes reached the terminal: {result.stderr!r}")
+
+
+def emitter_messages_in_machine_readable_reports(d, reference):
+    # With -o -, the emitter's messages are reports of their own in JSON and
+    # SARIF, and the log stays valid.
+    shutil.copy(os.path.join(os.path.dirname(os.path.dirname(HELLO)), "tests", "lit", "initializer_macros",
+                             "shadow_checks.idl"), os.path.join(d, "shadow.idl"))
+    result = run(d, "shadow.idl", "-o", "-", "--diagnostics-format=json")
+    lines = [json.loads(line) for line in result.stderr.decode().splitlines()]
+    expect([(line["number"], line["severity"]) for line in lines] == [(316, "note"), (33, "error")] * 3,
+           f"JSON reports: {result.stderr.decode()}")
+    expect(lines[0]["message"] == "error -- class Mirror cannot shadow the shadow class Original", str(lines[0]))
+    result = run(d, "shadow.idl", "-o", "-", "--diagnostics-format=sarif")
+    results = json.loads(result.stderr.decode())["runs"][0]["results"]
+    expect([item["ruleId"] for item in results] == ["316", "33"] * 3, f"SARIF results: {results}")
+    # A usage error before the format option is in that format too.
+    result = run(d, "--bogus", "hello.idl", "--diagnostics-format=json")
+    expect(result.returncode == 2 and json.loads(result.stderr.decode())["number"] == 180,
+           f"usage error: {result.stderr.decode()}")
+
+
 CASES = [
     header_is_directory,
     header_is_fifo,
@@ -378,6 +464,10 @@ CASES = [
     outputs_change_together,
     unchanged_header_on_read_only_file_system,
     link_of_another_user_in_shared_directory,
+    inputs_that_are_no_files,
+    out_of_memory_anywhere,
+    control_bytes_in_text_reports,
+    emitter_messages_in_machine_readable_reports,
 ]
 
 

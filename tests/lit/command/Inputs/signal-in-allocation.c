@@ -5,6 +5,10 @@
    allocates or frees then re-enters the allocator, which a real allocator
    does not survive: this one says so and aborts.
 
+   It also runs out of memory on request: the ALLOCATION_FAILS_AT-th call
+   that allocates returns null, and with ALLOCATION_FAILS_FROM every one
+   from that call on does.
+
    With SIGNAL_AT_COUNT set, it writes the number of calls made to standard
    error when the process exits, so that a caller can choose its points. */
 #define _GNU_SOURCE
@@ -24,11 +28,21 @@ static volatile sig_atomic_t inside;
 static unsigned long calls;
 static unsigned long signalAt;
 static int signalNumber;
+static unsigned long allocations;
+static unsigned long failAt;
+static int failFromThereOn;
 
 __attribute__((constructor)) static void readSettings(void) {
     const char *at = getenv("SIGNAL_AT_ALLOCATION");
     const char *number = getenv("SIGNAL_AT_SIGNAL");
+    const char *failing = getenv("ALLOCATION_FAILS_AT");
+    const char *failingFrom = getenv("ALLOCATION_FAILS_FROM");
     if (at != NULL) signalAt = strtoul(at, NULL, 10);
+    if (failing != NULL) failAt = strtoul(failing, NULL, 10);
+    if (failingFrom != NULL) {
+        failAt = strtoul(failingFrom, NULL, 10);
+        failFromThereOn = 1;
+    }
     signalNumber = number != NULL ? atoi(number) : SIGTERM;
 }
 
@@ -58,23 +72,29 @@ static void enter(void) {
 
 static void leave(void) { inside = 0; }
 
+/* True when this allocation is to fail. */
+static int failing(void) {
+    ++allocations;
+    return failAt != 0 && (allocations == failAt || (failFromThereOn && allocations > failAt));
+}
+
 void *malloc(size_t size) {
     enter();
-    void *block = __libc_malloc(size);
+    void *block = failing() ? NULL : __libc_malloc(size);
     leave();
     return block;
 }
 
 void *calloc(size_t count, size_t size) {
     enter();
-    void *block = __libc_calloc(count, size);
+    void *block = failing() ? NULL : __libc_calloc(count, size);
     leave();
     return block;
 }
 
 void *realloc(void *pointer, size_t size) {
     enter();
-    void *block = __libc_realloc(pointer, size);
+    void *block = failing() ? NULL : __libc_realloc(pointer, size);
     leave();
     return block;
 }
@@ -88,7 +108,7 @@ void free(void *pointer) {
 
 void *memalign(size_t alignment, size_t size) {
     enter();
-    void *block = __libc_memalign(alignment, size);
+    void *block = failing() ? NULL : __libc_memalign(alignment, size);
     leave();
     return block;
 }
