@@ -365,7 +365,13 @@ TEST_F(PreprocessorTest, HostileExpressionsAndMacros) {
     EXPECT_EQ(texts(run("#if " + std::string(200, '(') + "1" + std::string(200, ')') + "\nyes\n#endif")),
               "yes");
     EXPECT_EQ(reported(), "");
-    for (const std::string &deep : {std::string(100000, '('), std::string(100000, '!') + "1"}) {
+    std::string choices = "1", nestedChoices;
+    for (int i = 0; i < 100000; ++i) {
+        choices += " ? 1 : 1";  // a ? b : (c ? d : ...)
+        nestedChoices += "1 ? ";  // a ? (b ? ... : d) : e
+    }
+    for (int i = 0; i < 100000; ++i) nestedChoices += i == 0 ? "1 : 1" : " : 1";
+    for (const std::string &deep : {std::string(100000, '('), std::string(100000, '!') + "1", choices, nestedChoices}) {
         vekc::resetCompilation();
         run("#if " + deep + "\n#endif\nok");
         ASSERT_EQ(vekc::diagnostics().size(), 1u);

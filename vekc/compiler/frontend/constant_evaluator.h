@@ -15,6 +15,13 @@ class Scopes;
 struct Scope;
 struct TypeInfo;
 
+// A constant declaration's value: an integral or enum constant's, or a
+// floating-point constant's where its expression gives one.
+struct ConstantValue {
+    std::optional<long long> integer;
+    std::optional<long double> floating;
+};
+
 class ConstantEvaluator {
 public:
     explicit ConstantEvaluator(Scopes &scopes) : scopes_(scopes) {}
@@ -30,10 +37,9 @@ public:
     // A constant declaration's value, given its resolved type: a type that
     // no constant can have, a value of another kind (a number for a string,
     // an enumerator of another enum) and a value out of the type's range
-    // are reported. Gives the value of an integral or enum constant.
-    std::optional<long long> constantOfType(const std::string &name, const syntax::TypeSpec &typeSpec,
-                                            const TypeInfo &type, const syntax::Expression &value,
-                                            Scope *scope);
+    // are reported.
+    ConstantValue constantOfType(const std::string &name, const syntax::TypeSpec &typeSpec, const TypeInfo &type,
+                                 const syntax::Expression &value, Scope *scope);
     // A value that must fit an integral or enum type (a case label of a
     // union over it): the enumerators of another enum and numbers past the
     // type's range are reported.
@@ -41,7 +47,14 @@ public:
                                          const syntax::Expression &value, Scope *scope);
 
 private:
+    std::optional<long long> leafValue(const syntax::Expression &expression, Scope *scope);
+    std::optional<long long> unaryValue(const syntax::Expression &expression, std::optional<long long> operand);
+    std::optional<long long> binaryValue(const syntax::Expression &expression, std::optional<long long> left,
+                                         std::optional<long long> right);
     std::optional<long long> overflow(const syntax::Expression &expression);
+    std::optional<long double> floatingOfType(const syntax::TypeSpec &typeSpec, const TypeInfo &type,
+                                              const syntax::Expression &value, Scope *scope);
+    std::optional<long double> floatingValue(const syntax::Expression &expression, Scope *scope);
 
     Scopes &scopes_;
 };

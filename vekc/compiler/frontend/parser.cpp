@@ -853,6 +853,18 @@ std::string syntax::ScopedName::text() const {
     return joined;
 }
 
+syntax::Expression::~Expression() {
+    std::vector<ExpressionPtr> pending;
+    if (left) pending.push_back(std::move(left));
+    if (right) pending.push_back(std::move(right));
+    while (!pending.empty()) {
+        ExpressionPtr node = std::move(pending.back());
+        pending.pop_back();
+        if (node->left) pending.push_back(std::move(node->left));
+        if (node->right) pending.push_back(std::move(node->right));
+    }
+}
+
 void reportError(const Location &location, diag::Number number, const std::vector<std::string> &inserts,
                  std::vector<vekc::Note> notes, int length) {
     if (tooManyErrors()) return;

@@ -136,9 +136,26 @@ private:
 
     static long long wrap(unsigned long long value) { return static_cast<long long>(value); }
 
+    // Parentheses, chains of unary operators and the operands of "?:" nest;
+    // one limit on the nesting keeps a hostile line from exhausting the
+    // stack (chains of binary operators are loops, not recursion).
+    bool enterNested() {
+        if (++depth_ <= maximumExpressionDepth) return true;
+        fail("the expression is nested deeper than " + std::to_string(maximumExpressionDepth) + " levels");
+        --depth_;
+        return false;
+    }
+
     long long conditional() {
         long long condition = logicalOr();
         if (!at("?")) return condition;
+        if (!enterNested()) return 0;
+        long long value = conditionalBranches(condition);
+        --depth_;
+        return value;
+    }
+
+    long long conditionalBranches(long long condition) {
         ++position_;
         if (!condition) ++unevaluated_;
         long long whenTrue = conditional();
@@ -236,14 +253,7 @@ private:
     }
 
     long long unary() {
-        // Parentheses and chains of unary operators nest; the limit keeps a
-        // hostile line from exhausting the stack.
-        if (++depth_ > maximumExpressionDepth) {
-            fail("the expression is nested deeper than " + std::to_string(maximumExpressionDepth) +
-                 " levels");
-            --depth_;
-            return 0;
-        }
+        if (!enterNested()) return 0;
         long long value = primary();
         --depth_;
         return value;
@@ -565,6 +575,11 @@ private:
             SourceLocation fileName;
             if (!lexer.headerName(file, angled, fileName) || file.empty()) {
                 error(hash, diag::include_syntax, {});
+            } else if (std::size_t nul = file.find('\0'); nul != std::string::npos) {
+                // No path holds a NUL: the name would end there, at another file.
+                SourceLocation at = fileName;
+                at.column += 1 + static_cast<int>(nul);
+                error(at, diag::nul_byte, {});
             } else {
                 lexer.skipLine();
                 include(file, angled, fileName);

@@ -36,6 +36,7 @@ struct Symbol {
     syntax::Location location;
     TypeInfo type;                   // types and interfaces
     std::optional<long long> value;  // integer constants and enumerators
+    std::optional<long double> floating;  // floating-point constants whose value is known
     Scope *scope = nullptr;          // module and interface
     ClassInfo *cls = nullptr;        // interface
     // The declaration is in error (reported): its uses report nothing more.

@@ -31,6 +31,13 @@ struct ScopedName {
 // ---- Constant expressions ----------------------------------------------------
 
 struct Expression {
+    Expression() = default;
+    Expression(const Expression &) = delete;
+    Expression &operator=(const Expression &) = delete;
+    // A chain of a million operators is a tree a million deep: its nodes are
+    // released one at a time, not by a recursion as deep as the tree.
+    ~Expression();
+
     enum class Kind { integer, floating, string, character, boolean, name, unary, binary };
     Kind kind = Kind::integer;
     std::string text;        // literal text (string values resolved), or operator

@@ -143,8 +143,10 @@ private:
                 symbol->failed = !type;
                 if (type) {
                     symbol->type = *type;
-                    symbol->value = constants_.constantOfType(declaration.name, *declaration.type, *type,
-                                                              *declaration.value, scope);
+                    ConstantValue constant = constants_.constantOfType(declaration.name, *declaration.type, *type,
+                                                                       *declaration.value, scope);
+                    symbol->value = constant.integer;
+                    symbol->floating = constant.floating;
                 }
                 if (type)
                     declarations_.constant(declaration.location, Scopes::cName(scope, declaration.name),
