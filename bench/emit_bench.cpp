@@ -67,6 +67,25 @@ Entry *buildDeepClass(int depth) {
     return leaf;
 }
 
+// A class of `parents` parents, each a class of its own with one method;
+// the class has a metaclass pass too, in which every parent's metaclass is
+// the class-object class, so all parents but the first are repeated there.
+Entry *buildManyParents(int parents) {
+    vekc::resetCompilation();
+    vekc::setSourceFile("/tmp/bench.idl");
+    void *longType = vekc::makeType({"long", vekc::typeLong, 4, 4});
+    Entry *root = vekc::makeClass({"VEKObject"}, "/tmp/base.idl");
+    Entry *cls = vekc::makeClass({"Many"}, "/tmp/bench.idl");
+    vekc::setImplicitMeta(cls, true);
+    for (int i = 0; i < parents; ++i) {
+        Entry *parent = vekc::makeClass({"Parent" + std::to_string(i)}, "/tmp/bench.idl");
+        vekc::addParent(parent, root);
+        vekc::addMethod(parent, "p" + std::to_string(i), longType, 1);
+        vekc::addParent(cls, parent);
+    }
+    return cls;
+}
+
 template <Entry *(*build)(int)>
 void runEmit(benchmark::State &state) {
     char directory[] = "/tmp/vekc-bench-XXXXXX";
@@ -87,8 +106,11 @@ void runEmit(benchmark::State &state) {
 }
 void BM_EmitClass(benchmark::State &state) { runEmit<buildClass>(state); }
 void BM_EmitDeepClass(benchmark::State &state) { runEmit<buildDeepClass>(state); }
+void BM_EmitManyParents(benchmark::State &state) { runEmit<buildManyParents>(state); }
 
 BENCHMARK(BM_EmitClass)->RangeMultiplier(4)->Range(16, 16384)->Complexity();
 BENCHMARK(BM_EmitDeepClass)->RangeMultiplier(2)->Range(8, 512)->Complexity();
+// Linear in parents: the time from 1,000 to 10,000 parents grows tenfold.
+BENCHMARK(BM_EmitManyParents)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

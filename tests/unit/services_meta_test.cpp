@@ -78,6 +78,14 @@ TEST_F(ServicesMetaTest, ParentNamesFollowThePass) {
     EXPECT_EQ(vektgetNonRepeatedParent(refs[2], 2), nullptr);
     EXPECT_STREQ(vektgetNonRepeatedParent(refs[3], 2), "NamedMeta");
     EXPECT_STREQ(vektgetNonRepeatedParent(refs[2], 0), "VEKClass") << "nothing listed yet: never repeated";
+    EXPECT_STREQ(vektgetNonRepeatedParent(refs[2], 1), "VEKClass") << "only M_Animal listed so far";
+    // A parent added later is listed with the rest, in both passes.
+    Entry *late = vekc::addParent(cls, plainA);
+    EXPECT_EQ(vektgetNonRepeatedParent(late, 3), nullptr);
+    vektinitialiseMeta(cls, vekc::symbolTable(), 0, 1);
+    EXPECT_EQ(vektgetNonRepeatedParent(late, 4), nullptr) << "Plain is listed second";
+    EXPECT_STREQ(vektgetNonRepeatedParent(refs[1], 1), "Plain");
+    vektinitialiseMeta(cls, vekc::symbolTable(), 1, 1);
     EXPECT_STREQ(vektclsname(withMeta), "M_Animal");
     EXPECT_STREQ(vektclsname(plainA), "Plain");
     // The references' scope parts name the same metaclasses.

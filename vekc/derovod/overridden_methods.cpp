@@ -1,6 +1,8 @@
 // The methods the class inherits through its parents, and the declarations
 // and identifiers of the pass's overrides.
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "emitter.h"
@@ -144,6 +146,67 @@ unsigned countInheritancePaths(const Entry *parentReference, Entry *cls) {
     return pathsFrom[cls];
 }
 
+// The inheritance paths from one class to the classes of every name, each
+// counted up to two, from one walk of the ancestors: in an acyclic graph
+// the paths to a class are the sum of those to the classes that list it,
+// taken in topological order. A class with a cycle among its ancestors is
+// left to countInheritancePaths, one parent at a time.
+class InheritancePaths {
+public:
+    explicit InheritancePaths(Entry *cls) : cls_(cls) {
+        constexpr unsigned many = 2;
+        auto add = [](unsigned a, unsigned b) { return a + b < many ? a + b : many; };
+        // Depth first, iteratively: a class is finished after all its parents.
+        std::unordered_map<Entry *, int> state;  // 1 on the path, 2 finished
+        std::vector<Entry *> finished;
+        std::vector<std::pair<Entry *, EntryCell *>> path{{cls, cls->parents}};
+        state[cls] = 1;
+        while (!path.empty() && !cyclic_) {
+            auto &[current, next] = path.back();
+            if (next == nullptr) {
+                state[current] = 2;
+                finished.push_back(current);
+                path.pop_back();
+                continue;
+            }
+            Entry *parent = parentClassOf(next->entry);
+            next = next->next;
+            if (parent == nullptr) continue;
+            int &seen = state[parent];
+            if (seen == 1) cyclic_ = true;
+            if (seen != 0) continue;
+            seen = 1;
+            path.emplace_back(parent, parent->parents);
+        }
+        if (cyclic_) return;
+        std::unordered_map<Entry *, unsigned> pathsTo{{cls, 1}};
+        for (auto place = finished.rbegin(); place != finished.rend(); ++place) {
+            Entry *current = *place;
+            unsigned paths = pathsTo[current];
+            if (current != cls) {
+                unsigned &named = current->name != nullptr ? byName_[current->name] : unnamed_;
+                named = add(named, paths);
+            }
+            for (EntryCell *cell = current->parents; cell != nullptr; cell = cell->next)
+                if (Entry *parent = parentClassOf(cell->entry)) pathsTo[parent] = add(pathsTo[parent], paths);
+        }
+    }
+
+    // What countInheritancePaths gives for the parent reference.
+    unsigned count(const Entry *parentReference) const {
+        if (cyclic_) return countInheritancePaths(parentReference, cls_);
+        if (parentReference->name == nullptr) return unnamed_;
+        auto found = byName_.find(parentReference->name);
+        return found != byName_.end() ? found->second : 0;
+    }
+
+private:
+    Entry *cls_;
+    bool cyclic_ = false;
+    std::unordered_map<std::string, unsigned> byName_;
+    unsigned unnamed_ = 0;
+};
+
 bool mayBeReintroduced(Entry *method) {
     return modifier(method, "nonstatic") != nullptr || modifier(method, "procedure") != nullptr ||
            modifier(method, "nonstaticaccessors") != nullptr;
@@ -197,8 +260,9 @@ void buildAncestorMethodList(Pass &pass) {
     Entry *cls = pass.cls;
     // A parent reached along more than one path is not walked from here: its
     // methods come in through the parents that lead to it.
+    InheritancePaths paths(cls);
     for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
-        if (countInheritancePaths(cell->entry, cls) != 1) continue;
+        if (paths.count(cell->entry) != 1) continue;
         for (Entry *method : visibleMethodsOfParent(pass, parentClassOf(cell->entry)))
             addAncestorMethod(pass, method);
     }

@@ -225,13 +225,17 @@ void setClassType(Entry *cls, void *type) { extraOf(cls).classType = typeOf(type
 void setMetaclass(Entry *cls, Entry *metaclass) {
     cls->metaclass = metaclass;
     extraOf(cls).ownMetaclass = metaclass;
+    ++compilation().parentNamesGeneration;
 }
 
 void setRelatedClass(Entry *cls, std::string_view relatedClassName) {
     cls->relatedClass = &compilation().relatedRecords.emplace_back(RelatedClassRecord{internText(relatedClassName)});
 }
 
-void setImplicitMeta(Entry *cls, bool needsMetaPass) { extraOf(cls).needsMetaPass = needsMetaPass; }
+void setImplicitMeta(Entry *cls, bool needsMetaPass) {
+    extraOf(cls).needsMetaPass = needsMetaPass;
+    ++compilation().parentNamesGeneration;
+}
 
 Entry *addParent(Entry *cls, Entry *parentClass) {
     EntryExtra &parentExtra = extraOf(parentClass);
@@ -240,6 +244,7 @@ Entry *addParent(Entry *cls, Entry *parentClass) {
     reference->fileOrType = parentClass;
     reference->compilerWord28 = cls;
     appendCell(cls->parents, &compilation().entryCells.emplace_back(EntryCell{reference, nullptr}));
+    ++compilation().parentNamesGeneration;
     return reference;
 }
 

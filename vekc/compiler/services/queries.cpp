@@ -155,27 +155,36 @@ EntryList vektGetReintroducedMethods(Entry *cls) {
     return list;
 }
 
+// The ancestors are indexed once per class, so that asking for each of
+// many parents takes linear time overall.
 Entry *vektAncestorClass(Entry *cls, const char *name) {
     if (cls == nullptr || name == nullptr) return nullptr;
     std::string wanted = name;
     wanted.erase(0, wanted.find_first_not_of(" \t"));
     wanted.erase(wanted.find_last_not_of(" \t") + 1);
-    std::vector<Entry *> pending{cls};
-    std::set<Entry *> seen{cls};
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        for (EntryCell *cell = pending[i]->parents; cell != nullptr; cell = cell->next) {
-            Entry *parent = static_cast<Entry *>(cell->entry->fileOrType);
-            if (parent == nullptr || !seen.insert(parent).second) continue;
-            EntryExtra &extra = extraOf(parent);
-            const char *ownName = extra.ownName != nullptr ? extra.ownName : parent->name;
-            // IDL lists a class by its simple name, the last of its scope parts.
-            if (wanted == ownName || wanted == scopedName(extra.ownQualifiedName) ||
-                wanted == simpleName(extra.ownQualifiedName))
-                return parent;
-            pending.push_back(parent);
+    Compilation &c = compilation();
+    AncestorNames &ancestors = c.ancestorNames[cls];
+    if (ancestors.generation != c.parentNamesGeneration || ancestors.byName.empty()) {
+        ancestors = AncestorNames{};
+        ancestors.generation = c.parentNamesGeneration;
+        std::vector<Entry *> pending{cls};
+        std::set<Entry *> seen{cls};
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            for (EntryCell *cell = pending[i]->parents; cell != nullptr; cell = cell->next) {
+                Entry *parent = static_cast<Entry *>(cell->entry->fileOrType);
+                if (parent == nullptr || !seen.insert(parent).second) continue;
+                EntryExtra &extra = extraOf(parent);
+                // IDL lists a class by its simple name, the last of its scope parts.
+                if (const char *ownName = extra.ownName != nullptr ? extra.ownName : parent->name)
+                    ancestors.byName.emplace(ownName, parent);
+                ancestors.byName.emplace(scopedName(extra.ownQualifiedName), parent);
+                ancestors.byName.emplace(simpleName(extra.ownQualifiedName), parent);
+                pending.push_back(parent);
+            }
         }
     }
-    return nullptr;
+    auto found = ancestors.byName.find(wanted);
+    return found != ancestors.byName.end() ? found->second : nullptr;
 }
 
 Entry *vektfindClass(const char *name) {
@@ -185,23 +194,54 @@ Entry *vektfindClass(const char *name) {
     return found != classes.end() ? found->second : nullptr;
 }
 
+namespace {
+
+const ParentListing &parentListing(Entry *owner) {
+    Compilation &c = compilation();
+    ParentListing &listing = c.parentListings[owner];
+    if (listing.pass == vektmeta && listing.generation == c.parentNamesGeneration &&
+        listing.firstCell == owner->parents)
+        return listing;
+    listing = ParentListing{};
+    listing.pass = vektmeta;
+    listing.generation = c.parentNamesGeneration;
+    listing.firstCell = owner->parents;
+    std::size_t distinct = 0;
+    for (EntryCell *cell = owner->parents; cell != nullptr; cell = cell->next) {
+        std::size_t position = listing.parents.size();
+        listing.positions.emplace(cell->entry, position);
+        const char *name = parentNameForPass(cell->entry);
+        const char *interned = internText(name);
+        auto [first, added] = listing.names.emplace(interned, ParentListing::Place{position, distinct});
+        if (added) ++distinct;
+        listing.parents.push_back({name, interned, first->second});
+    }
+    return listing;
+}
+
+}  // namespace
+
+// A parent is repeated when its name is among the first `index` distinct
+// names of the parents listed before it.
 char *vektgetNonRepeatedParent(Entry *reference, int index) {
     const char *name = parentNameForPass(reference);
     Entry *owner = ownerOf(reference);
-    if (owner != nullptr) {
-        // The names already listed: those of the earlier references, each once.
-        std::vector<const char *> listed;
-        for (EntryCell *cell = owner->parents; cell != nullptr && cell->entry != reference; cell = cell->next) {
-            if (static_cast<int>(listed.size()) >= index) break;
-            const char *earlier = parentNameForPass(cell->entry);
-            bool repeated = false;
-            for (const char *seen : listed) repeated = repeated || std::strcmp(seen, earlier) == 0;
-            if (!repeated) listed.push_back(earlier);
-        }
-        for (const char *seen : listed)
-            if (std::strcmp(seen, name) == 0) return nullptr;
+    if (owner == nullptr || index <= 0) return internText(name);
+    const ParentListing &listing = parentListing(owner);
+    auto found = listing.positions.find(reference);
+    const char *interned = nullptr;
+    std::size_t position = found != listing.positions.end() ? found->second : listing.parents.size();
+    ParentListing::Place first{position, 0};
+    if (found != listing.positions.end() && listing.parents[position].name == name) {
+        interned = listing.parents[position].interned;
+        first = listing.parents[position].first;
+    } else {
+        // Not one of the owner's parents (or renamed since): looked up by name.
+        interned = internText(name);
+        if (auto earlier = listing.names.find(interned); earlier != listing.names.end()) first = earlier->second;
     }
-    return internText(name);
+    bool repeated = first.firstPosition < position && first.rank < static_cast<std::size_t>(index);
+    return repeated ? nullptr : const_cast<char *>(interned);
 }
 
 Entry *vektnthArg(Entry *method, int index) {

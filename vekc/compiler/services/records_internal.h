@@ -123,6 +123,35 @@ struct TypeCodeProgress {
     std::size_t arguments = 0;
 };
 
+// How vektgetNonRepeatedParent lists one class's parents in one pass: for
+// each parent reference, where the name it goes by first appears among the
+// parents and how many distinct names come before that. Made once per
+// class and pass, so that asking for every parent takes linear time.
+struct ParentListing {
+    struct Place {
+        std::size_t firstPosition;  // of the name among the parents
+        std::size_t rank;           // distinct names before its first position
+    };
+    int pass = -1;
+    std::size_t generation = 0;
+    const EntryCell *firstCell = nullptr;
+    struct Parent {
+        const char *name;      // as the pass names it
+        const char *interned;  // the same text, interned
+        Place first;           // of that name
+    };
+    std::unordered_map<const Entry *, std::size_t> positions;  // parent reference -> position
+    std::unordered_map<const char *, Place> names;              // interned name -> its first place
+    std::vector<Parent> parents;                                // by position
+};
+
+// The ancestors of one class by every name vektAncestorClass knows them by
+// (own name, scoped name, simple name): the first met, breadth first.
+struct AncestorNames {
+    std::size_t generation = 0;
+    std::unordered_map<std::string, Entry *> byName;
+};
+
 struct Compilation {
     TextArena textStorage;                       // interned names and lasting copies
     std::unordered_set<std::string_view> strings;  // interned names, in textStorage
@@ -145,6 +174,12 @@ struct Compilation {
     std::unordered_set<const void *> sharedChains;
     // The first data item of each name, by class.
     std::unordered_map<const Entry *, std::unordered_map<const char *, Entry *>> dataByName;
+    // The parent listings by class; a change of a class's parents or of a
+    // metaclass (which renames parents in the metaclass pass) makes them
+    // all stale.
+    std::unordered_map<const Entry *, ParentListing> parentListings;
+    std::size_t parentNamesGeneration = 0;
+    std::unordered_map<const Entry *, AncestorNames> ancestorNames;  // by class, made at the first question
 
     std::vector<std::pair<std::string, std::string>> cDeclarations;  // guard, text
     std::unordered_set<std::string> cDeclarationGuards;
