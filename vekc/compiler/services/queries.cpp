@@ -111,6 +111,30 @@ void restoreClass(Entry *cls) {
 
 StabData *stabOf(Stab *table) { return table != nullptr ? static_cast<StabData *>(table->compilerWords[0]) : nullptr; }
 
+
+const ParentListing &parentListing(Entry *owner) {
+    Compilation &c = compilation();
+    ParentListing &listing = c.parentListings[owner];
+    if (listing.pass == vektmeta && listing.generation == c.parentNamesGeneration &&
+        listing.firstCell == owner->parents)
+        return listing;
+    listing = ParentListing{};
+    listing.pass = vektmeta;
+    listing.generation = c.parentNamesGeneration;
+    listing.firstCell = owner->parents;
+    std::size_t distinct = 0;
+    for (EntryCell *cell = owner->parents; cell != nullptr; cell = cell->next) {
+        std::size_t position = listing.parents.size();
+        listing.positions.emplace(cell->entry, position);
+        const char *name = parentNameForPass(cell->entry);
+        const char *interned = internText(name);
+        auto [first, added] = listing.names.emplace(interned, ParentListing::Place{position, distinct});
+        if (added) ++distinct;
+        listing.parents.push_back({name, interned, first->second});
+    }
+    return listing;
+}
+
 }  // namespace
 
 extern "C" {
@@ -193,33 +217,6 @@ Entry *vektfindClass(const char *name) {
     auto found = classes.find(name);
     return found != classes.end() ? found->second : nullptr;
 }
-
-namespace {
-
-const ParentListing &parentListing(Entry *owner) {
-    Compilation &c = compilation();
-    ParentListing &listing = c.parentListings[owner];
-    if (listing.pass == vektmeta && listing.generation == c.parentNamesGeneration &&
-        listing.firstCell == owner->parents)
-        return listing;
-    listing = ParentListing{};
-    listing.pass = vektmeta;
-    listing.generation = c.parentNamesGeneration;
-    listing.firstCell = owner->parents;
-    std::size_t distinct = 0;
-    for (EntryCell *cell = owner->parents; cell != nullptr; cell = cell->next) {
-        std::size_t position = listing.parents.size();
-        listing.positions.emplace(cell->entry, position);
-        const char *name = parentNameForPass(cell->entry);
-        const char *interned = internText(name);
-        auto [first, added] = listing.names.emplace(interned, ParentListing::Place{position, distinct});
-        if (added) ++distinct;
-        listing.parents.push_back({name, interned, first->second});
-    }
-    return listing;
-}
-
-}  // namespace
 
 // A parent is repeated when its name is among the first `index` distinct
 // names of the parents listed before it.
