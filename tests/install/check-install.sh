@@ -75,23 +75,12 @@ c++ -std=c++17 -fsyntax-only -I "$work/run/both" -I "$(pkg --variable=runtimedir
     fail "examples/hello.cpp does not compile with the installed run-time headers"
 
 echo "== bash completion"
-complete() { :; }
-compopt() { :; }
-# shellcheck disable=SC1091
-. "$prefix/share/bash-completion/completions/vekc"
-completions() {
-    COMP_WORDS=("$prefix/bin/vekc" "$@")
-    COMP_CWORD=$#
-    COMPREPLY=()
-    _vekc
-    echo "${COMPREPLY[*]}"
-}
-[ "$(completions -s '')" = "xh xih" ] || fail "no emitter names after -s: $(completions -s '')"
-[ "$(completions -s xih,xi)" = xih,xih ] || fail "no emitter names in a list: $(completions -s xih,xi)"
-[ "$(completions --st)" = "--stamp --stem" ] || fail "options: $(completions --st)"
-[ "$(completions --diag)" = "--diagnostics-format=" ] || fail "options: $(completions --diag)"
-[ "$(completions --color=al)" = "--color=always" ] || fail "colour choices: $(completions --color=al)"
-[ "$(completions --diagnostics-format = s)" = "sarif" ] || fail "format choices: $(completions --diagnostics-format = s)"
+# Typed into an interactive bash, as a user would.
+printf '%s\n' 'vekc -s xi<TAB>' 'vekc --error-l<TAB>3 --color=ne<TAB>' |
+    python3 "$source/tests/lit/command/Inputs/interactive_bash.py" "$prefix/bin/vekc" \
+        "$prefix/share/bash-completion/completions/vekc" >"$work/completions"
+printf '%s\n' '[-s] [xih]' '[--error-limit=3] [--color=never]' | diff - "$work/completions" ||
+    fail "the installed bash completion completes otherwise"
 
 # A consumer project: configure, build, and check what a rebuild does.
 timestamp() { stat -c %y "$1"; }
