@@ -19,11 +19,13 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/vekc/compiler_interface/
 install(FILES ${PROJECT_BINARY_DIR}/generated/vekc_diagnostic_numbers.h
   DESTINATION ${VEKC_INSTALL_INCLUDEDIR} COMPONENT vekc)
 
+# Every page, laid out as in the source tree, so the README's docs/ links
+# and the pages' links to each other hold in the installed tree too.
+file(GLOB VEKC_DOC_PAGES ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md
-  ${PROJECT_SOURCE_DIR}/docs/vekc.md ${PROJECT_SOURCE_DIR}/docs/idl.md
-  ${PROJECT_SOURCE_DIR}/docs/services.md ${PROJECT_SOURCE_DIR}/docs/architecture.md
-  ${PROJECT_SOURCE_DIR}/docs/compatibility.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT vekc)
+install(FILES ${VEKC_DOC_PAGES}
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT vekc)
 foreach(generated MANUAL_PAGE BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION)
   get_filename_component(directory ${VEKC_INSTALL_${generated}} DIRECTORY)
   install(FILES ${VEKC_${generated}} DESTINATION ${directory} COMPONENT vekc)

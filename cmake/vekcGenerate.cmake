@@ -1,18 +1,26 @@
 # vekc_generate(TARGET target IDL_FILES file...
 #               [OUT_DIR dir] [INCLUDE_DIRS dir...] [MODIFIERS name[=value]...]
-#               [EMITTERS kind...])
+#               [DEFINES name[=value]...] [OPTIONS option...]
+#               [EMITTERS kind...] [EMITTER_PATH dir...])
 #
 # Runs vekc on each IDL file, writing <OUT_DIR>/<stem>.<kind> for every
-# emitter kind (default: xih), and makes the target depend on the headers
+# emitter kind (default: xih xh), and makes the target depend on the headers
 # and find them: OUT_DIR (default <current binary dir>/vekc/<target>) and
-# the run-time headers are added to its include path. Relative IDL files and include directories are
-# taken from the current source directory, a relative OUT_DIR from the
-# current binary directory.
+# the run-time headers are added to its include path, as system headers.
+# Relative IDL files and include directories are taken from the current
+# source directory, a relative OUT_DIR and EMITTER_PATH from the current
+# binary directory. DEFINES become -D options; OPTIONS are handed to vekc as
+# they are (-U NAME, -Werror, --no-conflict-check, ...).
+#
+# A usage header includes its parents' usage headers, so every IDL file
+# whose classes are used is listed, the parents' files too: vekc fails the
+# build naming the file of a parent that no IDL_FILES lists.
 #
 # Each file is one custom command. Its dependency file names every file the
-# compilation read, so editing an included IDL file regenerates the header.
-# An unchanged header keeps its modification time, so what includes it is
-# not rebuilt; the command's own output is a stamp that vekc touches on every
+# compilation read, so editing an included IDL file regenerates the header;
+# the command depends on vekc and on the emitter libraries as well. An
+# unchanged header keeps its modification time, so what includes it is not
+# rebuilt; the command's own output is a stamp that vekc touches on every
 # run, which lets Make settle as well as Ninja.
 
 # Run as a script (Make generators, before each build): a header that is
@@ -27,11 +35,46 @@ endif()
 
 include_guard(GLOBAL)
 
+# The library of an emitter kind, as vekc names it.
+function(_vekc_emitter_library kind out)
+  if(kind STREQUAL "xih")
+    set(${out} libderovod.so PARENT_SCOPE)
+  else()
+    set(${out} lib${kind}.so PARENT_SCOPE)
+  endif()
+endfunction()
+
+# A word of a value list that is spelled like a keyword is taken for a
+# misspelt or unknown one, which would otherwise become a value of the list
+# before it.
+function(_vekc_check_values keyword)
+  foreach(value IN LISTS ARGN)
+    if(value MATCHES "^[A-Z][A-Z0-9]*(_[A-Z0-9]+)*$")
+      message(FATAL_ERROR "vekc_generate: unknown keyword ${value} (after ${keyword}); the keywords are "
+        "TARGET, IDL_FILES, OUT_DIR, INCLUDE_DIRS, MODIFIERS, DEFINES, OPTIONS, EMITTERS and EMITTER_PATH")
+    endif()
+  endforeach()
+endfunction()
+
+# A response file line: the word in double quotes, \ and " escaped.
+function(_vekc_response_word word out)
+  string(REPLACE "\\" "\\\\" word "${word}")
+  string(REPLACE "\"" "\\\"" word "${word}")
+  set(${out} "\"${word}\"" PARENT_SCOPE)
+endfunction()
+
 function(vekc_generate)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;OUT_DIR"
-    "IDL_FILES;INCLUDE_DIRS;MODIFIERS;EMITTERS")
+  set(lists IDL_FILES INCLUDE_DIRS MODIFIERS DEFINES OPTIONS EMITTERS EMITTER_PATH)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;OUT_DIR" "${lists}")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "vekc_generate: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  # (DEFINES is left out: macro names are spelled so.)
+  foreach(keyword IN ITEMS IDL_FILES INCLUDE_DIRS MODIFIERS OPTIONS EMITTERS EMITTER_PATH)
+    _vekc_check_values(${keyword} ${arg_${keyword}})
+  endforeach()
+  if(arg_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "vekc_generate: ${arg_KEYWORDS_MISSING_VALUES} given without a value")
   endif()
   if(NOT arg_TARGET)
     message(FATAL_ERROR "vekc_generate: TARGET is required")
@@ -47,8 +90,9 @@ function(vekc_generate)
   endif()
   set(emitters ${arg_EMITTERS})
   if(NOT emitters)
-    set(emitters xih)
+    set(emitters xih xh)
   endif()
+  list(REMOVE_DUPLICATES emitters)
   set(out_dir ${arg_OUT_DIR})
   if(NOT out_dir)
     set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/vekc/${arg_TARGET})
@@ -69,21 +113,99 @@ function(vekc_generate)
   set(work_dir ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir)
   file(MAKE_DIRECTORY ${out_dir} ${work_dir})
 
+  # The emitters: each is found now, where vekc will find it, and the
+  # commands depend on its library (on its target in vekc's own build).
+  set(options)
+  set(emitter_path)
+  foreach(dir IN LISTS arg_EMITTER_PATH)
+    cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} NORMALIZE)
+    list(APPEND emitter_path ${dir})
+    list(APPEND options --emitter-path=${dir})
+  endforeach()
+  set(search ${emitter_path})
+  if(DEFINED ENV{VEKC_EMITTER_PATH})
+    string(REPLACE ":" ";" from_environment "$ENV{VEKC_EMITTER_PATH}")
+    list(APPEND search ${from_environment})
+  endif()
+  list(APPEND search ${vekc_EMITTER_DIR})
+  set(emitter_dependencies)
+  foreach(kind IN LISTS emitters)
+    if(NOT kind MATCHES "^[A-Za-z0-9_][A-Za-z0-9_-]*$")
+      message(FATAL_ERROR "vekc_generate: \"${kind}\" is not an emitter name: it may hold letters, digits, \"_\" and \"-\" only")
+    endif()
+    _vekc_emitter_library(${kind} library)
+    set(found)
+    foreach(dir IN LISTS search)
+      if(dir STREQUAL vekc_EMITTER_DIR AND TARGET vekc_command AND kind MATCHES "^(xih|xh)$")
+        # vekc's own build: the emitter is a target, built before vekc runs.
+        string(REGEX REPLACE "^lib(.*)[.]so$" "\\1" found ${library})
+        break()
+      endif()
+      if(EXISTS ${dir}/${library})
+        set(found ${dir}/${library})
+        break()
+      endif()
+    endforeach()
+    if(NOT found)
+      list(JOIN search ", " searched)
+      message(FATAL_ERROR "vekc_generate: no emitter ${kind} (${library}) in ${searched}")
+    endif()
+    list(APPEND emitter_dependencies ${found})
+  endforeach()
+  # The base definitions that every compilation reads (the dependency file
+  # names them too, once the first run has written it).
+  set(base_dependencies)
+  if(NOT TARGET vekc_command)
+    set(base_dependencies ${vekc_IDL_DIR}/vekobj.idl ${vekc_IDL_DIR}/vekcls.idl)
+  endif()
+
   list(JOIN emitters "," emitter_list)
-  set(options -s ${emitter_list})
+  list(APPEND options -s ${emitter_list})
   foreach(dir IN LISTS arg_INCLUDE_DIRS)
     cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
     list(APPEND options -I ${dir})
   endforeach()
   foreach(modifier IN LISTS arg_MODIFIERS)
+    if(modifier MATCHES "^-")
+      message(FATAL_ERROR "vekc_generate: MODIFIERS takes modifier names, not the option ${modifier}")
+    endif()
     list(APPEND options -m ${modifier})
   endforeach()
+  foreach(define IN LISTS arg_DEFINES)
+    if(NOT define MATCHES "^[A-Za-z_][A-Za-z0-9_]*(=.*)?$")
+      message(FATAL_ERROR "vekc_generate: DEFINES takes NAME or NAME=VALUE, not ${define}")
+    endif()
+    list(APPEND options -D ${define})
+  endforeach()
+  foreach(option IN LISTS arg_OPTIONS)
+    if(NOT option MATCHES "^-")
+      message(FATAL_ERROR "vekc_generate: OPTIONS takes options of vekc; ${option} is none "
+        "(IDL files go to IDL_FILES)")
+    endif()
+  endforeach()
+  list(APPEND options ${arg_OPTIONS})
+
+  # Every IDL file of the call, in a response file: vekc reports a parent
+  # declared in a file that is not among them.
+  set(idl_files)
+  set(response "")
+  foreach(idl IN LISTS arg_IDL_FILES)
+    cmake_path(ABSOLUTE_PATH idl BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+    get_source_file_property(generated ${idl} GENERATED)
+    if(NOT EXISTS ${idl} AND NOT generated)
+      message(FATAL_ERROR "vekc_generate: the IDL file ${idl} does not exist")
+    endif()
+    list(APPEND idl_files ${idl})
+    _vekc_response_word("--generated-idl=${idl}" word)
+    string(APPEND response "${word}\n")
+  endforeach()
+  set(response_file ${work_dir}/generated-idl.rsp)
+  file(CONFIGURE OUTPUT ${response_file} CONTENT "${response}" @ONLY)
 
   set(stamps)
   set(headers)
   set(checks)
-  foreach(idl IN LISTS arg_IDL_FILES)
-    cmake_path(ABSOLUTE_PATH idl BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+  foreach(idl IN LISTS idl_files)
     # vekc names its outputs after the file name without its last extension.
     cmake_path(GET idl STEM LAST_ONLY stem)
     set(outputs)
@@ -101,8 +223,8 @@ function(vekc_generate)
     add_custom_command(
       OUTPUT ${stamp}
       BYPRODUCTS ${outputs}
-      COMMAND vekc::vekc ${options} -o ${out_dir} -M ${depfile} -MT ${stamp} --stamp ${stamp} ${idl}
-      DEPENDS ${idl} vekc::vekc
+      COMMAND vekc::vekc ${options} @${response_file} -o ${out_dir} -M ${depfile} -MT ${stamp} --stamp ${stamp} ${idl}
+      DEPENDS ${idl} vekc::vekc ${emitter_dependencies} ${base_dependencies} ${response_file}
       DEPFILE ${depfile}
       COMMENT "vekc: generating ${stem} headers from ${idl}"
       VERBATIM)
@@ -122,12 +244,13 @@ function(vekc_generate)
   set_source_files_properties(${headers} PROPERTIES GENERATED TRUE HEADER_FILE_ONLY TRUE)
   add_dependencies(${arg_TARGET} ${name})
   # The headers include the run-time headers: they are on the path too (not
-  # linked, which would fix the target's target_link_libraries signature).
+  # linked, which would fix the target's target_link_libraries signature),
+  # as system headers, so the target's warning options do not apply to them.
   set(include_dirs ${out_dir} $<TARGET_PROPERTY:vekc::runtime,INTERFACE_INCLUDE_DIRECTORIES>)
   get_target_property(type ${arg_TARGET} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
-    target_include_directories(${arg_TARGET} INTERFACE ${include_dirs})
+    target_include_directories(${arg_TARGET} SYSTEM INTERFACE ${include_dirs})
   else()
-    target_include_directories(${arg_TARGET} PRIVATE ${include_dirs})
+    target_include_directories(${arg_TARGET} SYSTEM PRIVATE ${include_dirs})
   endif()
 endfunction()

@@ -1,8 +1,6 @@
-// The hello library compiles an implementation against its generated
-// headers; this program only includes one (its guard defined, so nothing of
-// it is compiled) to show that it was generated first, is found on the
-// include path, and that the build tracks it.
-#define VEK_Shape_xih
+// Compiles the implementation header of Shape, and with it the usage
+// headers of Shape and of its parent Common, which vekc_generate made from
+// the two IDL files the recipe lists.
 #include "shape.xih"
 
 int main() { return 0; }

@@ -30,7 +30,7 @@ for file in bin/vekc share/vekc/idl/vekobj.idl share/vekc/idl/vekcls.idl \
     include/vekc/vekc_services.h include/vekc/vekc_records.h share/man/man1/vekc.1 \
     include/vekc/runtime/vekcls.xh include/vekc/runtime/vekcm.xh \
     share/bash-completion/completions/vekc share/zsh/site-functions/_vekc \
-    share/fish/vendor_completions.d/vekc.fish share/doc/vekc/vekc.md; do
+    share/fish/vendor_completions.d/vekc.fish share/doc/vekc/README.md; do
     [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 for file in vekc/libderovod.so cmake/vekc/vekcConfig.cmake pkgconfig/vekc.pc; do
@@ -41,6 +41,19 @@ done
 if grep -rlF -e "$build" -e "$source" -e "$work/staged" "$prefix"; then
     fail "the files above name the build tree or the first prefix"
 fi
+
+echo "== the installed documentation"
+# Every page of docs/ is installed, and every relative link of the README
+# and the pages leads to a file of the installed tree.
+for page in "$source"/docs/*.md; do
+    [ -f "$prefix/share/doc/vekc/docs/$(basename "$page")" ] || fail "docs/$(basename "$page") is not installed"
+done
+for page in "$prefix"/share/doc/vekc/README.md "$prefix"/share/doc/vekc/docs/*.md; do
+    { grep -o '](\([^)#:]*\)[)#]' "$page" || true; } | sed 's/^](//; s/[)#]$//' | while read -r link; do
+        [ -z "$link" ] || [ -e "$(dirname "$page")/$link" ] ||
+            fail "$(basename "$page") links to $link, which is not installed"
+    done
+done
 
 echo "== the moved command"
 mkdir -p "$work/run"
@@ -59,6 +72,27 @@ VEKC_EMITTER_DIR=$work/no-emitters "$prefix/bin/vekc" -o - "$source/examples/hel
 [ "$status" -eq 2 ] && grep -q 'unknown emitter "xih"' "$work/run/override.err" ||
     fail "VEKC_EMITTER_DIR does not override the emitter directory"
 
+echo "== an emitter of one's own"
+# examples/emitter, built out of tree against the installed package, runs
+# beside xih through VEKC_EMITTER_PATH and through --emitter-path.
+"${CMAKE:-cmake}" -S "$source/examples/emitter" -B "$work/summary" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    >"$work/summary.log" 2>&1 && "${CMAKE:-cmake}" --build "$work/summary" >>"$work/summary.log" 2>&1 ||
+    { cat "$work/summary.log"; fail "the example emitter does not build"; }
+[ "$(nm -D --defined-only "$work/summary/libsummary.so" | awk '$2 == "T" { print $3 }')" = emit ] ||
+    fail "the example emitter exports more than emit"
+mkdir -p "$work/summary-run/idl"
+cp "$source/tests/consumer/shape.idl" "$work/summary-run"
+cp "$source/tests/consumer/idl/common.idl" "$work/summary-run/idl"
+printf 'class Shape : Common\n  method draw\n' >"$work/summary-run/expected"
+(cd "$work/summary-run" && VEKC_EMITTER_PATH=$work/summary "$prefix/bin/vekc" -s xih,summary -I idl -o by-variable shape.idl)
+diff "$work/summary-run/expected" "$work/summary-run/by-variable/shape.summary"
+[ -f "$work/summary-run/by-variable/shape.xih" ] || fail "xih did not run beside the example emitter"
+(cd "$work/summary-run" && "$prefix/bin/vekc" --emitter-path="$work/summary" -s summary,xh -I idl -o by-option shape.idl)
+diff "$work/summary-run/expected" "$work/summary-run/by-option/shape.summary"
+[ -f "$work/summary-run/by-option/shape.xh" ] || fail "xh did not run beside the example emitter"
+"$prefix/bin/vekc" --emitter-path="$work/summary" --list-emitters | grep -qx "summary $work/summary/libsummary.so" ||
+    fail "--list-emitters does not show where the example emitter is"
+
 echo "== pkg-config"
 pcdir=$(dirname "$(find "$prefix" -name vekc.pc)")
 pkg() { PKG_CONFIG_PATH=$pcdir pkg-config "$@" vekc; }
@@ -71,8 +105,12 @@ printf '#include "vekc_services.h"\nint main(void) { return 0; }\n' >"$work/run/
 cc -std=c11 $(pkg --cflags) -c "$work/run/emitter.c" -o "$work/run/emitter.o"
 # The generated headers compile with the installed run-time headers.
 (cd "$work/run" && "$prefix/bin/vekc" -s xih -s xh -o both "$source/examples/hello.idl")
-c++ -std=c++17 -fsyntax-only -I "$work/run/both" -I "$(pkg --variable=runtimedir)" "$source/examples/hello.cpp" ||
+# As system headers (vekc_generate's SYSTEM, -isystem), they leave the
+# compiler nothing to warn of.
+c++ -std=c++17 -fsyntax-only -isystem "$work/run/both" -isystem "$(pkg --variable=runtimedir)" \
+    "$source/examples/hello.cpp" 2>"$work/run/hello.warnings" ||
     fail "examples/hello.cpp does not compile with the installed run-time headers"
+if [ -s "$work/run/hello.warnings" ]; then cat "$work/run/hello.warnings"; fail "the headers warn"; fi
 
 echo "== bash completion"
 # Typed into an interactive bash, as a user would.
@@ -111,6 +149,7 @@ consumer() {
     build
     expect vekc yes "first build"
     expect compile yes "first build"
+    if grep -q 'warning:' "$log"; then cat "$log"; fail "$name: the generated or run-time headers warn"; fi
     [ -f "$header" ] || fail "$name: no header"
     [ -f "$tree/build/libhello.a" ] || fail "$name: the class of examples/hello.idl did not compile"
     "$prefix/bin/vekc" -m notc -o - "$source/examples/hello.idl" | cmp - "$tree/build/vekc/hello/hello.xih" ||
@@ -145,7 +184,42 @@ consumer() {
     build
     expect vekc yes "after the header was removed"
     [ -f "$header" ] || fail "$name: the removed header was not made again"
+
+    # A new emitter makes new headers: the commands depend on its library.
+    if [ "$name" != subdirectory ]; then
+        touch "$(find "$prefix" -path '*/vekc/libxh.so')"
+        build
+        expect vekc yes "after the xh emitter changed"
+        build
+        expect vekc no "the build after the emitter changed"
+    fi
+
+    grep -q Extra "$tree/build/vekc/flags/flags.xh" || fail "$name: DEFINES did not reach vekc"
 }
+
+# vekc_generate's arguments are checked when the project is configured, and
+# a parent in a file that IDL_FILES does not list fails the build, naming it.
+echo "== vekc_generate's checks"
+misuse() {  # misuse <name> <arguments of vekc_generate>: the configure log
+    local tree=$work/misuse-$1
+    mkdir -p "$tree/src"
+    cp -r "$source/tests/consumer/shape.idl" "$source/tests/consumer/idl" "$tree/src"
+    printf 'cmake_minimum_required(VERSION 3.25)\nproject(misuse CXX)\nfind_package(vekc CONFIG REQUIRED)\nadd_library(shapes INTERFACE)\nvekc_generate(TARGET shapes %s)\n' "$2" \
+        >"$tree/src/CMakeLists.txt"
+    "${CMAKE:-cmake}" -S "$tree/src" -B "$tree/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$tree/configure.log" 2>&1
+}
+misuse keyword 'IDL_FILES shape.idl EMITTERS xih DEFINS FLAG=1' && fail "an unknown keyword was accepted"
+grep -q 'unknown keyword DEFINS (after EMITTERS)' "$work/misuse-keyword/configure.log" ||
+    { cat "$work/misuse-keyword/configure.log"; fail "the unknown keyword is not named"; }
+misuse emitter 'IDL_FILES shape.idl EMITTERS xhi' && fail "an unknown emitter was accepted"
+grep -q 'no emitter xhi (libxhi.so)' "$work/misuse-emitter/configure.log" ||
+    { cat "$work/misuse-emitter/configure.log"; fail "the unknown emitter is not named"; }
+misuse parent 'IDL_FILES shape.idl INCLUDE_DIRS idl' || fail "a good call was refused"
+if "${CMAKE:-cmake}" --build "$work/misuse-parent/build" --target vekc_shapes >"$work/misuse-parent/build.log" 2>&1; then
+    fail "a parent in an unlisted file built"
+fi
+grep -q 'the parent Common of Shape is declared in .*/idl/common.idl, whose headers are not generated' \
+    "$work/misuse-parent/build.log" || { cat "$work/misuse-parent/build.log"; fail "the missing file is not named"; }
 
 consumer ninja Ninja -DCMAKE_PREFIX_PATH="$prefix"
 consumer make "Unix Makefiles" -DCMAKE_PREFIX_PATH="$prefix"

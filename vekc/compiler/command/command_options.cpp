@@ -188,6 +188,7 @@ int applyOption(const OptionSpec &option, const char *name, const std::optional<
             return usageError(vekc::diag::bad_option_value, {*value, name, "a size in bytes, with K, M or G (0: no limit)"});
         return 0;
     case OptionId::emitterPath: options.emitterPath.push_back(*value); return 0;
+    case OptionId::generatedIdl: options.generatedIdl.push_back(*value); return 0;
     case OptionId::listEmitters: options.listEmitters = true; return 0;
     case OptionId::noConflictCheck: options.conflictCheck = false; return 0;
     case OptionId::checkCompatibility: options.compatibilityBaseline = *value; return 0;

@@ -29,6 +29,7 @@ struct CommandOptions {
     std::optional<std::string> stem;  // of standard input
     std::size_t maxInputSize = vekc::defaultInputSizeLimit;  // 0: no limit
     std::vector<std::string> emitterPath;  // --emitter-path, in order
+    std::vector<std::string> generatedIdl;  // --generated-idl: files whose headers the build makes too
     bool listEmitters = false;
     bool conflictCheck = true;  // --no-conflict-check turns it off
     std::optional<std::string> compatibilityBaseline;  // --check-compatibility

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,37 @@ private:
     int savedOutput_ = -1;
 };
 
+bool isAmong(const std::string &file, const std::vector<std::string> &files) {
+    return std::any_of(files.begin(), files.end(), [&](const std::string &other) { return vekc::isSameFile(file, other); });
+}
+
+// With --generated-idl, the build generates the headers of the files named
+// and of the inputs: a usage header includes its parents' usage headers, so
+// a parent declared in any other file (but the base definitions, whose
+// headers are the run time's) would leave it including a header that is
+// never made. Each such parent is an error naming the file to add.
+void reportParentsNotGenerated(const std::vector<Entry *> &mainEntries, const CommandOptions &options,
+                               const std::vector<std::string> &baseDefinitions) {
+    std::vector<Entry *> classes;
+    for (Entry *entry : mainEntries) {
+        if (entry->kind == kindClass) classes.push_back(entry);
+        if (entry->kind != kindModule) continue;
+        for (Entry *member : vekc::moduleMembers(entry))
+            if (member->kind == kindClass) classes.push_back(member);
+    }
+    for (Entry *cls : classes) {
+        for (EntryCell *cell = cls->parents; cell; cell = cell->next) {
+            auto *parent = static_cast<Entry *>(cell->entry ? cell->entry->fileOrType : nullptr);
+            const char *file = parent ? static_cast<const char *>(parent->fileOrType) : nullptr;
+            if (!file || isAmong(file, baseDefinitions) || isAmong(file, options.inputs) ||
+                isAmong(file, options.generatedIdl))
+                continue;
+            vekc::report(vekc::Severity::error, static_cast<const char *>(cls->fileOrType), 0, 0,
+                         vekc::diag::parent_header_not_generated, {parent->name, cls->name, file});
+        }
+    }
+}
+
 // Runs one input; true when it had no error and its outputs are written.
 bool compile(const std::string &input, const CommandOptions &options,
              vekc::front::PreprocessOptions preprocessOptions,
@@ -103,6 +135,9 @@ bool compile(const std::string &input, const CommandOptions &options,
                 std::vector<vekc::front::Token>().swap(source.tokens);
                 if (vekc::errorCount() == 0) built = vekc::front::buildTree(unit, {oidl, preprocessOptions.preludeFiles});
             }
+        }
+        if (vekc::errorCount() == 0 && !options.generatedIdl.empty()) {
+            reportParentsNotGenerated(built.mainEntries, options, preprocessOptions.preludeFiles);
         }
         if (vekc::errorCount() == 0) {
             bool toStandardOutput = options.outputDirectory == "-";

@@ -54,6 +54,13 @@ constexpr OptionSpec rows[] = {
     {.id = OptionId::emitterPath, .name = "--emitter-path", .argument = "DIR", .form = equals,
      .completion = directories, .help = "look for emitters in DIR first (repeatable, searched in order)",
      .repeatable = true},
+    {.id = OptionId::generatedIdl, .name = "--generated-idl", .argument = "FILE", .form = equals,
+     .completion = files,
+     .help = "the build generates FILE's headers too (repeatable): a parent class declared in a file neither "
+             "named so nor an input is an error",
+     .details = "A usage header includes the usage headers of its class's parents, so each parent's file must "
+                "be generated too; the base definitions are the run time's.",
+     .repeatable = true},
     {.id = OptionId::listEmitters, .name = "--list-emitters",
      .help = "list the emitters that -s can name, with where each was found, and exit"},
     {.id = OptionId::noConflictCheck, .name = "--no-conflict-check",

@@ -24,6 +24,7 @@ enum class OptionId {
     stem,
     maxInputSize,
     emitterPath,
+    generatedIdl,
     listEmitters,
     noConflictCheck,
     checkCompatibility,
