@@ -54,3 +54,9 @@ string(REGEX REPLACE "/$" "" VEKC_PREFIX_FROM_PKGCONFIGDIR "${VEKC_PREFIX_FROM_P
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vekc.pc.in ${PROJECT_BINARY_DIR}/cmake/vekc.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/cmake/vekc.pc
   DESTINATION ${VEKC_INSTALL_PKGCONFIGDIR} COMPONENT vekc)
+
+# Bazel: vekc_library() and the BUILD file that makes the installed tree a
+# repository.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/bazel/BUILD.vekc.in ${PROJECT_BINARY_DIR}/cmake/BUILD.vekc @ONLY)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/bazel/vekc.bzl ${PROJECT_BINARY_DIR}/cmake/BUILD.vekc
+  DESTINATION ${VEKC_INSTALL_BAZELDIR} COMPONENT vekc)

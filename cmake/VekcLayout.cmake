@@ -19,6 +19,8 @@ set(VEKC_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/vekc)
 set(VEKC_INSTALL_RUNTIMEDIR ${VEKC_INSTALL_INCLUDEDIR}/runtime)
 set(VEKC_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vekc)
 set(VEKC_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The Bazel rule (vekc.bzl) and the BUILD file of an installed tree.
+set(VEKC_INSTALL_BAZELDIR ${CMAKE_INSTALL_DATADIR}/vekc/bazel)
 
 # The paths the command computes from its own directory.
 file(RELATIVE_PATH VEKC_EMITTERDIR_FROM_BINDIR

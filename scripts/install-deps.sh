@@ -8,11 +8,12 @@ set -euo pipefail
 # tests and makes the Release build with clang; make and pkg-config build and
 # use vekc as a user does (the consumer projects, the installed vekc.pc);
 # the rest serve the benchmarks, the leak checks, the format check, the editor
-# test (Neovim), the shell completions and the Meson recipe.
+# test (Neovim), the shell completions, the Meson recipe and the Bazel rule.
 packages=(cmake ninja-build make gcc g++ g++-multilib libgtest-dev googletest llvm-14-tools python3 binutils
   clang clang-14 libclang-rt-14-dev util-linux pkg-config groff-base nlohmann-json3-dev
   python3-jsonschema
-  libbenchmark-dev valgrind clang-format-14 neovim bash-completion tmux python3-pexpect zsh fish meson)
+  libbenchmark-dev valgrind clang-format-14 neovim bash-completion tmux python3-pexpect zsh fish meson
+  bazel-bootstrap)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -10,6 +10,8 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 work=$3
+# Bazel leaves its output tree read-only.
+[ ! -d "$work" ] || chmod -R u+w "$work"
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -119,6 +121,38 @@ printf '%s\n' 'vekc -s xi<TAB>' 'vekc --error-l<TAB>3 --color=ne<TAB>' |
         "$prefix/share/bash-completion/completions/vekc" >"$work/completions"
 printf '%s\n' '[-s] [xih]' '[--error-limit=3] [--color=never]' | diff - "$work/completions" ||
     fail "the installed bash completion completes otherwise"
+
+echo "== Bazel"
+# vekc.bzl on the installed tree: the headers are made in Bazel's sandbox,
+# equal to those vekc makes on its own, and the action declares every file
+# the compilation reads and every library vekc loads. (The cc_library that
+# vekc_library adds needs Bazel's rules_cc, which Bazel 4 downloads: without
+# a network that part is not built here.)
+if command -v bazel >/dev/null; then
+    ws=$work/bazel
+    mkdir -p "$ws/idl"
+    cp "$source/tests/consumer/shape.idl" "$ws"
+    cp "$source/tests/consumer/idl/common.idl" "$ws/idl"
+    printf 'new_local_repository(\n    name = "vekc",\n    path = "%s",\n    build_file = "%s",\n)\n' \
+        "$prefix" "$prefix/share/vekc/bazel/BUILD.vekc" >"$ws/WORKSPACE"
+    printf 'load("@vekc//:share/vekc/bazel/vekc.bzl", "vekc_library")\n\nvekc_library(\n    name = "shape",\n    srcs = ["shape.idl", "idl/common.idl"],\n    includes = ["idl"],\n)\n' \
+        >"$ws/BUILD"
+    bazel_run() { (cd "$ws" && bazel --batch --output_user_root="$work/bazel-root" "$@"); }
+    bazel_run build --spawn_strategy=sandboxed //:shape_headers >"$work/bazel.log" 2>&1 ||
+        { cat "$work/bazel.log"; fail "Bazel did not make the headers"; }
+    (cd "$ws" && "$prefix/bin/vekc" -s xih,xh -I idl -o direct -M direct/all.d -MT all shape.idl idl/common.idl)
+    for header in shape.xih shape.xh common.xih common.xh; do
+        cmp "$ws/bazel-bin/$header" "$ws/direct/$header" || fail "Bazel's $header differs from vekc's"
+    done
+    bazel_run aquery 'mnemonic("Vekc", //:shape_headers)' >"$work/bazel-actions" 2>>"$work/bazel.log"
+    read_files=$(sed -n 's/^  //; s/ \\$//; /^all:/d; /^$/d; /:$/d; p' "$ws/direct/all.d" | sed "s|^$prefix/|external/vekc/|")
+    for file in $read_files $(cd "$prefix" && ls lib/vekc/*.so | sed 's|^|external/vekc/|') external/vekc/bin/vekc; do
+        [ "$(grep -c "^  Inputs: \[.*\b$file\b" "$work/bazel-actions")" -eq 2 ] ||
+            fail "a Bazel action does not declare $file: $(grep Inputs "$work/bazel-actions")"
+    done
+else
+    echo "(bazel is not installed: skipped)"
+fi
 
 # A consumer project: configure, build, and check what a rebuild does.
 timestamp() { stat -c %y "$1"; }
