@@ -228,7 +228,7 @@ consumer() {
         expect vekc no "the build after the emitter changed"
     fi
 
-    grep -q Extra "$tree/build/vekc/flags/flags.xh" || fail "$name: DEFINES did not reach vekc"
+    grep -q extra "$tree/build/vekc/flags/flags.xh" || fail "$name: DEFINES did not reach vekc"
 }
 
 # vekc_generate's arguments are checked when the project is configured, and
