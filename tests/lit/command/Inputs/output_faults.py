@@ -375,6 +375,10 @@ def inputs_that_are_no_files(d, reference):
     result = subprocess.run([VEKC, "-", "-o", "-", "--max-input-size=64K"], cwd=d, input=read(HELLO) + b" " * 65536,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
     expect_run(result, 1, '"<stdin>" is larger than the input size limit of 65536 bytes')
+    for size, status in (("64k", 1), ("1M", 0), ("0", 0), ("12X", 2), ("K", 2), ("99999999999999999999", 2)):
+        result = subprocess.run([VEKC, "-", "-o", "-", "--max-input-size", size], cwd=d, input=read(HELLO) + b" " * 65536,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+        expect(result.returncode == status, f"--max-input-size {size}: exit status {result.returncode}, expected {status}")
     closed = subprocess.run(["sh", "-c", '"$0" - -o - <&-', VEKC], cwd=d, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, timeout=TIMEOUT)
     expect_run(closed, 1, 'cannot read "<stdin>": Bad file descriptor [100]')
