@@ -83,9 +83,12 @@ struct Entry {
     int32_t line;                   /* 24 method */
     void *compilerWord28;           /* 28 compiler */
     void *compilerWord32;           /* 32 compiler */
-    /* 36: class: char * source file; method: return type handle;
-       parent reference: Entry * of the parent's class. */
-    void *fileOrType;
+    union {                         /* 36 */
+        void *fileOrType;           /* the word, whatever the kind */
+        char *sourceFile;           /* class: the file that declares it */
+        void *returnType;           /* method: the return type handle */
+        Entry *parentClass;         /* parent reference: the parent's class entry */
+    };
     Entry *metaclass;               /* 40 class */
     void *compilerWord44;           /* 44 compiler */
     EntryCell *parents;             /* 48 class */

@@ -44,6 +44,12 @@ extern "C" {
 #define VEKT_PATH_SIZE 4096
 #define VEKT_FLAG_BLOCK_SIZE 256
 
+/* The flag of vektg_f set when the check of method names inherited from
+   two classes is off: the bit VEKT_NO_CONFLICT_CHECK_BIT of the byte
+   VEKT_NO_CONFLICT_CHECK_BYTE. */
+#define VEKT_NO_CONFLICT_CHECK_BYTE 160
+#define VEKT_NO_CONFLICT_CHECK_BIT 2
+
 /* ---- Global data ---------------------------------------------------------- */
 
 extern int32_t vektmeta;              /* 0 in the class pass, 1 in the metaclass pass */

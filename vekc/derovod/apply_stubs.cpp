@@ -8,6 +8,9 @@ namespace derovod {
 
 namespace {
 
+// The buckets of the symbol table of the pass's stub names.
+constexpr int stubTableBuckets = 167;
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // Where the argument's name stands as the declarator of an array: a whole
@@ -108,7 +111,7 @@ void writeApplyStub(HeaderWriter &out, Pass &pass, Entry *method, const ApplyStu
     out.write("\tvekSelf = va_arg(__ap, %s*);\n", cls->name);
     out.idlVarargs(method);
 
-    bool returnsNothing = vektisvoid(method->fileOrType, method->returnTypeText) != 0;
+    bool returnsNothing = vektisvoid(method->returnType, method->returnTypeText) != 0;
     if (method->argCount == 0) out.write("\tVEK_IgnoreWarning(__ap);\n");
     if (returnsNothing) out.write("\tVEK_IgnoreWarning(__retVal);\n");
 
@@ -144,7 +147,7 @@ void addStub(Stab &table, const std::string &stubName, bool generated) {
 // as externals. In the metaclass pass the class pass may already have
 // declared or defined the same name, which its "D" macro tells.
 void writeDummyExternals(HeaderWriter &out, const Pass &pass, Stab &table) {
-    bool metaPass = pass.number != 0;
+    bool metaPass = pass.isMetaclassPass();
     bool first = true;
     for (auto *entry = static_cast<StabEntry *>(vektstabFirst(&table, 0)); entry != nullptr;
          entry = static_cast<StabEntry *>(vektstabNext(&table, 0))) {
@@ -166,7 +169,7 @@ void writeApplyStubs(HeaderWriter &out, Pass &pass) {
     // Names of the stubs that "apply" and "generateapply" share within the
     // pass; a default-named stub is its method's own and is not entered.
     Stab table;
-    vektcreateStab(&table, 167, static_cast<int>(sizeof(StabEntry)));
+    vektcreateStab(&table, stubTableBuckets, static_cast<int>(sizeof(StabEntry)));
 
     const char *sourceFile = classSourceFile(pass.cls);
     bool headingWritten = false;
@@ -189,7 +192,7 @@ void writeApplyStubs(HeaderWriter &out, Pass &pass) {
             // metaclass pass uses it as an external, guarded by its "D"
             // macro, rather than defining it again.
             bool definedByClassPass =
-                pass.number == 1 && pass.call.classPassApplyStubs.count(stub.name) != 0;
+                pass.isMetaclassPass() && pass.call.classPassApplyStubs.count(stub.name) != 0;
             if ((known != nullptr && known->generated != 0) || definedByClassPass) {
                 vektmriwarn(sourceFile, method->line, diag::apply_stub_reused, stub.name.c_str(), static_cast<char *>(nullptr));
                 writeUsingComment(out, method, stub.name);
@@ -200,7 +203,7 @@ void writeApplyStubs(HeaderWriter &out, Pass &pass) {
                 known->generated = 1;
             else
                 addStub(table, stub.name, true);
-            if (pass.number == 0) pass.call.classPassApplyStubs.insert(stub.name);
+            if (!pass.isMetaclassPass()) pass.call.classPassApplyStubs.insert(stub.name);
         }
         writeApplyStub(out, pass, method, stub);
     });

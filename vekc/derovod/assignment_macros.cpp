@@ -9,23 +9,10 @@ namespace derovod {
 
 namespace {
 
-const char *const assignmentOperatorNames[] = {
-    "vekDefaultAssign",
-    "vekDefaultConstAssign",
-    "vekDefaultVAssign",
-    "vekDefaultConstVAssign",
-};
-
-bool isAssignmentOperator(const char *name) {
-    for (const char *operatorName : assignmentOperatorNames)
-        if (std::strcmp(name, operatorName) == 0) return true;
-    return false;
-}
-
 // One entry macro serves all four operators: its text names none of them.
 bool overridesAssignment(const Pass &pass) {
     for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
-        if (belongsToPass(method, pass) && isAssignmentOperator(method->name)) return true;
+        if (belongsToPass(method, pass) && isDefaultAssignment(method->name)) return true;
     return false;
 }
 
@@ -48,7 +35,7 @@ void writeBeginAssignmentOp(HeaderWriter &out, const Pass &pass, const char *cla
 // The body after the mask test: VEKObject's part is only to step past its
 // info record; every other ancestor's operator is called through the info.
 void writeAssignBody(HeaderWriter &out, const Entry *ancestor, bool fromConstant) {
-    if (std::strcmp(ancestor->name, "VEKObject") == 0) {
+    if (isRootClass(ancestor)) {
         out.write("        /* special case VEKObject */\\\n");
         out.write("        ctrl->info = (vekAssignInfo*)(ctrl->infoSize + (char*)(ctrl->info));\n");
         return;

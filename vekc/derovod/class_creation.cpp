@@ -52,7 +52,7 @@ void writeParentResolutions(HeaderWriter &out, Pass &pass, Entry *cls, const cha
         if (parentMethod == nullptr) continue;
 
         const char *introducer = introducerName;
-        if (pass.number == 1) {
+        if (pass.isMetaclassPass()) {
             Entry *introducedBy = parentMethod->introducedBy;
             if (modifier(parentMethod, "class") != nullptr)
                 introducer = vektclsname(introducedBy);

@@ -10,12 +10,6 @@ namespace derovod {
 
 namespace {
 
-constexpr const char *rootClassName = "VEKObject";
-
-bool carries(Entry *entry, const char *name) { return modifier(entry, name) != nullptr; }
-
-bool isRootClass(const Entry *cls) { return std::strcmp(cls->name, rootClassName) == 0; }
-
 struct ListedParent {
     const char *name;  // the name the compiler lists the parent under
     Entry *reference;
@@ -61,7 +55,7 @@ struct DirectInitClasses {
 DirectInitClasses listedDirectInitClasses(Pass &pass) {
     DirectInitClasses directInit;
     Entry *cls = pass.cls;
-    bool report = pass.number == 0;  // the class's modifiers are reported once
+    bool report = !pass.isMetaclassPass();  // the class's modifiers are reported once
     const char *list = writtenModifierValue(cls, "directinitclasses", cls, 0, report);
     if (list == nullptr) return directInit;
     ListStrings names(list);
@@ -210,7 +204,7 @@ int selectedParentNumber(Entry *cls, const char *selected) {
     int position = 0;
     for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
         ++position;
-        auto *parentClass = static_cast<Entry *>(cell->entry->fileOrType);
+        Entry *parentClass = parentClassOf(cell->entry);
         if (parentClass != nullptr && std::strcmp(parentClass->name, selected) == 0) return position;
     }
     return 0;
@@ -302,7 +296,7 @@ void writeStaticClassInfo(HeaderWriter &out, Pass &pass, size_t listedParents,
     else
         out.write("(vekTP_vekClassInitFunc *) NULL,\n");
 
-    const char *align = writtenModifierValue(cls, "align", cls, 0, pass.number == 0);
+    const char *align = writtenModifierValue(cls, "align", cls, 0, !pass.isMetaclassPass());
     if (align != nullptr)
         out.write("    %s, /* explicit IDL align modifier */\n", align);
     else if (pass.settings.oidlSource || vektgetgatt("notc") != 0)

@@ -52,7 +52,6 @@ void computePassSettings(HeaderWriter &out, Pass &pass) {
     settings.noDescriptors = settings.oidlSource && vektgetgatt("nodesc") != 0;
 
     pass.currentClassName = cls->name;
-    pass.metaPassClassName = pass.number == 1 ? cls->name : nullptr;
 
     settings.shadowValue = modifier(cls, "shadow");
     settings.linkageKeyword = "VEKLINK";
@@ -71,7 +70,7 @@ void computePassSettings(HeaderWriter &out, Pass &pass) {
 
     pass.reintroduced = vektGetReintroducedMethods(cls);
 
-    pass.guardKind = pass.number == 1 ? "mxih" : "xih";
+    pass.guardKind = pass.isMetaclassPass() ? "mxih" : "xih";
     const char *externalPrefix = identifierModifierValue(pass, cls, "externalprefix", 0, IdentifierUse::prefix);
     // The compiler's prefix comes from the class's "functionprefix".
     if (vektclassPrefix != nullptr && !isIdentifierPrefix(vektclassPrefix))

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "header_writer.h"
+#include "name_list.h"
 #include "records.h"
 #include "vekc_diagnostic_numbers.h"
 #include "vekc_services.h"
@@ -32,43 +33,6 @@ struct EmitterSettings {
     const char *classInitRoutine = nullptr;  // the class's "classinit"
     const char *shadowValue = nullptr;       // the class's "shadow"
     const char *linkageKeyword = "VEKLINK";
-};
-
-// The methods a class inherits through its parents, each name once, in the
-// order the ancestor walk meets them. Names are looked up in constant time.
-// Names to entries in one open-addressed array: no allocation per name, so
-// the lists a pass builds for every ancestor method stay cheap.
-class NameIndex {
-public:
-    Entry *find(std::string_view name) const;
-    // Lists the entry under the name unless the name is taken; returns the
-    // entry already listed, or null when this one was added.
-    Entry *add(std::string_view name, Entry *entry);
-
-private:
-    struct Slot {
-        std::size_t hash = 0;
-        std::string_view name;
-        Entry *entry = nullptr;
-    };
-    std::size_t slotOf(std::string_view name, std::size_t hash) const;
-    void grow();
-
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
-};
-
-class AncestorMethodList {
-public:
-    // Appends the method unless one of its name is listed; returns the
-    // method already listed under that name, or null when it was appended.
-    Entry *add(Entry *method);
-    Entry *find(const char *name) const;
-    const std::vector<Entry *> &methods() const { return methods_; }
-
-private:
-    std::vector<Entry *> methods_;
-    NameIndex byName_;
 };
 
 // An override whose parent-method pointers the class creation routine fills.
@@ -103,12 +67,12 @@ struct Pass {
 
     Entry *const cls;
     const int number;  // 0: the class pass, 1: the metaclass pass
+    bool isMetaclassPass() const { return number == emitter_support::metaclassPassNumber; }
     EmitCall &call;    // shared with the other pass of the same emit call
 
     // ---- set up by computePassSettings, before anything of the pass is written
     EmitterSettings settings;
     const char *currentClassName = nullptr;
-    const char *metaPassClassName = nullptr;  // the class's name in the metaclass pass only
     const char *guardKind = "xih";            // "mxih" in the metaclass pass
     std::string externalPrefix;               // prefix of method function names
     const char *classPrefixValue = nullptr;   // prefix of "class" methods' functions, or null
@@ -118,7 +82,9 @@ struct Pass {
     EntryList initializerTable = {};  // owned by the pass
 
     // ---- filled by the sections, in header order
-    AncestorMethodList ancestors;                      // before the overrides; read by the tables
+    // The methods inherited through the parents, each name once, in the
+    // order the ancestor walk meets them: before the overrides; read by the tables.
+    UniqueNameList ancestors;
     // The reintroduced methods of each ancestor the ancestor walk met,
     // fetched once per pass; the ancestor list points into them.
     std::unordered_map<Entry *, EntryList> ancestorReintroduced;
@@ -165,6 +131,7 @@ bool sameName(const char *a, const char *b);
 
 // A modifier's value, or null when the entry does not carry it.
 inline const char *modifier(Entry *entry, const char *name) { return vektgetatt(entry, name); }
+inline bool carries(Entry *entry, const char *name) { return modifier(entry, name) != nullptr; }
 // The value of a modifier that the header writes out. One given without a
 // value is reported when `report` is set (error 230, against the class's
 // source file and the given line) and counts as absent.
@@ -236,10 +203,21 @@ ApplyStub applyStubOf(Entry *method, const Pass &pass);
 // The name of a method's apply stub; "NULL" when the stubs are the kernel's.
 std::string applyStubName(Entry *method, const Pass &pass);
 
-// ---- Initializer table --------------------------------------------------------
+// ---- Lifecycle methods ------------------------------------------------------
 
-// One of the five default initializers, which every class inherits.
-bool isDefaultInitializer(const char *name);
+// The methods every class inherits from the root class that the header
+// treats apart: the five default initializers, the destructor and the four
+// default assignment operators.
+enum class Lifecycle { none, defaultInitializer, destructor, defaultAssignment };
+Lifecycle lifecycleOf(const char *methodName);
+inline bool isDefaultInitializer(const char *name) { return lifecycleOf(name) == Lifecycle::defaultInitializer; }
+inline bool isDefaultAssignment(const char *name) { return lifecycleOf(name) == Lifecycle::defaultAssignment; }
+
+// The root class, every class's ancestor.
+constexpr const char *rootClassName = "VEKObject";
+bool isRootClass(const Entry *cls);
+
+// ---- Initializer table --------------------------------------------------------
 // The class's initializers of the given pass, in release order. An
 // overriding initializer of a class without "shadow" is reported (228)
 // against `diagnosticFile`: the file being compiled for the class's own

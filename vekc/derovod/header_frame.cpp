@@ -140,7 +140,7 @@ void writeMethodMacros(HeaderWriter &out, const Pass &pass) {
     out.write("#ifdef METHOD_MACROS\n");
     for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next)
         if (cell->entry != nullptr && belongsToPass(cell->entry, pass)) writeMethodMacro(out, cell->entry);
-    if (pass.number == 1) {
+    if (pass.isMetaclassPass()) {
         // The metaclass's procedures also reach the class-object class's methods.
         if (vektvekcls != nullptr)
             for (Entry *method = vektvekcls->methodList; method != nullptr; method = method->next)
@@ -161,7 +161,7 @@ void writeMethodMacros(HeaderWriter &out, const Pass &pass) {
 
 void writePrologue(HeaderWriter &out, Pass &pass) {
     Entry *cls = pass.cls;
-    bool classPass = pass.number == 0;
+    bool classPass = !pass.isMetaclassPass();
 
     out.write("\n#ifndef %s\n", includeGuard(pass, pass.guardKind).c_str());
     out.write("#define %s\n\n", includeGuard(pass, pass.guardKind).c_str());

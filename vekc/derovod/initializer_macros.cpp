@@ -13,12 +13,10 @@ namespace derovod {
 
 namespace {
 
-bool isVekObject(const Entry *ancestor) { return std::strcmp(ancestor->name, "VEKObject") == 0; }
-
 // The simple name a parent is listed by: its own name in OIDL, else the
 // last part of its scoped name.
 const char *listedParentName(const Pass &pass, EntryCell *cell) {
-    Entry *parent = static_cast<Entry *>(cell->entry->fileOrType);
+    Entry *parent = parentClassOf(cell->entry);
     if (parent == nullptr) parent = cell->entry;
     if (pass.settings.oidlSource || parent->qualifiedName == nullptr ||
         parent->qualifiedName[0] == nullptr)
@@ -139,7 +137,7 @@ void writeCopyInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
     out.write("#define %s_Init_%s_vekDefaultCopyInit(vekSelf, ctrl, fromObj) \\\n", m.className,
               ancestor->name);
     out.write("        if (myMask[%d]&1) \\\n", position);
-    if (isVekObject(ancestor)) {
+    if (isRootClass(ancestor)) {
         writeSpecialCase(out);
         return;
     }
@@ -154,7 +152,7 @@ void writeConstCopyInitMacro(InitializerMacros &m, int position, Entry *ancestor
     out.write("#define %s_Init_%s_vekDefaultConstCopyInit(vekSelf, ctrl, fromObj) \\\n", m.className,
               ancestor->name);
     out.write("        if (myMask[%d]&1) \\\n", position);
-    if (isVekObject(ancestor)) {
+    if (isRootClass(ancestor)) {
         writeSpecialCase(out);
         return;
     }
@@ -167,7 +165,7 @@ void writeDefaultInitMacro(InitializerMacros &m, int position, Entry *ancestor) 
     HeaderWriter &out = m.out;
     out.write("#define %s_Init_%s_vekDefaultInit(vekSelf, ctrl) \\\n", m.className, ancestor->name);
     out.write("        if (myMask[%d]&1) \\\n", position);
-    if (isVekObject(ancestor)) {
+    if (isRootClass(ancestor)) {
         writeSpecialCase(out);
         return;
     }
@@ -183,7 +181,7 @@ void writeDeInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
     out.write("#define %s_DeInit_%s_vekDestruct(vekSelf, doFree, ctrl) \\\n", m.className,
               ancestor->name);
     out.write("        if (myMask[%d]&1) \\\n", m.ancestorCount - 1 - position);
-    if (isVekObject(ancestor)) {
+    if (isRootClass(ancestor)) {
         out.write("        /* special case VEKObject */\\\n");
         out.write("        ctrl->info = (vekDestructInfo*)(ctrl->infoSize + (char*)(ctrl->info));\n");
         return;
@@ -240,7 +238,7 @@ void writePerInitializerMacro(InitializerMacros &m, int position, Entry *ancesto
     }
     out.write("#define %s_Init_%s_%s(%s) \\\n", m.className, ancestor->name, initializer->name,
               arguments.c_str());
-    if (isVekObject(ancestor)) {
+    if (isRootClass(ancestor)) {
         writeSpecialCase(out);
         return;
     }

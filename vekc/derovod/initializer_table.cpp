@@ -11,13 +11,6 @@
 
 namespace derovod {
 
-bool isDefaultInitializer(const char *name) {
-    for (const char *defaultName : {"vekDefaultInit", "vekDefaultCopyInit", "vekDefaultVCopyInit",
-                                    "vekDefaultConstVCopyInit", "vekDefaultConstCopyInit"})
-        if (std::strcmp(name, defaultName) == 0) return true;
-    return false;
-}
-
 namespace {
 
 constexpr uint32_t initialCapacity = 100;

@@ -124,6 +124,37 @@ bool isIdentifierPrefix(std::string_view text) {
     return isIdentifierStart(text[0]) && std::all_of(text.begin(), text.end(), isIdentifierCharacter);
 }
 
+namespace {
+
+struct LifecycleMethod {
+    const char *name;
+    Lifecycle kind;
+};
+
+constexpr LifecycleMethod lifecycleMethods[] = {
+    {"vekDefaultInit", Lifecycle::defaultInitializer},
+    {"vekDefaultCopyInit", Lifecycle::defaultInitializer},
+    {"vekDefaultVCopyInit", Lifecycle::defaultInitializer},
+    {"vekDefaultConstVCopyInit", Lifecycle::defaultInitializer},
+    {"vekDefaultConstCopyInit", Lifecycle::defaultInitializer},
+    {"vekDestruct", Lifecycle::destructor},
+    {"vekDefaultAssign", Lifecycle::defaultAssignment},
+    {"vekDefaultConstAssign", Lifecycle::defaultAssignment},
+    {"vekDefaultVAssign", Lifecycle::defaultAssignment},
+    {"vekDefaultConstVAssign", Lifecycle::defaultAssignment},
+};
+
+}  // namespace
+
+Lifecycle lifecycleOf(const char *methodName) {
+    if (methodName == nullptr) return Lifecycle::none;
+    for (const LifecycleMethod &method : lifecycleMethods)
+        if (std::strcmp(methodName, method.name) == 0) return method.kind;
+    return Lifecycle::none;
+}
+
+bool isRootClass(const Entry *cls) { return sameName(cls->name, rootClassName); }
+
 bool sameName(const char *a, const char *b) {
     return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
 }

@@ -79,7 +79,7 @@ void writeRedispatchStub(HeaderWriter &out, ServiceBuffer &buffer, Entry *method
     std::string stubPrefix = classPrefixedName("vekRD_", "");
     std::string declarator = prototype(buffer, method, stubPrefix.c_str());
     out.write("static %s\n{\n", declarator.c_str());
-    bool returnsNothing = vektisvoid(method->fileOrType, method->returnTypeText) != 0;
+    bool returnsNothing = vektisvoid(method->returnType, method->returnTypeText) != 0;
     if (returnsNothing)
         out.write("\tvoid* __retVal;\n\n");
     else
@@ -91,18 +91,31 @@ void writeRedispatchStub(HeaderWriter &out, ServiceBuffer &buffer, Entry *method
     out.write("}\n");
 }
 
-// How the kernel's stubs return the method's result.
-int returnKindCode(const Pass &pass, Entry *method) {
+// How the kernel's stubs return the method's result: the call type of its
+// method information, to which a float map adds 1.
+enum ReturnKind : int {
+    returnsWord = 0,
+    returnsFloat = 2,
+    returnsDouble = 4,
+    returnsStruct = 8,
+    returnsByte = 10,
+    returnsHalfWord = 12,
+    returnsSmallStructInRegisters = 14,  // "ppc": a structure of at most 8 bytes
+};
+
+ReturnKind returnKindOf(const Pass &pass, Entry *method) {
+    constexpr int registerStructSize = 8;
     bool ppc = pass.settings.ppcTarget;
     if (vektreturnsStruct(method) != 0)
-        return ppc && vekttcSize(method->typeCode, 0) <= 8 ? 14 : 8;
+        return ppc && vekttcSize(method->typeCode, 0) <= registerStructSize ? returnsSmallStructInRegisters
+                                                                            : returnsStruct;
     int size = vekttcSize(method->typeCode, 0);
-    if (size == 1) return 10;
-    if (size == 2) return 12;
+    if (size == 1) return returnsByte;
+    if (size == 2) return returnsHalfWord;
     int kind = vekttcKind(method->typeCode, 0);
-    if (kind == typeFloat) return 2;
-    if (kind == typeDouble) return 4;
-    return 0;
+    if (kind == typeFloat) return returnsFloat;
+    if (kind == typeDouble) return returnsDouble;
+    return returnsWord;
 }
 
 bool passedAsPointer(int kind) {
@@ -135,7 +148,7 @@ StubInformation stubInformation(const Pass &pass, Entry *method) {
         info.argumentBlockSize = (info.argumentBlockSize + 3) / 4 * 4;
     }
 
-    info.callType = returnKindCode(pass, method);
+    info.callType = returnKindOf(pass, method);
     if (info.floatCount > 0) {
         info.floatMap[info.floatCount - 1] += 2;  // the end mark
         info.callType += 1;
@@ -153,7 +166,10 @@ void writeMethodStubInformation(HeaderWriter &out, const Pass &pass, Entry *meth
         out.write("};\n");
     }
 
-    if (!pass.settings.noVaDefault && info.callType == 0 && info.argumentBlockSize <= 20) {
+    // The kernel's default stubs serve a word result and up to 20 bytes of arguments.
+    constexpr int defaultStubArgumentBytes = 20;
+    if (!pass.settings.noVaDefault && info.callType == returnsWord &&
+        info.argumentBlockSize <= defaultStubArgumentBytes) {
         out.write("#define %s_vekApRdDefault\n", prefixed.c_str());
         return;
     }

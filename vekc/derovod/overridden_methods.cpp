@@ -10,44 +10,6 @@
 
 namespace derovod {
 
-std::size_t NameIndex::slotOf(std::string_view name, std::size_t hash) const {
-    std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hash & mask;
-    while (slots_[slot].entry != nullptr && (slots_[slot].hash != hash || slots_[slot].name != name))
-        slot = (slot + 1) & mask;
-    return slot;
-}
-
-void NameIndex::grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
-    for (const Slot &slot : old)
-        if (slot.entry != nullptr) slots_[slotOf(slot.name, slot.hash)] = slot;
-}
-
-Entry *NameIndex::find(std::string_view name) const {
-    if (slots_.empty()) return nullptr;
-    return slots_[slotOf(name, std::hash<std::string_view>{}(name))].entry;
-}
-
-Entry *NameIndex::add(std::string_view name, Entry *entry) {
-    if ((used_ + 1) * 2 > slots_.size()) grow();
-    std::size_t hash = std::hash<std::string_view>{}(name);
-    Slot &slot = slots_[slotOf(name, hash)];
-    if (slot.entry != nullptr) return slot.entry;
-    slot = Slot{hash, name, entry};
-    ++used_;
-    return nullptr;
-}
-
-Entry *AncestorMethodList::add(Entry *method) {
-    if (Entry *listed = byName_.add(method->name, method)) return listed;
-    methods_.push_back(method);
-    return nullptr;
-}
-
-Entry *AncestorMethodList::find(const char *name) const { return byName_.find(name); }
-
 namespace {
 
 const char *nameOf(const Entry *entry) {
@@ -63,25 +25,12 @@ const EntryList &reintroducedOf(Pass &pass, Entry *cls) {
     return found->second;
 }
 
-// An ordered list of methods, each name once.
-class MethodsByName {
-public:
-    void append(Entry *method) {
-        if (method != nullptr && names_.add(nameOf(method), method) == nullptr) methods_.push_back(method);
-    }
-    const std::vector<Entry *> &methods() const { return methods_; }
-
-private:
-    std::vector<Entry *> methods_;
-    NameIndex names_;
-};
-
 // The methods visible from a class, depth first in pre-order: its own
 // methods, its reintroduced ones, then each parent's in declaration order.
 // The first declaration met stands for its name. A class met again adds
 // nothing its first visit did not, so each class is walked once; that also
 // ends the walk of a cyclic class graph.
-void collectVisibleMethods(Pass &pass, Entry *cls, MethodsByName &visible) {
+void collectVisibleMethods(Pass &pass, Entry *cls, UniqueNameList &visible) {
     std::unordered_set<Entry *> walked;
     std::vector<Entry *> pending{cls};
     while (!pending.empty()) {
@@ -89,9 +38,9 @@ void collectVisibleMethods(Pass &pass, Entry *cls, MethodsByName &visible) {
         pending.pop_back();
         if (current == nullptr || !walked.insert(current).second) continue;
         for (Entry *method = current->methodList; method != nullptr; method = method->next)
-            visible.append(method);
+            visible.add(method);
         const EntryList &reintroduced = reintroducedOf(pass, current);
-        for (uint32_t i = 0; i < reintroduced.count; ++i) visible.append(reintroduced.items[i]);
+        for (uint32_t i = 0; i < reintroduced.count; ++i) visible.add(reintroduced.items[i]);
         std::vector<Entry *> parents;
         for (EntryCell *cell = current->parents; cell != nullptr; cell = cell->next)
             parents.push_back(parentClassOf(cell->entry));
@@ -221,10 +170,10 @@ std::vector<Entry *> visibleMethodsOfParent(Pass &pass, Entry *parentClass) {
     for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
         if (Entry *again = pass.reintroduced.items[i]) reintroducedByName.add(nameOf(again), again);
 
-    MethodsByName visible;
+    UniqueNameList visible;
     collectVisibleMethods(pass, parentClass, visible);
     std::vector<Entry *> result;
-    for (Entry *method : visible.methods()) {
+    for (Entry *method : visible.entries()) {
         Entry *again = reintroducedByName.find(nameOf(method));
         if (again == nullptr) {
             result.push_back(method);
@@ -239,7 +188,7 @@ std::vector<Entry *> visibleMethodsOfParent(Pass &pass, Entry *parentClass) {
 
 // The compiler's switch that silences the reports of methods of one name
 // inherited from two introducers.
-bool conflictCheckIsOn() { return (vektg_f[160] & 2) == 0; }
+bool conflictCheckIsOn() { return (vektg_f[VEKT_NO_CONFLICT_CHECK_BYTE] & VEKT_NO_CONFLICT_CHECK_BIT) == 0; }
 
 void addAncestorMethod(Pass &pass, Entry *method) {
     Entry *listed = pass.ancestors.add(method);
@@ -267,7 +216,7 @@ void buildAncestorMethodList(Pass &pass) {
             addAncestorMethod(pass, method);
     }
     // The metaclass inherits the methods of the class-object class.
-    if (pass.metaPassClassName != nullptr && vektvekcls != nullptr)
+    if (pass.isMetaclassPass() && vektvekcls != nullptr)
         for (Entry *method = vektvekcls->methodList; method != nullptr; method = method->next)
             addAncestorMethod(pass, method);
 }
@@ -283,20 +232,13 @@ Entry *overriddenDeclaration(Pass &pass, Entry *method) {
 
 namespace {
 
-bool isDefaultAssignment(const char *name) {
-    for (const char *assignment : {"vekDefaultAssign", "vekDefaultConstAssign", "vekDefaultVAssign",
-                                   "vekDefaultConstVAssign"})
-        if (sameName(name, assignment)) return true;
-    return false;
-}
-
 void writeDeclaration(HeaderWriter &out, Pass &pass, Entry *method, const std::string &prototype) {
     // A default assignment operator takes and returns the class, where the
-    // root class's prototype says "VEKObject".
-    std::size_t root = prototype.find("VEKObject");
+    // root class's prototype names the root class.
+    std::size_t root = prototype.find(rootClassName);
     if (isDefaultAssignment(method->name) && root != std::string::npos) {
         std::string before = prototype.substr(0, root);
-        std::string after = prototype.substr(root + std::strlen("VEKObject"));
+        std::string after = prototype.substr(root + std::strlen(rootClassName));
         out.write("%s %s%s%s;\n", "VEK_Scope", before.c_str(), pass.cls->name, after.c_str());
         return;
     }

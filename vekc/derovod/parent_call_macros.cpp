@@ -8,8 +8,6 @@ namespace derovod {
 
 namespace {
 
-bool carriesInit(Entry *method) { return modifier(method, "init") != nullptr; }
-
 int parentCount(const Entry *cls) {
     int count = 0;
     for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) ++count;
@@ -81,19 +79,11 @@ void writeQualifiedShortForm(HeaderWriter &out, const char *suffix, const char *
 }  // namespace
 
 bool isSpecialLifecycleMethod(Entry *method) {
-    static const char *const lifecycleNames[] = {
-        "vekDefaultInit",      "vekDestruct",          "vekDefaultCopyInit",
-        "vekDefaultConstCopyInit", "vekDefaultVCopyInit", "vekDefaultConstVCopyInit",
-        "vekDefaultAssign",    "vekDefaultConstAssign", "vekDefaultVAssign",
-        "vekDefaultConstVAssign",
-    };
-    for (const char *name : lifecycleNames)
-        if (sameName(method->name, name)) return true;
-    return carriesInit(method);
+    return lifecycleOf(method->name) != Lifecycle::none || carries(method, "init");
 }
 
 bool meetsMacroCondition(Entry *method, const Pass &pass) {
-    return belongsToPass(method, pass) && !carriesInit(method) &&
+    return belongsToPass(method, pass) && !carries(method, "init") &&
            modifier(method->overriddenMethod, "init") == nullptr &&
            !isSpecialLifecycleMethod(method);
 }
@@ -120,14 +110,14 @@ Entry *findParentMethod(Entry *parentClass, Entry *method, const Pass &pass) {
     if (parentClass != nullptr && method->name != nullptr)
         if (Entry *found = parentMethodsByName(parentClass, pass).find(method->name)) return found;
     // The metaclass inherits the class-object class's methods.
-    if (pass.number == 1 && vektvekcls != nullptr)
+    if (pass.isMetaclassPass() && vektvekcls != nullptr)
         for (Entry *own = vektvekcls->methodList; own != nullptr; own = own->next)
             if (sameName(own->name, method->name)) return own;
     return nullptr;
 }
 
 const char *parentNameForPass(Entry *parentReference, const Pass &pass) {
-    if (pass.number == 0) {
+    if (!pass.isMetaclassPass()) {
         Entry *parentClass = parentClassOf(parentReference);
         return parentClass != nullptr ? parentClass->name : nullptr;
     }
@@ -145,7 +135,7 @@ const char *parentNameForPass(Entry *parentReference, const Pass &pass) {
 }
 
 std::string macroMethodName(Entry *method, const Pass &pass) {
-    if (pass.number == 0) return formatText("%s", method->name);
+    if (!pass.isMetaclassPass()) return formatText("%s", method->name);
     // Without "classprefix" the metaclass's methods have no prefix.
     const char *prefix = pass.classPrefixValue != nullptr ? pass.classPrefixValue : "";
     return formatText("%s%s", prefix, method->name);
@@ -160,7 +150,7 @@ void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const c
     // The plain method name repeats a short form only where it differs from
     // the macro name: a repeat under the same name would find its own short
     // form defined and withdraw it.
-    bool repeatWithOwnName = pass.number == 1 && !sameName(macro, methodName);
+    bool repeatWithOwnName = pass.isMetaclassPass() && !sameName(macro, methodName);
     bool macros = meetsMacroCondition(method, pass);
     bool singleParent = parentCount(cls) == 1;
 
@@ -211,7 +201,7 @@ void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const c
     }
     // Initializers and the destructor call their parents through their own
     // entry macros.
-    if (carriesInit(method) || modifier(method->overriddenMethod, "init") != nullptr ||
+    if (carries(method, "init") || carries(method->overriddenMethod, "init") ||
         sameName(methodName, "vekDestruct"))
         return;
     if (sameName(methodName, "vekInit")) {

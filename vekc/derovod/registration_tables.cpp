@@ -9,8 +9,6 @@ namespace derovod {
 
 namespace {
 
-bool carries(Entry *entry, const char *name) { return modifier(entry, name) != nullptr; }
-
 bool isNonstatic(Entry *method) {
     return carries(method, "nonstatic") || carries(method, "nonstaticaccessors");
 }
@@ -142,7 +140,7 @@ void countClassDataEntries(Pass &pass) {
 // class: a class modifier named after the method holds "migrate=<class>".
 void writeMigratedMethods(HeaderWriter &out, Pass &pass) {
     const char *className = pass.cls->name;
-    for (Entry *method : pass.ancestors.methods()) {
+    for (Entry *method : pass.ancestors.entries()) {
         const char *sourceClass = emitter_support::migrationSource(pass.cls, method);
         if (sourceClass == nullptr) continue;
         if (pass.migratedMethodCount == 0)

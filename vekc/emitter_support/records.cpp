@@ -10,7 +10,7 @@ bool belongsToPass(Entry *entry, int passNumber) {
 }
 
 const char *classSourceFile(const Entry *cls) {
-    if (cls != nullptr && cls->fileOrType != nullptr) return static_cast<const char *>(cls->fileOrType);
+    if (cls != nullptr && cls->sourceFile != nullptr) return cls->sourceFile;
     return vektfilePath;
 }
 

@@ -28,7 +28,7 @@ inline bool isNewMethod(const Entry *method) {
 
 // The class entry a parent reference stands for.
 inline Entry *parentClassOf(const Entry *parentReference) {
-    return static_cast<Entry *>(parentReference->fileOrType);
+    return parentReference->parentClass;
 }
 
 // The type of a class's class object: its explicit metaclass, else the

@@ -56,13 +56,13 @@ void writeIncludes(std::string &out, Entry *cls) {
     std::set<std::string> included = {"vekobj", "vekcls"};
     std::vector<Entry *> related;
     for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next)
-        related.push_back(static_cast<Entry *>(cell->entry->fileOrType));
+        related.push_back(emitter_support::parentClassOf(cell->entry));
     if (cls->metaclass != nullptr) related.push_back(cls->metaclass);
     emitter_support::forEachMigration(cls, emitter_support::classPassNumber, [&](Entry *, const char *source) {
         related.push_back(emitter_support::classNamed(source));
     });
     for (Entry *other : related) {
-        const char *file = other != nullptr ? static_cast<const char *>(other->fileOrType) : nullptr;
+        const char *file = other != nullptr ? other->sourceFile : nullptr;
         if (file == nullptr || std::strcmp(file, classSourceFile(cls)) == 0) continue;
         std::string stem(emitter_support::fileStem(file));
         if (included.insert(stem).second) appendText(out, "#include <%s.xh>\n", stem.c_str());

@@ -431,12 +431,10 @@ void setClassPrefix(std::string_view prefix) { vektclassPrefix = internText(pref
 void setClassObjectClass(Entry *cls) { vektvekcls = cls; }
 
 void setInheritanceConflictCheck(bool on) {
-    constexpr int flagByte = 160;
-    constexpr unsigned char conflictsSuppressed = 2;
     if (on)
-        vektg_f[flagByte] &= static_cast<unsigned char>(~conflictsSuppressed);
+        vektg_f[VEKT_NO_CONFLICT_CHECK_BYTE] &= static_cast<unsigned char>(~VEKT_NO_CONFLICT_CHECK_BIT);
     else
-        vektg_f[flagByte] |= conflictsSuppressed;
+        vektg_f[VEKT_NO_CONFLICT_CHECK_BYTE] |= VEKT_NO_CONFLICT_CHECK_BIT;
 }
 
 }  // namespace vekc

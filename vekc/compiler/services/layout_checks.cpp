@@ -19,6 +19,8 @@ static_assert(offsetof(Entry, line) == word(6));
 static_assert(offsetof(Entry, compilerWord28) == word(7));
 static_assert(offsetof(Entry, compilerWord32) == word(8));
 static_assert(offsetof(Entry, fileOrType) == word(9));
+static_assert(offsetof(Entry, sourceFile) == word(9) && offsetof(Entry, returnType) == word(9) &&
+              offsetof(Entry, parentClass) == word(9));
 static_assert(offsetof(Entry, metaclass) == word(10));
 static_assert(offsetof(Entry, compilerWord44) == word(11));
 static_assert(offsetof(Entry, parents) == word(12));

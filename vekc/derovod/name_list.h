@@ -1,0 +1,51 @@
+// Entries listed by name: an index from names to entries, and an ordered
+// list that holds each name once.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "vekc_records.h"
+
+namespace derovod {
+
+// Names to entries in one open-addressed array: no allocation per name, so
+// the lists a pass builds for every ancestor method stay cheap.
+class NameIndex {
+public:
+    Entry *find(std::string_view name) const;
+    // Lists the entry under the name unless the name is taken; returns the
+    // entry already listed, or null when this one was added.
+    Entry *add(std::string_view name, Entry *entry);
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::string_view name;
+        Entry *entry = nullptr;
+    };
+    std::size_t slotOf(std::string_view name, std::size_t hash) const;
+    void grow();
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+// Entries in the order they are added, each name once (the first entry of
+// a name stands for it); names are looked up in constant time.
+class UniqueNameList {
+public:
+    // Appends the entry unless one of its name is listed; returns the entry
+    // already listed under that name, or null when it was appended (or is
+    // null).
+    Entry *add(Entry *entry);
+    Entry *find(std::string_view name) const { return byName_.find(name); }
+    const std::vector<Entry *> &entries() const { return entries_; }
+
+private:
+    std::vector<Entry *> entries_;
+    NameIndex byName_;
+};
+
+}  // namespace derovod
