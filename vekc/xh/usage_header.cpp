@@ -19,23 +19,11 @@
 #include "records.h"
 #include "service_buffers.h"
 #include "text_format.h"
+#include "usage_header.h"
 #include "vekc_emitter.h"
 #include "vekc_services.h"
 
 namespace xh {
-
-namespace {
-
-using emitter_support::appendText;
-using emitter_support::belongsToPass;
-using emitter_support::classSourceFile;
-using emitter_support::metaclassNameOf;
-using emitter_support::ServiceBuffer;
-using emitter_support::ServicePool;
-using Reintroduced = emitter_support::OwnedEntryList;
-
-// A modifier's value as written; one given without a value counts as absent.
-const char *modifierValue(Entry *entry, const char *name) { return emitter_support::givenValue(entry, name); }
 
 // The name under which the pass's first parent is known: the parent class
 // in the class pass, its metaclass in the metaclass pass. The class's
@@ -48,6 +36,32 @@ std::string parentType(Entry *cls, int pass) {
     }
     return pass == 1 ? "VEKClass" : "VEKObject";
 }
+
+// The root type of the class's first-parent chain: VEKClass for a class of
+// class objects, else VEKObject.
+const char *rootType(Entry *cls, int pass) {
+    if (pass == 1) return "VEKClass";
+    std::set<Entry *> seen;
+    for (Entry *at = cls; at != nullptr && seen.insert(at).second;) {
+        if (std::strcmp(at->name, "VEKClass") == 0) return "VEKClass";
+        at = at->parents != nullptr ? static_cast<Entry *>(at->parents->entry->fileOrType) : nullptr;
+    }
+    return "VEKObject";
+}
+
+namespace {
+
+using emitter_support::appendText;
+using emitter_support::formatText;
+using emitter_support::belongsToPass;
+using emitter_support::classSourceFile;
+using emitter_support::metaclassNameOf;
+using emitter_support::ServiceBuffer;
+using emitter_support::ServicePool;
+using Reintroduced = emitter_support::OwnedEntryList;
+
+// A modifier's value as written; one given without a value counts as absent.
+const char *modifierValue(Entry *entry, const char *name) { return emitter_support::givenValue(entry, name); }
 
 // The usage headers of the files that declare the class's parents, its
 // explicit metaclass and the classes it migrates methods from, other than
@@ -87,14 +101,22 @@ void writeVersions(std::string &out, Entry *cls) {
 
 // vekTD_<Class>_<method>: one procedure type per method of the pass, the
 // class's own methods (new ones and overrides) and the reintroduced ones.
+// The target is typed as the root type, which in C is the class's type
+// itself: in C++ a class's type derives from its first parent's only, and
+// the implementation headers of classes derived through other parents
+// call these types with their own objects.
 void writeProcedureTypes(std::string &out, ServicePool &buffers, Entry *cls, int pass,
                          const Reintroduced &reintroduced) {
     std::set<std::string_view> written;
     ServiceBuffer buffer(buffers);
+    std::string self = formatText("(%s *vekSelf", cls->name), root = formatText("(%s *vekSelf", rootType(cls, pass));
     auto write = [&](Entry *method) {
         if (method == nullptr || !belongsToPass(method, pass) || !written.insert(method->name).second) return;
-        const char *text = vektfullTypedef(buffer, cls, method);
-        if (text != nullptr && text[0] != '\0') appendText(out, "typedef %s;\n", text);
+        const char *given = vektfullTypedef(buffer, cls, method);
+        if (given == nullptr || given[0] == '\0') return;
+        std::string text = given;
+        if (std::size_t place = text.find(self); place != std::string::npos) text.replace(place, self.size(), root);
+        appendText(out, "typedef %s;\n", text.c_str());
     };
     for (Entry *method = cls->methodList; method != nullptr; method = method->next) write(method);
     for (uint32_t i = 0; i < reintroduced.size(); ++i) write(reintroduced[i]);
@@ -112,6 +134,18 @@ void writeNameLookupIds(std::string &out, Entry *cls, int pass, const Reintroduc
     };
     for (Entry *method = cls->methodList; method != nullptr; method = method->next) write(method);
     for (uint32_t i = 0; i < reintroduced.size(); ++i) write(reintroduced[i]);
+    // The class's implementation file defines them: the run time finds the
+    // method by the name the identifier holds.
+    if (!written.empty() && pass == 0) {
+        appendText(out, "#if defined(%s_Class_Source) || defined(VEK_Module_%s_Source)\n", cls->name,
+                   std::string(emitter_support::fileStem(classSourceFile(cls))).c_str());
+        for (std::string_view name : written) {
+            std::string text(name);
+            appendText(out, "static char *vekLN_%s = (char *) \"%s\";\nvekId vekLId_%s = &vekLN_%s;\n", text.c_str(),
+                       text.c_str(), text.c_str(), text.c_str());
+        }
+        out += "#endif\n";
+    }
     if (!written.empty()) out += "\n";
 }
 
@@ -155,7 +189,7 @@ void writePieces(FILE *stream, const std::vector<Piece> &pieces) {
 // One section: the class pass's or the metaclass pass's declarations. The
 // class pass's section carries the types of the compilation; the
 // metaclass pass's needs none of its own.
-void writeSection(std::vector<Piece> &pieces, Entry *cls, int pass) {
+void writeSection(std::vector<Piece> &pieces, Entry *cls, int pass, const std::string &creation) {
     Reintroduced reintroduced(vektGetReintroducedMethods(cls));
     ServicePool buffers;
     ServiceBuffer guardBuffer(buffers);
@@ -173,8 +207,8 @@ void writeSection(std::vector<Piece> &pieces, Entry *cls, int pass) {
     // The compilation's declarations hold the class's type; the metaclass
     // is the compiler's own, of its first parent's metaclass type.
     if (pass == 1)
-        appendText(out, "#ifndef VEK_%s_type\n#define VEK_%s_type\ntypedef %s %s;\n#endif\n", cls->name, cls->name,
-                   parentType(cls, pass).c_str(), cls->name);
+        appendText(out, "#ifndef VEK_%s_type\n#define VEK_%s_type\n#ifdef __cplusplus\nstruct %s;\n#else\ntypedef %s %s;\n#endif\n#endif\n",
+                   cls->name, cls->name, cls->name, parentType(cls, pass).c_str(), cls->name);
     out += "\n";
     writeVersions(out, cls);
     out += "\n";
@@ -183,9 +217,11 @@ void writeSection(std::vector<Piece> &pieces, Entry *cls, int pass) {
     out += "\n";
     writeNameLookupIds(out, cls, pass, reintroduced);
     writeClassData(out, cls, pass, reintroduced);
-    appendText(out, "\n%s *VEKLINK %sNewClass(integer4 majorVersion, integer4 minorVersion);\n\n", metaclassNameOf(cls),
+    appendText(out, "\n%s *VEKLINK %sNewClass(integer4 majorVersion, integer4 minorVersion);\n", metaclassNameOf(cls),
                cls->name);
-    out += "VEK_END_C_DECLS\n\n";
+    out += clientCalls(cls, pass);
+    out += creation;
+    out += "\nVEK_END_C_DECLS\n\n";
     appendText(out, "#endif /* %s */\n", guard);
     pieces.push_back({out, false});
 }
@@ -203,9 +239,13 @@ extern "C" __attribute__((visibility("default"))) FILE *emit(const char *file, E
     // header (".xph"), which its implementation header includes instead.
     bool privateHeader = vektgetgatt("csc") != 0 && vektprivateMethodsCount(entry, 0) != 0;
     std::vector<xh::Piece> pieces;
+    // The class's creation calls come last, after its metaclass's section.
+    std::string creation;
     for (int pass = 0; pass <= (needsMetaPass ? 1 : 0); ++pass) {
         vektinitialiseMeta(entry, table, pass, needsMetaPass);
-        xh::writeSection(pieces, entry, pass);
+        if (pass == 0) creation = xh::clientCreation(entry, entry->name, needsMetaPass);
+        bool last = pass == (needsMetaPass ? 1 : 0);
+        xh::writeSection(pieces, entry, pass, last ? creation : std::string());
     }
     vektuninitialiseMeta(entry);
 

@@ -39,7 +39,10 @@ void CDeclarations::add(const syntax::Location &location, const std::string &gua
 
 void CDeclarations::interfaceType(const syntax::Location &location, const std::string &cName,
                                   const std::string &parentType) {
-    add(location, typeGuard(cName), "typedef " + parentType + " " + cName + ";\n");
+    // In C++ the class is a type of its own, which its usage header
+    // defines (derived from the parent's type, with the methods as members).
+    add(location, typeGuard(cName),
+        "#ifdef __cplusplus\nstruct " + cName + ";\n#else\ntypedef " + parentType + " " + cName + ";\n#endif\n");
 }
 
 void CDeclarations::typeDefinition(const syntax::Location &location, const TypeInfo &type,
