@@ -24,10 +24,7 @@ using emitter_support::belongsToPass;
 using emitter_support::metaclassNameOf;
 using emitter_support::ServiceBuffer;
 using emitter_support::ServicePool;
-template <typename... Arguments>
-std::string format(const char *pattern, Arguments... arguments) {
-    return emitter_support::formatText(pattern, arguments...);
-}
+using emitter_support::formatText;
 
 // A method's procedure, taken apart from its typedef text
 // "R (VEKLINK *vekTD_C_m)(C *vekSelf, A a, B b)".
@@ -99,23 +96,23 @@ std::set<Entry *> baseChain(Entry *cls) {
 std::string introducedCall(Entry *cls, int pass, Entry *method, const Signature &signature) {
     std::string procedure;
     if (vektgetatt(method, "namelookup") != nullptr) {
-        procedure = format("VEKClass_vekFindSMethodOk(((VEKObject *)(void *)vekSelf)->mtab->classObject, vekLId_%s)",
+        procedure = formatText("VEKClass_vekFindSMethodOk(((VEKObject *)(void *)vekSelf)->mtab->classObject, vekLId_%s)",
                            method->name);
     } else {
-        procedure = format("VEK_Resolve(vekSelf, %sClassData.%s)", cls->name, method->name);
+        procedure = formatText("VEK_Resolve(vekSelf, %sClassData.%s)", cls->name, method->name);
     }
     // The procedure types take the root type (the class's type is not yet
     // complete here in C++).
-    std::string target = format("(%s *)(void *)vekSelf", rootType(cls, pass));
-    return format("static inline %s %s_%s(%s)\n{\n    %s((vekTD_%s_%s) %s)(%s%s%s);\n}\n", signature.returnType.c_str(),
+    std::string target = formatText("(%s *)(void *)vekSelf", rootType(cls, pass));
+    return formatText("static inline %s %s_%s(%s)\n{\n    %s((vekTD_%s_%s) %s)(%s%s%s);\n}\n", signature.returnType.c_str(),
                   cls->name, method->name, signature.parameters.c_str(), signature.returnsValue ? "return " : "",
                   cls->name, method->name, procedure.c_str(), target.c_str(),
                   signature.otherArguments.empty() ? "" : ", ", signature.otherArguments.c_str());
 }
 
 std::string member(const char *call, Entry *method, const Signature &signature, const char *selfType) {
-    std::string self = format("(%s *)(void *)this", selfType);
-    return format("    %s %s(%s) { %s%s(%s%s%s); }\n", signature.returnType.c_str(), method->name,
+    std::string self = formatText("(%s *)(void *)this", selfType);
+    return formatText("    %s %s(%s) { %s%s(%s%s%s); }\n", signature.returnType.c_str(), method->name,
                   signature.otherParameters.c_str(), signature.returnsValue ? "return " : "", call, self.c_str(),
                   signature.otherArguments.empty() ? "" : ", ", signature.otherArguments.c_str());
 }
@@ -128,7 +125,7 @@ std::string clientCalls(Entry *cls, int pass) {
     for (Entry *method = cls->methodList; method != nullptr; method = method->next) {
         if (!isIntroduced(method, pass) || !named.insert(method->name).second) continue;
         if (const char *collision = collisionWith(cls, method)) {
-            std::string call = format("%s_%s", cls->name, method->name);
+            std::string call = formatText("%s_%s", cls->name, method->name);
             vektmrierror(sourceFile(cls), method->line, diag::client_call_collides, method->name, cls->name, call.c_str(),
                          collision, static_cast<char *>(nullptr));
             continue;
@@ -136,7 +133,7 @@ std::string clientCalls(Entry *cls, int pass) {
         Signature signature;
         if (!signatureOf(cls, method, signature)) continue;
         calls += introducedCall(cls, pass, method, signature);
-        std::string call = format("%s_%s", cls->name, method->name);
+        std::string call = formatText("%s_%s", cls->name, method->name);
         members += member(call.c_str(), method, signature, cls->name);
     }
     // Inherited methods are called as their introducers call them; in C++
@@ -150,12 +147,12 @@ std::string clientCalls(Entry *cls, int pass) {
             if (introducer == nullptr || !isIntroduced(method, 0) || !named.insert(method->name).second) continue;
             Signature signature;
             if (chain.count(introducer) != 0 || !signatureOf(introducer, method, signature)) {
-                calls += format("#define %s_%s %s_%s\n", cls->name, method->name, introducer->name, method->name);
+                calls += formatText("#define %s_%s %s_%s\n", cls->name, method->name, introducer->name, method->name);
                 continue;
             }
             // Not a C++ base: the call converts the object itself.
-            std::string call = format("%s_%s", introducer->name, method->name);
-            calls += format("static inline %s %s_%s(%s *vekSelf%s%s)\n{\n    %s%s((%s *)(void *)vekSelf%s%s);\n}\n",
+            std::string call = formatText("%s_%s", introducer->name, method->name);
+            calls += formatText("static inline %s %s_%s(%s *vekSelf%s%s)\n{\n    %s%s((%s *)(void *)vekSelf%s%s);\n}\n",
                             signature.returnType.c_str(), cls->name, method->name, cls->name,
                             signature.otherParameters.empty() ? "" : ", ", signature.otherParameters.c_str(),
                             signature.returnsValue ? "return " : "", call.c_str(), introducer->name,
@@ -165,7 +162,7 @@ std::string clientCalls(Entry *cls, int pass) {
     }
     std::string text;
     if (!calls.empty()) text += "\n" + calls;
-    text += format("\n#ifdef __cplusplus\nstruct %s : %s {\n%s};\n#endif\n", cls->name,
+    text += formatText("\n#ifdef __cplusplus\nstruct %s : %s {\n%s};\n#endif\n", cls->name,
                    parentType(cls, pass).c_str(), members.c_str());
     return text;
 }
@@ -175,16 +172,16 @@ std::string clientCreation(Entry *cls, const std::string &className, bool withMe
     for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
         auto *parent = static_cast<Entry *>(cell->entry->fileOrType);
         if (parent == nullptr || vektgetatt(cell->entry, "nolink") != nullptr) continue;
-        steps += format("        %sClassObject();\n", parent->name);
+        steps += formatText("        %sClassObject();\n", parent->name);
     }
     if (cls->metaclass != nullptr && vektgetatt(cls->metaclass, "nolink") == nullptr)
-        steps += format("        %sClassObject();\n", cls->metaclass->name);
+        steps += formatText("        %sClassObject();\n", cls->metaclass->name);
     if (withMetaclass)
-        steps += format("        M_%sNewClass(M_%s_MajorVersion, M_%s_MinorVersion);\n", className.c_str(),
+        steps += formatText("        M_%sNewClass(M_%s_MajorVersion, M_%s_MinorVersion);\n", className.c_str(),
                         className.c_str(), className.c_str());
     const char *meta = metaclassNameOf(cls);
     const char *name = className.c_str();
-    return format("\n/* The class object, built with its ancestors at the first call, and a new\n"
+    return formatText("\n/* The class object, built with its ancestors at the first call, and a new\n"
                   "   object of the class, initialized by its default initializer. */\n"
                   "static inline %s *%sClassObject(void)\n{\n    if (!_%s) {\n%s        %sNewClass(%s_MajorVersion, "
                   "%s_MinorVersion);\n    }\n    return _%s;\n}\n"
