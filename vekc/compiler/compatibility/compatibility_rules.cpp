@@ -314,25 +314,23 @@ private:
             if (item.visible) before.push_back(&item);
         for (const DataFacts &item : new_.data)
             if (item.visible) after.push_back(&item);
-        auto placeIn = [](const std::vector<const DataFacts *> &items, const std::string &name) {
-            for (size_t i = 0; i < items.size(); ++i)
-                if (items[i]->name == name) return i;
-            return SIZE_MAX;
-        };
+        std::unordered_map<std::string, size_t> placeAfter;
+        for (size_t j = 0; j < after.size(); ++j) placeAfter.emplace(after[j]->name, j);
+        std::unordered_map<std::string, const DataFacts *> anyAfter;
+        for (const DataFacts &candidate : new_.data) anyAfter.emplace(candidate.name, &candidate);
         std::vector<size_t> commonOld, newPlaces;
         for (size_t i = 0; i < before.size(); ++i) {
             const DataFacts &item = *before[i];
-            size_t j = placeIn(after, item.name);
-            if (j != SIZE_MAX) {
+            if (auto found = placeAfter.find(item.name); found != placeAfter.end()) {
+                size_t j = found->second;
                 commonOld.push_back(i);
                 newPlaces.push_back(j);
                 typeChange(item.type, after[j]->type, diag::public_data_changed, {item.name, new_.name},
                            "public instance data " + quoted(item.name), after[j]->place, item.name, item.place);
                 continue;
             }
-            const DataFacts *hidden = nullptr;
-            for (const DataFacts &candidate : new_.data)
-                if (candidate.name == item.name) hidden = &candidate;
+            auto other = anyAfter.find(item.name);
+            const DataFacts *hidden = other != anyAfter.end() ? other->second : nullptr;
             breaks(diag::public_data_removed, hidden ? hidden->place : new_.place,
                    {item.name, new_.name, hidden ? "no longer public" : "removed"}, item.name, item.place);
         }
