@@ -44,12 +44,13 @@ function(_vekc_emitter_library kind out)
   endif()
 endfunction()
 
-# A word of a value list that is spelled like a keyword is taken for a
-# misspelt or unknown one, which would otherwise become a value of the list
-# before it.
+# A word of a value list that is spelled like a keyword (and names no file
+# or directory) is taken for a misspelt or unknown one, which would
+# otherwise become a value of the list before it.
 function(_vekc_check_values keyword)
   foreach(value IN LISTS ARGN)
-    if(value MATCHES "^[A-Z][A-Z0-9]*(_[A-Z0-9]+)*$")
+    if(value MATCHES "^[A-Z][A-Z0-9]*(_[A-Z0-9]+)*$" AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${value}
+       AND NOT EXISTS ${CMAKE_CURRENT_BINARY_DIR}/${value})
       message(FATAL_ERROR "vekc_generate: unknown keyword ${value} (after ${keyword}); the keywords are "
         "TARGET, IDL_FILES, OUT_DIR, INCLUDE_DIRS, MODIFIERS, DEFINES, OPTIONS, EMITTERS and EMITTER_PATH")
     endif()
