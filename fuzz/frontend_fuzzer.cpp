@@ -54,3 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     resetCompilation();
     return 0;
 }
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned int seed) {
+    return vekc::fuzz::mutateIdl(data, size, maxSize, seed, vekc::fuzz::Focus::declarations);
+}

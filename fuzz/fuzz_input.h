@@ -6,6 +6,7 @@
 // tests use): the first part is the main file, each later part the file
 // NAME, which the main file can include. A first line "//vekc: m1 m2 ..."
 // of the main file names global modifiers of the run (notc, csc, vekboot).
+// Repetitions "@@N[text@@]" are expanded in each file (idl_mutator.h).
 #pragma once
 
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "idl_mutator.h"
 #include "preprocessor.h"
 
 namespace vekc::fuzz {
@@ -86,6 +88,7 @@ inline std::vector<std::string> splitWords(std::string_view text) {
 inline FuzzFiles layOut(const uint8_t *data, size_t size, const fs::path &directory) {
     emptyDirectory(directory);
     std::string_view text(reinterpret_cast<const char *>(data), size);
+    std::size_t budget = defaultExpansionBudget;
     FuzzFiles files;
     std::string name = "main.idl";
     std::string contents;
@@ -95,7 +98,7 @@ inline FuzzFiles layOut(const uint8_t *data, size_t size, const fs::path &direct
         fs::path path = directory / name;
         std::error_code ignored;
         fs::create_directories(path.parent_path(), ignored);
-        std::ofstream(path, std::ios::binary) << contents;
+        std::ofstream(path, std::ios::binary) << expandRepeats(contents, budget);
         if (first) files.mainFile = path.string();
         first = false;
     };
