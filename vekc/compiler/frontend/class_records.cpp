@@ -128,9 +128,7 @@ void ClassRecords::collectInherited(ClassInfo &info) {
         for (Entry *method : parent->ownMethods)
             if (method->kind == kindNewMethod) addInheritedMethod(info.entry, method);
         shareInheritedMethods(info.entry, parent->entry->inheritedMethods);
-        info.ancestorOrder.reserve(parent->ancestorOrder.size() + 1);
-        info.ancestorOrder.emplace_back(parent, 0);
-        for (auto [ancestor, place] : parent->ancestorOrder) info.ancestorOrder.emplace_back(ancestor, place + 1);
+        info.onlyParent = parent;
     } else {
         std::set<const Entry *> seen;
         std::set<const ClassInfo *> visited;
@@ -152,6 +150,19 @@ void ClassRecords::collectInherited(ClassInfo &info) {
     std::sort(info.ancestorOrder.begin(), info.ancestorOrder.end());
 }
 
+// Where an ancestor stands in the order the class lists inherited methods;
+// none for a class that is no ancestor.
+std::optional<uint32_t> ClassRecords::ancestorPlace(const ClassInfo &info, const ClassInfo *ancestor) {
+    uint32_t steps = 0;
+    const ClassInfo *current = &info;
+    for (; current->onlyParent != nullptr; current = current->onlyParent, ++steps)
+        if (current->onlyParent == ancestor) return steps;
+    auto found = std::lower_bound(current->ancestorOrder.begin(), current->ancestorOrder.end(),
+                                  std::make_pair(ancestor, uint32_t{0}));
+    if (found == current->ancestorOrder.end() || found->first != ancestor) return std::nullopt;
+    return steps + found->second;
+}
+
 // The first inherited method of the name, in the order the class lists
 // them: of the ancestors that define the name, the one met first.
 Entry *ClassRecords::inheritedMethod(const ClassInfo &info, std::string_view name) {
@@ -160,12 +171,10 @@ Entry *ClassRecords::inheritedMethod(const ClassInfo &info, std::string_view nam
     Entry *first = nullptr;
     uint32_t firstPlace = UINT32_MAX;
     for (auto [owner, method] : defined->second) {
-        auto found = std::lower_bound(info.ancestorOrder.begin(), info.ancestorOrder.end(),
-                                      std::make_pair(owner, uint32_t{0}));
-        if (found == info.ancestorOrder.end() || found->first != owner) continue;
-        if (found->second < firstPlace) {
+        std::optional<uint32_t> place = ancestorPlace(info, owner);
+        if (place && *place < firstPlace) {
             first = method;
-            firstPlace = found->second;
+            firstPlace = *place;
         }
     }
     return first;

@@ -60,8 +60,12 @@ struct ClassInfo {
     std::set<std::string, std::less<>> failedMembers;
     bool parentFailed = false;  // a parent in error (reported): inherited names are not all known
     // Every ancestor once, with its place in the order the inherited
-    // methods are listed (sorted by address, for lookup).
+    // methods are listed (sorted by address, for lookup). A class of one
+    // parent keeps only that parent (`onlyParent`): its ancestors are the
+    // parent's one place further, and a chain of classes keeps no list
+    // as long as itself at every level.
     std::vector<std::pair<const ClassInfo *, uint32_t>> ancestorOrder;
+    const ClassInfo *onlyParent = nullptr;
     std::map<std::string, AttributeInfo, std::less<>> attributes;
     std::vector<DataInfo> data;
     std::map<std::string, size_t, std::less<>> dataByName;
@@ -95,6 +99,7 @@ public:
 private:
     void collectInherited(ClassInfo &info);
     Entry *inheritedMethod(const ClassInfo &info, std::string_view name);
+    static std::optional<uint32_t> ancestorPlace(const ClassInfo &info, const ClassInfo *ancestor);
     Entry *classObjectMethod(const syntax::ImplementationItem &item, std::string_view name);
     bool claimMethodName(ClassInfo &info, const std::string &name, const syntax::Location &location);
     Entry *newMethod(ClassInfo &info, const std::string &name, const TypeInfo &returnType,
