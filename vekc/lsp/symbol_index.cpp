@@ -276,7 +276,7 @@ private:
     Symbol *declare(Scope *scope, Symbol::Kind kind, const std::string &name, const Location &location, int definition) {
         if (scope->names.count(name)) return nullptr;
         Symbol *symbol = scopes_.newSymbol(kind, name, location);
-        scope->names.emplace(name, symbol);
+        scopes_.declareQuietly(scope, symbol);
         definitionOf_[symbol] = definition;
         return symbol;
     }
@@ -523,7 +523,7 @@ private:
             symbol = declare(scope, Symbol::Kind::interface, declaration.name, declaration.location, definition);
         }
         info.scope = scopes_.newScope(scope, declaration.name);
-        for (const InterfaceInfo *parent : info.parents) info.scope->inheritedScopes.push_back(parent->scope);
+        for (const InterfaceInfo *parent : info.parents) scopes_.inherit(info.scope, parent->scope);
         if (symbol) {
             symbol->scope = info.scope;
             interfaceOf_[symbol] = &info;

@@ -1,7 +1,7 @@
 // Scopes and name lookup.
 #include "scopes.h"
 
-#include <set>
+#include <unordered_set>
 
 #include "parser.h"
 
@@ -35,13 +35,34 @@ std::string Scopes::cName(const Scope *scope, const std::string &name) {
 
 Symbol *Scopes::lookupIn(const Scope *scope, std::string_view name) const {
     if (auto found = scope->names.find(name); found != scope->names.end()) return found->second;
-    std::set<const Scope *> visited;
+    if (scope->inheritedScopes.empty()) return nullptr;
+    if (scope->inheritedNamesGeneration != generation_) {
+        scope->inheritedNames.clear();
+        scope->inheritedNamesGeneration = generation_;
+    }
+    if (auto known = scope->inheritedNames.find(name); known != scope->inheritedNames.end()) return known->second;
+    Symbol *symbol = searchInherited(scope, name);
+    scope->inheritedNames.emplace(name, symbol);
+    return symbol;
+}
+
+Symbol *Scopes::searchInherited(const Scope *scope, std::string_view name) const {
+    std::unordered_set<const Scope *> visited;
     std::vector<const Scope *> pending(scope->inheritedScopes.rbegin(), scope->inheritedScopes.rend());
     while (!pending.empty()) {
         const Scope *ancestor = pending.back();
         pending.pop_back();
         if (!visited.insert(ancestor).second) continue;
         if (auto found = ancestor->names.find(name); found != ancestor->names.end()) return found->second;
+        // An ancestor that remembers the name answers for all of its own
+        // ancestors: they come next in this order, and those already
+        // searched do not declare it.
+        if (ancestor->inheritedNamesGeneration == generation_) {
+            if (auto known = ancestor->inheritedNames.find(name); known != ancestor->inheritedNames.end()) {
+                if (known->second) return known->second;
+                continue;
+            }
+        }
         for (auto parent = ancestor->inheritedScopes.rbegin(); parent != ancestor->inheritedScopes.rend(); ++parent)
             pending.push_back(*parent);
     }
@@ -84,14 +105,18 @@ Symbol *Scopes::reusableSymbol(Scope *scope, const std::string &name, Symbol::Ki
     return found->second;
 }
 
+bool Scopes::declareQuietly(Scope *scope, Symbol *symbol) {
+    bool added = scope->names.emplace(symbol->name, symbol).second;
+    if (added && scope->inherited) ++generation_;
+    return added;
+}
+
 bool Scopes::declare(Scope *scope, Symbol *symbol) {
-    auto [position, added] = scope->names.emplace(symbol->name, symbol);
-    if (!added) {
-        reportError(symbol->location, diag::already_defined, {symbol->name, where(position->second->location)},
-                    {noteAt(position->second->location, diag::note_first_defined, {symbol->name})});
-        return false;
-    }
-    return true;
+    if (declareQuietly(scope, symbol)) return true;
+    const Symbol *first = scope->names.find(symbol->name)->second;
+    reportError(symbol->location, diag::already_defined, {symbol->name, where(first->location)},
+                {noteAt(first->location, diag::note_first_defined, {symbol->name})});
+    return false;
 }
 
 Symbol *Scopes::newSymbol(Symbol::Kind kind, const std::string &name, const Location &location) {
@@ -108,6 +133,12 @@ Scope *Scopes::newScope(Scope *parent, const std::string &name) {
     scope.parts = parent->parts;
     scope.parts.push_back(name);
     return &scope;
+}
+
+void Scopes::inherit(Scope *scope, Scope *parentScope) {
+    if (scope->inherited) ++generation_;
+    parentScope->inherited = true;
+    scope->inheritedScopes.push_back(parentScope);
 }
 
 }  // namespace vekc::front

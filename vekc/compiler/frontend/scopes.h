@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "session.h"
@@ -43,6 +44,11 @@ struct Symbol {
     bool failed = false;
 };
 
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 struct Scope {
     Scope *parent = nullptr;
     std::vector<std::string> parts;  // IDL scope parts, outermost first
@@ -50,6 +56,14 @@ struct Scope {
     // An interface's scope sees the names of its parents' scopes (in
     // declaration order, and theirs in turn).
     std::vector<const Scope *> inheritedScopes;
+    // Some interface's scope inherits this one.
+    bool inherited = false;
+    // What each name looked up here and not declared here stands for
+    // through the inherited scopes (null: nothing), so that an interface
+    // deep in a chain finds a module's type without walking its ancestors
+    // each time. Valid while inheritedNamesGeneration is the scopes'.
+    mutable std::unordered_map<std::string, Symbol *, NameHash, std::equal_to<>> inheritedNames;
+    mutable unsigned inheritedNamesGeneration = 0;
 };
 
 // "file:line:col", as diagnostics name an earlier place.
@@ -86,15 +100,27 @@ public:
                            const syntax::Location &location, bool &clash);
     // Declares a name in a scope; false (reported) when it is taken.
     bool declare(Scope *scope, Symbol *symbol);
+    // The same without a report.
+    bool declareQuietly(Scope *scope, Symbol *symbol);
     Symbol *newSymbol(Symbol::Kind kind, const std::string &name, const syntax::Location &location);
     Scope *newScope(Scope *parent, const std::string &name);
+    // Makes an interface's scope see the names of a parent's scope, after
+    // those of the parents added before it.
+    void inherit(Scope *scope, Scope *parentScope);
 
 private:
+    // The inherited scopes' answer for a name: ancestors depth first,
+    // parents in order, each searched once.
+    Symbol *searchInherited(const Scope *scope, std::string_view name) const;
+
     Scope global_;
     // Names reported as not defined: each is reported once.
     std::set<std::string, std::less<>> undefinedNames_;
     std::deque<Symbol> symbols_;
     std::deque<Scope> scopes_;
+    // Changes when a scope that others inherit gains a name or a parent:
+    // every remembered inherited name is then looked up again.
+    unsigned generation_ = 1;
 };
 
 }  // namespace vekc::front

@@ -312,7 +312,7 @@ private:
         declarations_.interfaceType(declaration.location, symbol->type.id,
                                     info.parents.empty() ? "VEKObject" : info.parents[0]->entry->name);
         symbol->scope = scopes_.newScope(scope, declaration.name);
-        for (const ClassInfo *parent : info.parents) symbol->scope->inheritedScopes.push_back(parent->scope);
+        for (const ClassInfo *parent : info.parents) scopes_.inherit(symbol->scope, parent->scope);
         symbol->cls = &info;
         info.symbol = symbol;
         info.scope = symbol->scope;
