@@ -111,6 +111,12 @@ void BM_EmitManyParents(benchmark::State &state) { runEmit<buildManyParents>(sta
 BENCHMARK(BM_EmitClass)->RangeMultiplier(4)->Range(16, 16384)->Complexity();
 BENCHMARK(BM_EmitDeepClass)->RangeMultiplier(2)->Range(8, 512)->Complexity();
 // Linear in parents: the time from 1,000 to 10,000 parents grows tenfold.
-BENCHMARK(BM_EmitManyParents)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_EmitManyParents)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

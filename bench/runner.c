@@ -59,7 +59,8 @@ int main(int argc, char **argv) {
     }
     if (timeout > 0) {
         signal(SIGALRM, expire);
-        struct itimerval timer = {{0, 0}, {(time_t)timeout, (suseconds_t)((timeout - (time_t)timeout) * 1e6)}};
+        struct itimerval timer = {
+            {0, 0}, {(time_t)timeout, (suseconds_t)((timeout - (time_t)timeout) * 1e6)}};
         setitimer(ITIMER_REAL, &timer, NULL);
     }
     int status;
@@ -71,7 +72,8 @@ int main(int argc, char **argv) {
         }
     }
     clock_gettime(CLOCK_MONOTONIC, &end);
-    double seconds = (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
+    double seconds =
+        (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
     double cpu = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                  (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     fprintf(result, "%.9f %.6f %ld ", seconds, cpu, usage.ru_maxrss);

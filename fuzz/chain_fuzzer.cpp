@@ -26,7 +26,8 @@ struct ChainResult {
     std::map<std::string, std::string> outputs;
 };
 
-ChainResult compileChain(const fuzz::FuzzFiles &files, const fuzz::fs::path &inputs, const fuzz::fs::path &outputs) {
+ChainResult compileChain(const fuzz::FuzzFiles &files, const fuzz::fs::path &inputs,
+                         const fuzz::fs::path &outputs) {
     fuzz::emptyDirectory(outputs);
     resetCompilation();
     setDiagnosticStream(fuzz::quietDiagnostics());
@@ -41,7 +42,8 @@ ChainResult compileChain(const fuzz::FuzzFiles &files, const fuzz::fs::path &inp
     std::size_t allocationsAtStart = liveAllocations();
     ChainResult result;
     try {
-        front::PreprocessResult source = front::preprocess(files.mainFile, fuzz::preprocessOptions(inputs));
+        front::PreprocessResult source =
+            front::preprocess(files.mainFile, fuzz::preprocessOptions(inputs));
         front::BuildResult built;
         if (!front::tooManyErrors()) {
             front::syntax::TranslationUnit unit = front::parse(source.tokens);
@@ -56,11 +58,13 @@ ChainResult compileChain(const fuzz::FuzzFiles &files, const fuzz::fs::path &inp
     } catch (const RunAborted &) {
         discardOutputs();
     }
-    VEKC_FUZZ_EXPECT(liveAllocations() == allocationsAtStart, "the emitter releases what it allocates");
+    VEKC_FUZZ_EXPECT(liveAllocations() == allocationsAtStart,
+                     "the emitter releases what it allocates");
     result.outputs = fuzz::filesBelow(outputs);
     for (const auto &[name, bytes] : result.outputs) {
         VEKC_FUZZ_EXPECT(result.clean, "a failed compilation leaves no file");
-        VEKC_FUZZ_EXPECT(name.find(".tmp") == std::string::npos, "a clean compilation leaves no temporary file");
+        VEKC_FUZZ_EXPECT(name.find(".tmp") == std::string::npos,
+                         "a clean compilation leaves no temporary file");
     }
     return result;
 }
@@ -82,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
 }
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned int seed) {
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize,
+                                          unsigned int seed) {
     return vekc::fuzz::mutateIdl(data, size, maxSize, seed, vekc::fuzz::Focus::declarations);
 }

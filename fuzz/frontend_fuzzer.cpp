@@ -17,7 +17,8 @@ namespace {
 
 using namespace vekc;
 
-std::vector<std::string> compileFrontEnd(const fuzz::FuzzFiles &files, const fuzz::fs::path &directory) {
+std::vector<std::string> compileFrontEnd(const fuzz::FuzzFiles &files,
+                                         const fuzz::fs::path &directory) {
     resetCompilation();
     setDiagnosticStream(fuzz::quietDiagnostics());
     bool oidl = false;
@@ -27,13 +28,13 @@ std::vector<std::string> compileFrontEnd(const fuzz::FuzzFiles &files, const fuz
     }
     setSourceFile(files.mainFile);
     try {
-        front::PreprocessResult source = front::preprocess(files.mainFile, fuzz::preprocessOptions(directory));
+        front::PreprocessResult source =
+            front::preprocess(files.mainFile, fuzz::preprocessOptions(directory));
         if (!front::tooManyErrors()) {
             front::syntax::TranslationUnit unit = front::parse(source.tokens);
             if (errorCount() == 0) front::buildTree(unit, {oidl});
         }
-    } catch (const RunAborted &) {
-    }
+    } catch (const RunAborted &) {}
     std::vector<std::string> printed;
     for (const Diagnostic &diagnostic : diagnostics())
         printed.push_back(diagnostic.file + ":" + std::to_string(diagnostic.line) + ":" +
@@ -48,13 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::FuzzFiles files = fuzz::layOut(data, size, directory);
     std::size_t allocationsAtStart = liveAllocations();
     std::vector<std::string> first = compileFrontEnd(files, directory);
-    VEKC_FUZZ_EXPECT(liveAllocations() == allocationsAtStart, "the front end releases what it allocates");
+    VEKC_FUZZ_EXPECT(liveAllocations() == allocationsAtStart,
+                     "the front end releases what it allocates");
     std::vector<std::string> second = compileFrontEnd(files, directory);
     VEKC_FUZZ_EXPECT(first == second, "the same input gives the same diagnostics");
     resetCompilation();
     return 0;
 }
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned int seed) {
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize,
+                                          unsigned int seed) {
     return vekc::fuzz::mutateIdl(data, size, maxSize, seed, vekc::fuzz::Focus::declarations);
 }

@@ -31,12 +31,12 @@ namespace fs = std::filesystem;
 
 // The promises a run makes; a broken one ends the process, which libFuzzer
 // reports with the input that broke it.
-#define VEKC_FUZZ_EXPECT(condition, what)                                     \
-    do {                                                                      \
-        if (!(condition)) {                                                   \
-            std::fprintf(stderr, "broken promise: %s (%s)\n", what, #condition); \
-            std::abort();                                                     \
-        }                                                                     \
+#define VEKC_FUZZ_EXPECT(condition, what)                                                          \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "broken promise: %s (%s)\n", what, #condition);                   \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 struct FuzzFiles {
@@ -62,7 +62,8 @@ inline const fs::path &scratchDirectory() {
 
 inline void emptyDirectory(const fs::path &directory) {
     std::error_code ignored;
-    for (const auto &item : fs::directory_iterator(directory, ignored)) fs::remove_all(item.path(), ignored);
+    for (const auto &item : fs::directory_iterator(directory, ignored))
+        fs::remove_all(item.path(), ignored);
 }
 
 // A relative name below the scratch directory, or "" for one that would
@@ -105,8 +106,8 @@ inline FuzzFiles layOut(const uint8_t *data, size_t size, const fs::path &direct
     std::size_t position = 0;
     while (position <= text.size()) {
         std::size_t end = text.find('\n', position);
-        std::string_view line = text.substr(position, end == std::string_view::npos ? std::string_view::npos
-                                                                                   : end - position + 1);
+        std::string_view line = text.substr(
+            position, end == std::string_view::npos ? std::string_view::npos : end - position + 1);
         if (line.substr(0, 5) == "#--- ") {
             std::string_view rest = line.substr(5);
             if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
@@ -128,7 +129,8 @@ inline FuzzFiles layOut(const uint8_t *data, size_t size, const fs::path &direct
     std::ifstream main(files.mainFile, std::ios::binary);
     std::string firstLine;
     std::getline(main, firstLine);
-    if (firstLine.rfind("//vekc:", 0) == 0) files.modifiers = splitWords(std::string_view(firstLine).substr(7));
+    if (firstLine.rfind("//vekc:", 0) == 0)
+        files.modifiers = splitWords(std::string_view(firstLine).substr(7));
     return files;
 }
 

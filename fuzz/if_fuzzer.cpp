@@ -45,12 +45,11 @@ Outcome preprocessText(const std::string &text) {
         front::PreprocessResult result = front::preprocess("if.idl", options);
         for (const front::Token &token : result.tokens)
             if (token.kind != front::TokenKind::endOfFile) outcome.tokens.push_back(token.text);
-    } catch (const RunAborted &) {
-    }
+    } catch (const RunAborted &) {}
     outcome.clean = errorCount() == 0;
     for (const Diagnostic &diagnostic : diagnostics())
-        outcome.diagnostics.push_back(std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column) +
-                                      ": " + diagnostic.text);
+        outcome.diagnostics.push_back(std::to_string(diagnostic.line) + ":" +
+                                      std::to_string(diagnostic.column) + ": " + diagnostic.text);
     return outcome;
 }
 
@@ -67,7 +66,8 @@ bool staysOnItsLine(std::string_view expression) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Each expression is read four times: a smaller budget keeps a run short.
     std::size_t budget = fuzz::defaultExpansionBudget / 4;
-    std::string input = fuzz::expandRepeats(std::string_view(reinterpret_cast<const char *>(data), size), budget);
+    std::string input =
+        fuzz::expandRepeats(std::string_view(reinterpret_cast<const char *>(data), size), budget);
     std::string directives;
     std::vector<std::string> expressions;
     std::size_t position = 0;
@@ -99,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
 }
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned int seed) {
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize,
+                                          unsigned int seed) {
     return vekc::fuzz::mutateIdl(data, size, maxSize, seed, vekc::fuzz::Focus::conditions);
 }

@@ -2,8 +2,7 @@
 #define VARIABLE_MACROS
 #include "chain.xih"
 
-VEK_Scope void VEKLINK vekDefaultInit(Level1 *vekSelf, vekInitCtrl *ctrl)
-{
+VEK_Scope void VEKLINK vekDefaultInit(Level1 *vekSelf, vekInitCtrl *ctrl) {
     Level1Data *vekThis;
     vekInitCtrl globalCtrl;
     vekBooleanVector myMask;

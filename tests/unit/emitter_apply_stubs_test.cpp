@@ -47,7 +47,8 @@ TEST_P(ApplyStubCallTest, CastsOnlyTheArraysItsArgumentDeclares) {
         vekc::addArgument(method, argument.name, argument.declaration, longType, 1);
 
     std::string header = emitText(cls);
-    std::string call = std::string("\n\t((vekTD_Shapes_take) __methodPtr) (vekSelf, ") + test.callArguments + ");\n";
+    std::string call = std::string("\n\t((vekTD_Shapes_take) __methodPtr) (vekSelf, ") +
+                       test.callArguments + ");\n";
     EXPECT_NE(header.find(call), std::string::npos) << "expected" << call << "in\n" << header;
 }
 

@@ -43,12 +43,12 @@ protected:
         EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_);
         return order;
     }
-
 };
 
 std::vector<std::size_t> positionsOf(const std::string &text, const std::string &needle) {
     std::vector<std::size_t> positions;
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + 1))
         positions.push_back(at);
     return positions;
 }
@@ -84,7 +84,8 @@ TEST_F(DriverTest, ClassObjectHeadingIsFollowedByABlankLineOfItsOwn) {
 TEST_F(DriverTest, ClassWithoutMetaclassGetsOnePass) {
     Entry *cls = makeClass("Shape");
     std::string header = emitText(cls);
-    EXPECT_EQ(positionsOf(header, "-- Routines and Structures to create the class object").size(), 1u);
+    EXPECT_EQ(positionsOf(header, "-- Routines and Structures to create the class object").size(),
+              1u);
 }
 
 TEST_F(DriverTest, OidlCommentNamesItsOwnModifiers) {
@@ -152,10 +153,10 @@ TEST_P(DriverModeTest, GlobalModifiersDecideStubsAndTypeCodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, DriverModeTest,
-    ::testing::Values(ModeCase{{}, 1, true, true},                 // IDL: the kernel makes the stubs
-                      ModeCase{{"notc"}, 0, false, false},         // IDL without type codes
-                      ModeCase{{"vekboot"}, 1, false, false},      // vekboot alone enables both
-                      ModeCase{{"csc"}, 0, false, false},          // OIDL
+    ::testing::Values(ModeCase{{}, 1, true, true},             // IDL: the kernel makes the stubs
+                      ModeCase{{"notc"}, 0, false, false},     // IDL without type codes
+                      ModeCase{{"vekboot"}, 1, false, false},  // vekboot alone enables both
+                      ModeCase{{"csc"}, 0, false, false},      // OIDL
                       ModeCase{{"csc", "noapstubs"}, 0, true, false},
                       ModeCase{{"csc", "nordstubs"}, 0, false, true}),
     [](const ::testing::TestParamInfo<ModeCase> &info) {
@@ -184,7 +185,8 @@ TEST_F(DriverTest, MetaclassPassSelectsClassInitializers) {
     {
         derovod::Pass pass(cls, 1);
         setUpPass(pass);
-        EXPECT_EQ(names(pass.initializerTable), (std::vector<std::string>{"withMetaFirst", "withMeta"}));
+        EXPECT_EQ(names(pass.initializerTable),
+                  (std::vector<std::string>{"withMetaFirst", "withMeta"}));
     }
     EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_) << "the pass released what it owns";
 }

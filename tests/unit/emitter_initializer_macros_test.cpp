@@ -20,7 +20,8 @@ protected:
     Entry *addInitializer(Entry *cls, const char *name, const char *control) {
         Entry *method = addMethod(cls, name);
         vekc::addModifier(method, "init");
-        vekc::addArgument(method, control, std::string("vekInitCtrl *") + control, controlType(), 3);
+        vekc::addArgument(method, control, std::string("vekInitCtrl *") + control, controlType(),
+                          3);
         return method;
     }
     void *controlType() { return vekc::makeType({"vekInitCtrl*", vekc::typePointer, 4, 4}); }
@@ -64,18 +65,21 @@ TEST_F(InitializerMacrosTest, NameThatIsNoAncestorKeepsItsPositionInEveryIndex) 
               "   if (doFree) _Shape->vekDeallocate((string)vekSelf);\n");
     EXPECT_TRUE(contains(macroAt(header, "#define Shape_BeginInitializer_vekDefaultInit"),
                          "   ctrl->mask += 2;\n"));
-    EXPECT_TRUE(contains(macroAt(header, "#define Shape_BeginAssignmentOp"), "   ctrl->mask += 2;\n"));
+    EXPECT_TRUE(
+        contains(macroAt(header, "#define Shape_BeginAssignmentOp"), "   ctrl->mask += 2;\n"));
     // Left is at position 1 everywhere, and 2 - 1 - 1 = 0 in its DeInit.
     for (const char *macro :
-         {"#define Shape_Init_Left_vekDefaultCopyInit", "#define Shape_Init_Left_vekDefaultConstCopyInit",
+         {"#define Shape_Init_Left_vekDefaultCopyInit",
+          "#define Shape_Init_Left_vekDefaultConstCopyInit",
           "#define Shape_Init_Left_vekDefaultInit", "#define Shape_Init_Left_initLeft",
           "#define Shape_Assign_Left_vekDefaultAssign",
           "#define Shape_Assign_Left_vekDefaultConstAssign"})
         EXPECT_TRUE(contains(macroAt(header, macro), "        if (myMask[1]&1) \\\n")) << macro;
     EXPECT_TRUE(contains(macroAt(header, "#define Shape_DeInit_Left_vekDestruct"),
                          "        if (myMask[0]&1) \\\n"));
-    EXPECT_TRUE(contains(macroAt(header, "#define Shape_Init_Left_initLeft"),
-                         "((vekParentMtabStructPtr)(LeftCClassData.parentMtab))->initializers[0]) \\\n"));
+    EXPECT_TRUE(
+        contains(macroAt(header, "#define Shape_Init_Left_initLeft"),
+                 "((vekParentMtabStructPtr)(LeftCClassData.parentMtab))->initializers[0]) \\\n"));
 }
 
 TEST_F(InitializerMacrosTest, DirectInitClassesWithoutValueLeavesTheParents) {
@@ -119,7 +123,8 @@ TEST_F(InitializerMacrosTest, OnlyTheFirstDestructorOfThePassCounts) {
     std::size_t first = header.find("#define Shape_BeginDestructor");
     ASSERT_NE(first, std::string::npos) << header;
     EXPECT_EQ(header.find("#define Shape_BeginDestructor", first + 1), std::string::npos);
-    EXPECT_EQ(header.find("#define Shape_EndDestructor"), header.rfind("#define Shape_EndDestructor"));
+    EXPECT_EQ(header.find("#define Shape_EndDestructor"),
+              header.rfind("#define Shape_EndDestructor"));
 }
 
 TEST_F(InitializerMacrosTest, FailedShadowChecksLeaveTheHeaderWhole) {

@@ -98,15 +98,18 @@ TEST_F(OverridesTest, OverrideOutsideTheAncestorListFallsBackOrIsSkipped) {
     nameless->kind = kindOverrideMethod;
 
     std::string header = emitText(cls);
-    EXPECT_NE(header.find("static char *vekMN_Orphanm_Base = \"Base::m_Base\";"), std::string::npos);
+    EXPECT_NE(header.find("static char *vekMN_Orphanm_Base = \"Base::m_Base\";"),
+              std::string::npos);
     EXPECT_EQ(header.find("vekTD_xih_Orphan_m_Base"), std::string::npos);
     EXPECT_EQ(header.find("Overridden method: lost"), std::string::npos);
     std::string messages = diagnosticOutput();
-    EXPECT_NE(messages.find(":7: internal error: class Orphan: no parent provides the method \"m_Base\""),
-              std::string::npos)
+    EXPECT_NE(
+        messages.find(":7: internal error: class Orphan: no parent provides the method \"m_Base\""),
+        std::string::npos)
         << messages;
-    EXPECT_NE(messages.find(":9: internal error: class Orphan: no parent provides the method \"lost\""),
-              std::string::npos)
+    EXPECT_NE(
+        messages.find(":9: internal error: class Orphan: no parent provides the method \"lost\""),
+        std::string::npos)
         << messages;
 }
 
@@ -122,7 +125,8 @@ TEST_F(OverridesTest, DefaultAssignmentWithoutTheRootClassKeepsItsPrototype) {
     vekc::addOverride(cls, assign, 5);
 
     std::string header = emitText(cls);
-    EXPECT_NE(header.find("VEK_Scope Root* VEKLINK vekDefaultAssign(Copy *vekSelf);"), std::string::npos)
+    EXPECT_NE(header.find("VEK_Scope Root* VEKLINK vekDefaultAssign(Copy *vekSelf);"),
+              std::string::npos)
         << header;
     EXPECT_EQ(vekc::errorCount(), 0) << diagnosticOutput();
 }

@@ -63,8 +63,8 @@ TEST_F(SectionsTest, ReintroducedMethodsAreCountedDeclaredAndReleased) {
 
     std::string header = emitText(cls);  // checks that the copies were released
     int ownCount = vektnewMethodsCount(cls, 0, 1);
-    EXPECT_TRUE(contains(header, "\n#define Shape_MaxNoMethods " + std::to_string(ownCount + 2) +
-                                     "\n"))
+    EXPECT_TRUE(
+        contains(header, "\n#define Shape_MaxNoMethods " + std::to_string(ownCount + 2) + "\n"))
         << header;
     // Every reintroduced method gets its macro, whatever its pass.
     EXPECT_EQ(between(header, "#ifdef METHOD_MACROS\n", "#endif\n"),
@@ -94,8 +94,9 @@ TEST_F(SectionsTest, RelatedClassNamedByAKeywordStillSelects) {
     Entry *cls = makeClass({"Shape"});
     vekc::setRelatedClass(cls, "delete");
     std::string header = emitText(cls);
-    EXPECT_TRUE(contains(header, "#if (defined(delete_Class_Source) || defined(Shape_Class_Source) || "
-                                 "defined(VEK_Module_shapes_Source))\n"))
+    EXPECT_TRUE(contains(header,
+                         "#if (defined(delete_Class_Source) || defined(Shape_Class_Source) || "
+                         "defined(VEK_Module_shapes_Source))\n"))
         << header;
     EXPECT_TRUE(vekc::diagnostics().empty());
 }
@@ -107,7 +108,8 @@ TEST_F(SectionsTest, RelatedClassWithoutANameSelectsNothing) {
     vekc::setRelatedClass(cls, "ShapeImpl");
     cls->relatedClass->name = nullptr;
     std::string header = emitText(cls);
-    EXPECT_TRUE(contains(header, "#if (defined(Shape_Class_Source) || defined(VEK_Module_shapes_Source))\n"))
+    EXPECT_TRUE(contains(
+        header, "#if (defined(Shape_Class_Source) || defined(VEK_Module_shapes_Source))\n"))
         << header;
     ASSERT_EQ(vekc::diagnostics().size(), 1u);
     EXPECT_EQ(vekc::diagnostics()[0].severity, vekc::Severity::internal);
@@ -154,7 +156,8 @@ TEST_F(SectionsTest, DataChainsLayOutTheMembers) {
     vekc::addDataGroupName(cls, 1, "y");
 
     std::string header = emitText(cls);
-    EXPECT_TRUE(contains(header, "typedef struct {\n\tlong y;\n\tlong shared;\n\tlong x;\n} ShapeData;\n"))
+    EXPECT_TRUE(
+        contains(header, "typedef struct {\n\tlong y;\n\tlong shared;\n\tlong x;\n} ShapeData;\n"))
         << header;
     EXPECT_TRUE(contains(header, "  #define _unlisted (vekThis->unlisted)\n"));
 }
@@ -216,35 +219,40 @@ TEST_P(UnwritableValueTest, IsReportedOnceAndCountsAsAbsent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modifiers, UnwritableValueTest,
-    ::testing::Values(
-        UnwritableValueCase{"externalprefix_none", "externalprefix", nullptr, false, 230,
-                            "#define VEK_Scope static\n"},
-        UnwritableValueCase{"classprefix_none", "classprefix", nullptr, false, 230, "VEKLINK create("},
-        UnwritableValueCase{"classinit_none", "classinit", nullptr, false, 230, "\n#define Shape_MaxNoMethods"},
-        UnwritableValueCase{"descriptor_none", "descriptor", nullptr, true, 230,
-                            "static char *vekDS_draw = \"Shape::draw\";\n"},
-        UnwritableValueCase{"vekallocate_none", "vekallocate", nullptr, false, 230,
-                            "    0, /* number of general methods */\n"},
-        UnwritableValueCase{"vekdeallocate_none", "vekdeallocate", nullptr, false, 230,
-                            "    0, /* number of general methods */\n"},
-        UnwritableValueCase{"directinitclasses_none", "directinitclasses", nullptr, false, 230,
-                            "    -1, /* use parents as DirectInitClasses */\n"},
-        UnwritableValueCase{"align_none", "align", nullptr, false, 230, "    0, /* default alignment */\n"},
-        UnwritableValueCase{"externalprefix_leading_digit", "externalprefix", "2nd_", false, 61,
-                            "#define VEK_Scope static\n"},
-        UnwritableValueCase{"classprefix_blank", "classprefix", "a b", false, 61, "VEKLINK create("},
-        UnwritableValueCase{"classinit_comment", "classinit", "init */ int x; /*", false, 60,
-                            "\n#define Shape_MaxNoMethods"},
-        UnwritableValueCase{"vekallocate_blank", "vekallocate", "new object", false, 60,
-                            "    0, /* number of general methods */\n"},
-        UnwritableValueCase{"vekdeallocate_keyword", "vekdeallocate", "delete", false, 60,
-                            "    0, /* number of general methods */\n"},
-        UnwritableValueCase{"classinit_keyword", "classinit", "int", false, 60, "\n#define Shape_MaxNoMethods"},
-        // A stub name that is none leaves the method its own stub.
-        UnwritableValueCase{"apply_blank", "apply", "two words", true, 60,
-                            "static void VEKLINK vekAP_draw(Shape *vekSelf,\n"},
-        UnwritableValueCase{"generateapply_blank", "generateapply", "two words", true, 60,
-                            "static void VEKLINK vekAP_draw(Shape *vekSelf,\n"}),
+    ::testing::Values(UnwritableValueCase{"externalprefix_none", "externalprefix", nullptr, false,
+                                          230, "#define VEK_Scope static\n"},
+                      UnwritableValueCase{"classprefix_none", "classprefix", nullptr, false, 230,
+                                          "VEKLINK create("},
+                      UnwritableValueCase{"classinit_none", "classinit", nullptr, false, 230,
+                                          "\n#define Shape_MaxNoMethods"},
+                      UnwritableValueCase{"descriptor_none", "descriptor", nullptr, true, 230,
+                                          "static char *vekDS_draw = \"Shape::draw\";\n"},
+                      UnwritableValueCase{"vekallocate_none", "vekallocate", nullptr, false, 230,
+                                          "    0, /* number of general methods */\n"},
+                      UnwritableValueCase{"vekdeallocate_none", "vekdeallocate", nullptr, false,
+                                          230, "    0, /* number of general methods */\n"},
+                      UnwritableValueCase{"directinitclasses_none", "directinitclasses", nullptr,
+                                          false, 230,
+                                          "    -1, /* use parents as DirectInitClasses */\n"},
+                      UnwritableValueCase{"align_none", "align", nullptr, false, 230,
+                                          "    0, /* default alignment */\n"},
+                      UnwritableValueCase{"externalprefix_leading_digit", "externalprefix", "2nd_",
+                                          false, 61, "#define VEK_Scope static\n"},
+                      UnwritableValueCase{"classprefix_blank", "classprefix", "a b", false, 61,
+                                          "VEKLINK create("},
+                      UnwritableValueCase{"classinit_comment", "classinit", "init */ int x; /*",
+                                          false, 60, "\n#define Shape_MaxNoMethods"},
+                      UnwritableValueCase{"vekallocate_blank", "vekallocate", "new object", false,
+                                          60, "    0, /* number of general methods */\n"},
+                      UnwritableValueCase{"vekdeallocate_keyword", "vekdeallocate", "delete", false,
+                                          60, "    0, /* number of general methods */\n"},
+                      UnwritableValueCase{"classinit_keyword", "classinit", "int", false, 60,
+                                          "\n#define Shape_MaxNoMethods"},
+                      // A stub name that is none leaves the method its own stub.
+                      UnwritableValueCase{"apply_blank", "apply", "two words", true, 60,
+                                          "static void VEKLINK vekAP_draw(Shape *vekSelf,\n"},
+                      UnwritableValueCase{"generateapply_blank", "generateapply", "two words", true,
+                                          60, "static void VEKLINK vekAP_draw(Shape *vekSelf,\n"}),
     [](const auto &info) { return std::string(info.param.title); });
 
 TEST_F(SectionsTest, FunctionPrefixThatStartsNoIdentifierIsReportedAndNotWritten) {
@@ -259,7 +267,8 @@ TEST_F(SectionsTest, FunctionPrefixThatStartsNoIdentifierIsReportedAndNotWritten
     EXPECT_TRUE(contains(header, "#define VEK_Scope static\n"));
     ASSERT_EQ(vekc::diagnostics().size(), 1u);
     EXPECT_EQ(vekc::diagnostics()[0].number, 61);
-    EXPECT_EQ(vekc::diagnostics()[0].inserts, (std::vector<std::string>{"functionprefix", "\"fp-\""}));
+    EXPECT_EQ(vekc::diagnostics()[0].inserts,
+              (std::vector<std::string>{"functionprefix", "\"fp-\""}));
 }
 
 // The front end checks the class a migration names; a record from another
@@ -274,7 +283,8 @@ TEST_F(SectionsTest, MigrationRowsKeepTheClassTextAfterTheMarker) {
     vekc::addModifier(cls, "erase", "migrate=");
 
     std::string header = emitText(cls);
-    EXPECT_TRUE(contains(header, "    /*   in   */ (vekToken*)&(SourceClassData.paint),\n")) << header;
+    EXPECT_TRUE(contains(header, "    /*   in   */ (vekToken*)&(SourceClassData.paint),\n"))
+        << header;
     EXPECT_TRUE(contains(header, "    /*   in   */ (vekToken*)&(ClassData.erase)};\n")) << header;
     EXPECT_TRUE(vekc::diagnostics().empty());
 }

@@ -17,7 +17,6 @@ using namespace vekc::front;
 
 class LexerTest : public CompilationFixture {
 protected:
-
     std::vector<Token> lex(const std::string &text) {
         source_ = text;
         Lexer lexer("input.idl", source_, true);
@@ -44,8 +43,8 @@ protected:
         std::string places;
         for (const vekc::Diagnostic &diagnostic : vekc::diagnostics()) {
             if (!places.empty()) places += " ";
-            places += std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column) + ":" +
-                      std::to_string(diagnostic.number);
+            places += std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column) +
+                      ":" + std::to_string(diagnostic.number);
         }
         return places;
     }
@@ -61,17 +60,21 @@ struct KindCase {
 TEST_F(LexerTest, TokenKindsAndTexts) {
     const KindCase cases[] = {
         {"abc _x9 A_B", "id:abc id:_x9 id:A_B"},
-        {"42 0x2A 0XfF 017 0 10UL 7ll 3u", "int:42 int:0x2A int:0XfF int:017 int:0 int:10UL int:7ll int:3u"},
-        {"1.5 2e10 .5 3. 1.5e-3 6E+2 2.0f", "float:1.5 float:2e10 float:.5 float:3. float:1.5e-3 float:6E+2 float:2.0f"},
+        {"42 0x2A 0XfF 017 0 10UL 7ll 3u",
+         "int:42 int:0x2A int:0XfF int:017 int:0 int:10UL int:7ll int:3u"},
+        {"1.5 2e10 .5 3. 1.5e-3 6E+2 2.0f",
+         "float:1.5 float:2e10 float:.5 float:3. float:1.5e-3 float:6E+2 float:2.0f"},
         {"\"ab\" \"cd\"", "str:ab str:cd"},
         {"\"\"", "str:"},
         {"'c' '\\n'", "char:c char:\n"},
         {"a::b ::c", "id:a punct::: id:b punct::: id:c"},
         {"x<<2>>y", "id:x punct:<< int:2 punct:>> id:y"},
-        {"<= >= == != && || < > =", "punct:<= punct:>= punct:== punct:!= punct:&& punct:|| punct:< punct:> punct:="},
-        {"{}()[];:,+-*/%&|^~!?.", "punct:{ punct:} punct:( punct:) punct:[ punct:] punct:; punct:: punct:, "
-                                  "punct:+ punct:- punct:* punct:/ punct:% punct:& punct:| punct:^ punct:~ "
-                                  "punct:! punct:? punct:."},
+        {"<= >= == != && || < > =",
+         "punct:<= punct:>= punct:== punct:!= punct:&& punct:|| punct:< punct:> punct:="},
+        {"{}()[];:,+-*/%&|^~!?.",
+         "punct:{ punct:} punct:( punct:) punct:[ punct:] punct:; punct:: punct:, "
+         "punct:+ punct:- punct:* punct:/ punct:% punct:& punct:| punct:^ punct:~ "
+         "punct:! punct:? punct:."},
         {"sequence<long,10>", "id:sequence punct:< id:long punct:, int:10 punct:>"},
         {"a // line comment\nb /* block */ c", "id:a id:b id:c"},
         {"a/**/b /* * / ** */ c", "id:a id:b id:c"},
@@ -207,14 +210,22 @@ TEST_F(LexerTest, HundredThousandCharacterIdentifier) {
 TEST_F(LexerTest, Utf8SequenceLengths) {
     const std::pair<std::string, std::size_t> cases[] = {
         {"a", 1},
-        {"\xC2\x80", 2},          {"\xC1\xBF", 0},          // overlong two-byte form
-        {"\xDF\xBF", 2},          {"\xC2", 0},              // cut short
-        {"\xE0\xA0\x80", 3},      {"\xE0\x9F\xBF", 0},      // overlong three-byte form
-        {"\xED\x9F\xBF", 3},      {"\xED\xA0\x80", 0},      // a surrogate
-        {"\xEF\xBF\xBF", 3},      {"\xE2\x82", 0},
-        {"\xF0\x90\x80\x80", 4},  {"\xF0\x8F\xBF\xBF", 0},  // overlong four-byte form
-        {"\xF4\x8F\xBF\xBF", 4},  {"\xF4\x90\x80\x80", 0},  // past U+10FFFF
-        {"\xF5\x80\x80\x80", 0},  {"\x80", 0},              // a continuation byte alone
+        {"\xC2\x80", 2},
+        {"\xC1\xBF", 0},  // overlong two-byte form
+        {"\xDF\xBF", 2},
+        {"\xC2", 0},  // cut short
+        {"\xE0\xA0\x80", 3},
+        {"\xE0\x9F\xBF", 0},  // overlong three-byte form
+        {"\xED\x9F\xBF", 3},
+        {"\xED\xA0\x80", 0},  // a surrogate
+        {"\xEF\xBF\xBF", 3},
+        {"\xE2\x82", 0},
+        {"\xF0\x90\x80\x80", 4},
+        {"\xF0\x8F\xBF\xBF", 0},  // overlong four-byte form
+        {"\xF4\x8F\xBF\xBF", 4},
+        {"\xF4\x90\x80\x80", 0},  // past U+10FFFF
+        {"\xF5\x80\x80\x80", 0},
+        {"\x80", 0},  // a continuation byte alone
         {"\xC3\x28", 0},
     };
     for (const auto &[bytes, length] : cases) {

@@ -21,12 +21,12 @@ using namespace vekc::front::syntax;
 
 class ParserTest : public CompilationFixture {
 protected:
-
     TranslationUnit parseText(const std::string &text) {
         // ctest runs the tests in parallel: each writes a file of its own.
         const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
         // One name per process: several builds' tests may run at once.
-        std::string path = ::testing::TempDir() + "parser_test_" + std::to_string(getpid()) + "_" + test->name() + ".idl";
+        std::string path = ::testing::TempDir() + "parser_test_" + std::to_string(getpid()) + "_" +
+                           test->name() + ".idl";
         std::ofstream(path, std::ios::binary) << text;
         PreprocessResult source = preprocess(path, {});
         tokens_ = std::move(source.tokens);
@@ -48,12 +48,11 @@ protected:
 };
 
 TEST_F(ParserTest, ModulesInterfacesAndParents) {
-    TranslationUnit unit = parseText(
-        "module Outer { module Inner {\n"
-        "  interface Later;\n"
-        "  interface Shape : ::Base, Outer::Other, Plain { };\n"
-        "}; };\n"
-        "module Outer { };\n");
+    TranslationUnit unit = parseText("module Outer { module Inner {\n"
+                                     "  interface Later;\n"
+                                     "  interface Shape : ::Base, Outer::Other, Plain { };\n"
+                                     "}; };\n"
+                                     "module Outer { };\n");
     ASSERT_EQ(vekc::errorCount(), 0) << testing::PrintToString(reported());
     ASSERT_EQ(unit.declarations.size(), 2u);
     const Declaration &outer = *unit.declarations[0];
@@ -165,22 +164,21 @@ TEST_F(ParserTest, OperationsAndAttributes) {
 }
 
 TEST_F(ParserTest, ImplementationItems) {
-    TranslationUnit unit = parseText(
-        "interface A {\n"
-        "  implementation {\n"
-        "    releaseorder: f, _get_size, count;\n"
-        "    majorversion = 2;\n"
-        "    shadow;\n"
-        "    align = -4;\n"
-        "    metaclass = Meta::Class;\n"
-        "    classinit = \"init\" \"Routine\";\n"
-        "    f: procedure, apply = myStub, descriptor = \"x\";\n"
-        "    passthru C_xih_after = \"line one\\n\" \"line two\\n\";\n"
-        "    long count;\n"
-        "    char name[32], tag;\n"
-        "    Other::Type peer;\n"
-        "  };\n"
-        "};\n");
+    TranslationUnit unit = parseText("interface A {\n"
+                                     "  implementation {\n"
+                                     "    releaseorder: f, _get_size, count;\n"
+                                     "    majorversion = 2;\n"
+                                     "    shadow;\n"
+                                     "    align = -4;\n"
+                                     "    metaclass = Meta::Class;\n"
+                                     "    classinit = \"init\" \"Routine\";\n"
+                                     "    f: procedure, apply = myStub, descriptor = \"x\";\n"
+                                     "    passthru C_xih_after = \"line one\\n\" \"line two\\n\";\n"
+                                     "    long count;\n"
+                                     "    char name[32], tag;\n"
+                                     "    Other::Type peer;\n"
+                                     "  };\n"
+                                     "};\n");
     ASSERT_EQ(vekc::errorCount(), 0) << testing::PrintToString(reported());
     const Declaration &implementation = *unit.declarations.at(0)->body.at(0);
     const auto &items = implementation.implementation;

@@ -85,13 +85,13 @@ TEST_F(PreprocessorTest, ObjectLikeMacros) {
         {"#define A 1\nA", "1"},
         {"#define A B C\n#define B 2\nA", "2 C"},
         {"#define A B\n#define B 3\nA", "3"},  // expanded where used, not where defined
-        {"#define A A + 1\nA", "A + 1"},      // never self-recursive
+        {"#define A A + 1\nA", "A + 1"},       // never self-recursive
         {"#define A B\n#define B A\nA B", "A B"},
         {"#define EMPTY\nx EMPTY y", "x y"},
         {"#define A 1\n#undef A\nA", "A"},
         {"#undef NEVER\nNEVER", "NEVER"},
         {"#define A 1\n\"A\" 'A'", "A A"},  // literals are not expanded
-        {"#define F (x)\nF", "( x )"},       // a blank before "(": object-like
+        {"#define F (x)\nF", "( x )"},      // a blank before "(": object-like
         {"#define A 1 /* note */ + // more\n2\nA", "2 1 +"},
         {"#define A 1 \\\n + 2\nA", "1 + 2"},  // a continued line
         {"__VEKC__", "1"},
@@ -117,15 +117,20 @@ TEST_F(PreprocessorTest, ExpandedTokensCarryTheLocationOfTheUse) {
 
 TEST_F(PreprocessorTest, CommandLineDefinesAndUndefines) {
     PreprocessOptions options;
-    options.macros = {{"FLAG", std::nullopt}, {"SUM", "2+3"}, {"GONE", "1"}, {"EMPTY", ""},
-                      {"GONE", std::nullopt, true}, {compilerMacro, std::nullopt, true}};
+    options.macros = {{"FLAG", std::nullopt},
+                      {"SUM", "2+3"},
+                      {"GONE", "1"},
+                      {"EMPTY", ""},
+                      {"GONE", std::nullopt, true},
+                      {compilerMacro, std::nullopt, true}};
     EXPECT_EQ(texts(run("FLAG SUM GONE EMPTY __VEKC__", options)), "1 2 + 3 GONE __VEKC__");
     EXPECT_EQ(reported(), "");
 
     // In command-line order: the last -D or -U of a name decides.
     vekc::resetCompilation();
     options = {};
-    options.macros = {{"BACK", std::nullopt, true}, {"BACK", "7"}, {"OUT", "1"}, {"OUT", std::nullopt, true}};
+    options.macros = {
+        {"BACK", std::nullopt, true}, {"BACK", "7"}, {"OUT", "1"}, {"OUT", std::nullopt, true}};
     EXPECT_EQ(texts(run("BACK OUT", options)), "7 OUT");
 
     vekc::resetCompilation();
@@ -171,10 +176,13 @@ TEST_F(PreprocessorTest, Conditionals) {
         {"#ifdef __VEKC__\na\n#else\nb\n#endif", "a"},
         {"#ifndef __VEKC__\na\n#else\nb\n#endif", "b"},
         {"#define X\n#if defined(X) && !defined Y\nyes\n#endif", "yes"},
-        {"#if (2 + 3) * 4 == 20 && 7 / 2 == 3 && 7 % 4 == 3 && -1 < 0 && 1 << 4 == 16\nyes\n#endif", "yes"},
+        {"#if (2 + 3) * 4 == 20 && 7 / 2 == 3 && 7 % 4 == 3 && -1 < 0 && 1 << 4 == 16\nyes\n#endif",
+         "yes"},
         {"#if 0x10 == 16 && 010 == 8 && 'A' == 65 && 10UL == 10 && ~0 == -1\nyes\n#endif", "yes"},
-        {"#if 1 >= 1 && 1 <= 1 && 2 > 1 && 1 != 2 && (0 || 3) && !0 && (6 & 3) == 2\nyes\n#endif", "yes"},
-        {"#if (5 | 2) == 7 && (5 ^ 1) == 4 && 16 >> 2 == 4 && (1 ? 2 : 3) == 2\nyes\n#endif", "yes"},
+        {"#if 1 >= 1 && 1 <= 1 && 2 > 1 && 1 != 2 && (0 || 3) && !0 && (6 & 3) == 2\nyes\n#endif",
+         "yes"},
+        {"#if (5 | 2) == 7 && (5 ^ 1) == 4 && 16 >> 2 == 4 && (1 ? 2 : 3) == 2\nyes\n#endif",
+         "yes"},
         {"#define V 3\n#if V > 2\nyes\n#endif", "yes"},
         {"#if UNDEFINED_NAME\nno\n#else\nyes\n#endif", "yes"},
         {"#if 0\na\n#elif 0\nb\n#elif 1\nc\n#elif 1\nd\n#else\ne\n#endif", "c"},
@@ -202,7 +210,8 @@ TEST_F(PreprocessorTest, DirectiveErrorsAreReportedAndRecovered) {
         {"a\n  #if 1\n#ifdef X", "main.idl:3:1:107 main.idl:2:3:107"},
         {"#foo bar\n#includes", "main.idl:1:1:108 main.idl:2:1:108"},
         {"#error stop here\n#error", "main.idl:1:1:109 main.idl:2:1:109"},
-        {"#include\n#include name\n#include \"open", "main.idl:1:1:121 main.idl:2:1:121 main.idl:3:1:121"},
+        {"#include\n#include name\n#include \"open",
+         "main.idl:1:1:121 main.idl:2:1:121 main.idl:3:1:121"},
         {"#if\n#endif", "main.idl:1:1:122"},
         {"#if 1 +\n#endif", "main.idl:1:8:122"},
         {"#if (1\n#endif", "main.idl:1:7:122"},
@@ -246,9 +255,9 @@ TEST_F(PreprocessorTest, IncludeSearchOrder) {
     PreprocessOptions options;
     options.includeDirectories = {directory_ + "/first", directory_ + "/second"};
     const SourceCase cases[] = {
-        {"#include \"x.idl\"", "beside"},    // the including file's directory first
-        {"#include <x.idl>", "first_x"},     // angled: the include directories only
-        {"#include \"y.idl\"", "first_y"},   // then the directories in order
+        {"#include \"x.idl\"", "beside"},   // the including file's directory first
+        {"#include <x.idl>", "first_x"},    // angled: the include directories only
+        {"#include \"y.idl\"", "first_y"},  // then the directories in order
         {"#include <z.idl>", "second_z"},
         {"#include \"sub/nested.idl\"", "sub_w"},  // beside the file that includes it
     };
@@ -275,8 +284,8 @@ TEST_F(PreprocessorTest, FilesReadAndMainFileTokens) {
     EXPECT_EQ(reported(), "");
     // A file included twice without a cycle is read twice and listed once.
     EXPECT_EQ(texts(result), "base shared p shared p other main p");
-    std::vector<std::string> expectedFiles = {prelude, directory_ + "/main.idl",
-                                              directory_ + "/shared.idl", directory_ + "/other.idl"};
+    std::vector<std::string> expectedFiles = {
+        prelude, directory_ + "/main.idl", directory_ + "/shared.idl", directory_ + "/other.idl"};
     EXPECT_EQ(result.filesRead, expectedFiles);
     std::string mainTokens;
     for (const Token &token : result.tokens) {
@@ -295,8 +304,9 @@ TEST_F(PreprocessorTest, PragmaOnceIncludesAFileOnce) {
 TEST_F(PreprocessorTest, ConditionalsDoNotCrossFiles) {
     write("open.idl", "#if 1\nopened");
     write("close.idl", "#endif\nclosed");
-    PreprocessResult result = run("#include \"open.idl\"\nmiddle\n#if 0\n#include \"close.idl\"\n#endif\n"
-                                  "#include \"close.idl\"\nend");
+    PreprocessResult result =
+        run("#include \"open.idl\"\nmiddle\n#if 0\n#include \"close.idl\"\n#endif\n"
+            "#include \"close.idl\"\nend");
     EXPECT_EQ(texts(result), "opened middle closed end");
     EXPECT_EQ(reported(), "open.idl:1:1:107 close.idl:1:1:105");
 }
@@ -319,7 +329,8 @@ TEST_F(PreprocessorTest, IncludeCyclesShowTheChain) {
     const std::string &d = directory_;
     EXPECT_EQ(vekc::diagnostics()[0].text,
               "include cycle: " + d + "/a.idl -> " + d + "/b.idl -> " + d + "/a.idl");
-    EXPECT_EQ(vekc::diagnostics()[1].text, "include cycle: " + d + "/self.idl -> " + d + "/self.idl");
+    EXPECT_EQ(vekc::diagnostics()[1].text,
+              "include cycle: " + d + "/self.idl -> " + d + "/self.idl");
 }
 
 TEST_F(PreprocessorTest, IncludeDepthLimit) {
@@ -327,7 +338,8 @@ TEST_F(PreprocessorTest, IncludeDepthLimit) {
     // at include depth K.
     auto chain = [&](int files) {
         for (int i = 1; i <= files; ++i) {
-            std::string text = i < files ? "#include \"f" + std::to_string(i + 1) + ".idl\"\n" : "last\n";
+            std::string text =
+                i < files ? "#include \"f" + std::to_string(i + 1) + ".idl\"\n" : "last\n";
             write("f" + std::to_string(i) + ".idl", text);
         }
     };
@@ -362,16 +374,18 @@ TEST_F(PreprocessorTest, ConditionalDepthLimit) {
 
 TEST_F(PreprocessorTest, HostileExpressionsAndMacros) {
     // Deep parentheses and unary chains are an error, not a stack overflow.
-    EXPECT_EQ(texts(run("#if " + std::string(200, '(') + "1" + std::string(200, ')') + "\nyes\n#endif")),
-              "yes");
+    EXPECT_EQ(
+        texts(run("#if " + std::string(200, '(') + "1" + std::string(200, ')') + "\nyes\n#endif")),
+        "yes");
     EXPECT_EQ(reported(), "");
     std::string choices = "1", nestedChoices;
     for (int i = 0; i < 100000; ++i) {
-        choices += " ? 1 : 1";  // a ? b : (c ? d : ...)
+        choices += " ? 1 : 1";    // a ? b : (c ? d : ...)
         nestedChoices += "1 ? ";  // a ? (b ? ... : d) : e
     }
     for (int i = 0; i < 100000; ++i) nestedChoices += i == 0 ? "1 : 1" : " : 1";
-    for (const std::string &deep : {std::string(100000, '('), std::string(100000, '!') + "1", choices, nestedChoices}) {
+    for (const std::string &deep :
+         {std::string(100000, '('), std::string(100000, '!') + "1", choices, nestedChoices}) {
         vekc::resetCompilation();
         run("#if " + deep + "\n#endif\nok");
         ASSERT_EQ(vekc::diagnostics().size(), 1u);

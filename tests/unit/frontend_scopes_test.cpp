@@ -33,7 +33,8 @@ struct Graph {
         Symbol *symbol = scopes.lookupIn(interfaces.at(from), name);
         if (!symbol) return "";
         for (auto &[interface, scope] : interfaces)
-            if (auto found = scope->names.find(name); found != scope->names.end() && found->second == symbol)
+            if (auto found = scope->names.find(name);
+                found != scope->names.end() && found->second == symbol)
                 return interface;
         return "?";
     }
@@ -56,16 +57,18 @@ TEST(InheritedLookup, FirstAncestorInOrderWhateverWasAskedBefore) {
         const char *from, *name, *owner;
     };
     const std::vector<Case> cases = {
-        {"Bottom", "a", "Top"},    {"Flipped", "a", "Right"}, {"Deep", "a", "Top"},  {"Left", "a", "Top"},
-        {"Left", "b", ""},         {"Bottom", "b", "Right"},  {"Deep", "b", "Right"}, {"Flipped", "t", "Top"},
-        {"Deep", "t", "Top"},      {"Deep", "none", ""},      {"Right", "a", "Right"},
+        {"Bottom", "a", "Top"}, {"Flipped", "a", "Right"}, {"Deep", "a", "Top"},
+        {"Left", "a", "Top"},   {"Left", "b", ""},         {"Bottom", "b", "Right"},
+        {"Deep", "b", "Right"}, {"Flipped", "t", "Top"},   {"Deep", "t", "Top"},
+        {"Deep", "none", ""},   {"Right", "a", "Right"},
     };
     // Asked in order, in reverse order, and each on its own: the answers
     // remembered for one interface never change another's.
     Graph forward, backward;
     diamond(forward);
     diamond(backward);
-    for (const Case &c : cases) EXPECT_EQ(forward.owner(c.from, c.name), c.owner) << c.from << " " << c.name;
+    for (const Case &c : cases)
+        EXPECT_EQ(forward.owner(c.from, c.name), c.owner) << c.from << " " << c.name;
     for (auto c = cases.rbegin(); c != cases.rend(); ++c)
         EXPECT_EQ(backward.owner(c->from, c->name), c->owner) << c->from << " " << c->name;
     for (const Case &c : cases) {

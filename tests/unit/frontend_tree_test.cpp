@@ -65,7 +65,8 @@ module Zoo {
 
 std::vector<std::string> names(OrderCell *cell, bool viaNext = true) {
     std::vector<std::string> result;
-    for (; cell; cell = viaNext ? cell->next : nullptr) result.push_back(cell->name ? cell->name : "");
+    for (; cell; cell = viaNext ? cell->next : nullptr)
+        result.push_back(cell->name ? cell->name : "");
     return result;
 }
 
@@ -89,7 +90,8 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
 
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     // One name per process: several builds' tests may run at once.
-    std::string path = ::testing::TempDir() + "frontend_tree_" + std::to_string(getpid()) + "_" + test->name() + ".idl";
+    std::string path = ::testing::TempDir() + "frontend_tree_" + std::to_string(getpid()) + "_" +
+                       test->name() + ".idl";
     std::ofstream(path) << representative;
     PreprocessOptions options;
     options.includeDirectories = {VEKC_TEST_BASE_DIR};
@@ -128,7 +130,8 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
 
     // Methods in declaration order, the override after them.
     std::vector<std::string> methodNames;
-    for (Entry *entry = animal->methodList; entry; entry = entry->next) methodNames.push_back(entry->name);
+    for (Entry *entry = animal->methodList; entry; entry = entry->next)
+        methodNames.push_back(entry->name);
     EXPECT_EQ(methodNames, (std::vector<std::string>{"_get_name", "_set_name", "_get_legs", "speak",
                                                      "rest", "create", "vekInit"}));
 
@@ -231,7 +234,8 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
     // An override of a metaclass method belongs to the metaclass as well.
     ASSERT_NE(method(dog, "create"), nullptr);
     EXPECT_NE(vektgetatt(method(dog, "create"), "class"), nullptr);
-    EXPECT_STREQ(vektgetatt(method(animal, "create"), "class"), "\x01") << "a modifier without a value";
+    EXPECT_STREQ(vektgetatt(method(animal, "create"), "class"), "\x01")
+        << "a modifier without a value";
 
     // The explicit metaclass is its class entry; the related class is named
     // by its C name, as the class's own selector is.
@@ -244,10 +248,12 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
 
     // Inherited methods: each ancestor method once, the parent's first.
     std::vector<std::string> inherited;
-    for (EntryCell *cell = dog->inheritedMethods; cell; cell = cell->next) inherited.push_back(cell->entry->name);
+    for (EntryCell *cell = dog->inheritedMethods; cell; cell = cell->next)
+        inherited.push_back(cell->entry->name);
     ASSERT_GT(inherited.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(inherited.begin(), inherited.begin() + 6),
-              (std::vector<std::string>{"_get_name", "_set_name", "_get_legs", "speak", "rest", "create"}));
+              (std::vector<std::string>{"_get_name", "_set_name", "_get_legs", "speak", "rest",
+                                        "create"}));
     EXPECT_EQ(inherited[6], "vekInit");
     int vekInitCount = 0;
     for (const std::string &name : inherited) vekInitCount += name == "vekInit";

@@ -23,11 +23,15 @@ std::pair<int, int> placeOf(const std::string &text, const std::string &word, in
     for (int found = 0; found < occurrence;) {
         at = text.find(word, at == std::string::npos ? 0 : at + 1);
         if (at == std::string::npos) return {0, 0};
-        auto identifier = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-        if ((at == 0 || !identifier(text[at - 1])) && (at + word.size() >= text.size() || !identifier(text[at + word.size()])))
+        auto identifier = [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        };
+        if ((at == 0 || !identifier(text[at - 1])) &&
+            (at + word.size() >= text.size() || !identifier(text[at + word.size()])))
             ++found;
     }
-    int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    int line =
+        1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
     std::size_t lineStart = text.rfind('\n', at);
     return {line, static_cast<int>(at - (lineStart == std::string::npos ? 0 : lineStart + 1)) + 1};
 }
@@ -50,23 +54,30 @@ TEST_P(LspIndexTest, ANameStandsForWhatTheCompilerFinds) {
         return;
     }
     ASSERT_GE(name.definition, 0) << c.what;
-    const vekc::lsp::Place &place = analysis.index.definitions()[static_cast<std::size_t>(name.definition)].place;
-    EXPECT_EQ(std::make_pair(place.line, place.column), placeOf(text, c.word, c.definition)) << c.what;
+    const vekc::lsp::Place &place =
+        analysis.index.definitions()[static_cast<std::size_t>(name.definition)].place;
+    EXPECT_EQ(std::make_pair(place.line, place.column), placeOf(text, c.word, c.definition))
+        << c.what;
 }
 
 const NameCase nameCases[] = {
     {"an interface defined after its forward declaration",
-     "interface A;\ninterface B : VEKObject { A peer(); };\ninterface A : VEKObject { };\n", "A", 2, 3},
+     "interface A;\ninterface B : VEKObject { A peer(); };\ninterface A : VEKObject { };\n", "A", 2,
+     3},
     {"the inner scope's name hides the outer one",
-     "typedef long T;\nmodule M { typedef short T; interface I : VEKObject { T f(); }; };\n", "T", 3, 2},
+     "typedef long T;\nmodule M { typedef short T; interface I : VEKObject { T f(); }; };\n", "T",
+     3, 2},
     {"a reopened module and the names of its first opening",
-     "module M { struct S { long a; }; };\nmodule M { interface I : VEKObject { S f(); }; };\n", "S", 2, 1},
-    {"the reopening of a module stands for the module", "module M { };\nmodule M { };\n", "M", 2, 1},
+     "module M { struct S { long a; }; };\nmodule M { interface I : VEKObject { S f(); }; };\n",
+     "S", 2, 1},
+    {"the reopening of a module stands for the module", "module M { };\nmodule M { };\n", "M", 2,
+     1},
     {"a type declared in a parent interface",
      "interface A : VEKObject { typedef long T; };\ninterface B : A { T f(); };\n", "T", 2, 1},
     {"each part of a name from the root",
      "module M { typedef long T; interface I : VEKObject { ::M :: T f(); }; };\n", "M", 2, 1},
-    {"an enumerator in a constant", "enum Color { red, green };\nconst Color c = green;\n", "green", 2, 1},
+    {"an enumerator in a constant", "enum Color { red, green };\nconst Color c = green;\n", "green",
+     2, 1},
     {"a struct defined in a member's type names itself",
      "struct Outer { struct Inner { long a; } inner; };\nconst long n = 1;\n", "Inner", 1, 1},
     // The inherited methods: the parents in order, each parent's ancestors
@@ -82,14 +93,17 @@ const NameCase nameCases[] = {
      "interface B : A { void m(); implementation { releaseorder: m; n: override; }; };\n",
      "m", 2, 1},
     {"a data item named by its modifiers",
-     "interface A : VEKObject { implementation { long count; count: staticdata; }; };\n", "count", 2, 1},
+     "interface A : VEKObject { implementation { long count; count: staticdata; }; };\n", "count",
+     2, 1},
     {"the metaclass a modifier names",
-     "interface MC : VEKClass { };\ninterface C : VEKObject { implementation { metaclass = MC; }; };\n", "MC", 2, 1},
+     "interface MC : VEKClass { };\ninterface C : VEKObject { implementation { metaclass = MC; }; };\n",
+     "MC", 2, 1},
     {"a class listed for direct initialization",
      "interface A : VEKObject { };\ninterface B : A { implementation { directinitclasses = \"VEKObject, A\"; }; };\n",
      "A", 3, 1},
     {"a parent named as a modifier target",
-     "interface A : VEKObject { };\ninterface B : A { implementation { A: nolink; }; };\n", "A", 3, 1},
+     "interface A : VEKObject { };\ninterface B : A { implementation { A: nolink; }; };\n", "A", 3,
+     1},
     {"a modifier's own name stands for nothing",
      "interface A : VEKObject { implementation { majorversion = 1; }; };\n", "majorversion", 1, 0},
 };

@@ -22,16 +22,16 @@ TEST(LspTextTest, CharacterOffsetsCountTheClientsUnits) {
         std::size_t bytes;
         int utf16;
     } cases[] = {
-        {"abc", 2, 2},
-        {"é = x", 3, 2},        // after "é "
-        {"😀x", 4, 2},          // after the emoji: a surrogate pair
-        {"😀x", 5, 3},
-        {"\xff\xfe x", 2, 2},   // bytes that are not UTF-8 count one each
-        {"ab", 10, 2},          // past the end: the end
+        {"abc", 2, 2}, {"é = x", 3, 2},       // after "é "
+        {"😀x", 4, 2},                         // after the emoji: a surrogate pair
+        {"😀x", 5, 3},  {"\xff\xfe x", 2, 2},  // bytes that are not UTF-8 count one each
+        {"ab", 10, 2},                        // past the end: the end
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(vekc::lsp::charactersBefore(c.line, c.bytes, PositionEncoding::utf16), c.utf16) << c.line;
-        EXPECT_EQ(vekc::lsp::bytesBefore(c.line, c.utf16, PositionEncoding::utf16), std::min(c.bytes, c.line.size()))
+        EXPECT_EQ(vekc::lsp::charactersBefore(c.line, c.bytes, PositionEncoding::utf16), c.utf16)
+            << c.line;
+        EXPECT_EQ(vekc::lsp::bytesBefore(c.line, c.utf16, PositionEncoding::utf16),
+                  std::min(c.bytes, c.line.size()))
             << c.line;
         EXPECT_EQ(vekc::lsp::charactersBefore(c.line, c.bytes, PositionEncoding::utf8),
                   static_cast<int>(std::min(c.bytes, c.line.size())));
@@ -62,7 +62,8 @@ TEST(LspTextTest, IncrementalEditsReplaceTheirRange) {
 TEST(LspTextTest, MessagesAreFramedByTheirLength) {
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
-    std::string input = "Content-Length: 7\r\n\r\n{\"a\":1}content-length:2\r\nContent-Type: x\r\n\r\n{}";
+    std::string input =
+        "Content-Length: 7\r\n\r\n{\"a\":1}content-length:2\r\nContent-Type: x\r\n\r\n{}";
     ASSERT_EQ(write(pipeEnds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(pipeEnds[1]);
     vekc::lsp::MessageReader reader(pipeEnds[0]);
@@ -76,7 +77,8 @@ TEST(LspTextTest, MessagesAreFramedByTheirLength) {
     for (std::string broken : {"Content-Length: -1\r\n\r\n", "Content-Length: 99999999999\r\n\r\n",
                                "Content-Length: 10\r\n\r\n{}"}) {
         ASSERT_EQ(pipe(pipeEnds), 0);
-        ASSERT_EQ(write(pipeEnds[1], broken.data(), broken.size()), static_cast<ssize_t>(broken.size()));
+        ASSERT_EQ(write(pipeEnds[1], broken.data(), broken.size()),
+                  static_cast<ssize_t>(broken.size()));
         close(pipeEnds[1]);
         vekc::lsp::MessageReader brokenReader(pipeEnds[0]);
         EXPECT_EQ(brokenReader.next(), std::nullopt) << broken;
@@ -88,10 +90,11 @@ TEST(LspTextTest, MessagesAreFramedByTheirLength) {
 TEST(LspTextTest, TheOptionsFileTakesVekcsOptionsOneALine) {
     vekc::lsp::CheckOptions options;
     std::vector<std::string> errors;
-    vekc::lsp::addOptionsFileText(options,
-                                  "# include path\n-I idl\n-I/abs\n\n-DLEVEL=2\n-D FLAG\n-U OLD\r\n-m csc\n"
-                                  "-o out\n-I\n",
-                                  "/root", errors);
+    vekc::lsp::addOptionsFileText(
+        options,
+        "# include path\n-I idl\n-I/abs\n\n-DLEVEL=2\n-D FLAG\n-U OLD\r\n-m csc\n"
+        "-o out\n-I\n",
+        "/root", errors);
     EXPECT_EQ(options.includeDirectories, (std::vector<std::string>{"/root/idl", "/abs"}));
     ASSERT_EQ(options.macros.size(), 3u);
     EXPECT_EQ(options.macros[0].name, "LEVEL");

@@ -25,7 +25,8 @@ protected:
     }
     static std::vector<int> recordedNumbers() {
         std::vector<int> numbers;
-        for (const vekc::Diagnostic &diagnostic : vekc::diagnostics()) numbers.push_back(diagnostic.number);
+        for (const vekc::Diagnostic &diagnostic : vekc::diagnostics())
+            numbers.push_back(diagnostic.number);
         return numbers;
     }
 };
@@ -45,7 +46,9 @@ TEST_F(DiagnosticsEngineTest, WarningOptionsApplyToTheEmittersReports) {
     EXPECT_EQ(vekc::errorCount(), 1) << "a warning made an error fails the run";
 
     vekc::resetCompilation();
-    set([](vekc::DiagnosticOptions &options) { options.noWarnings = options.warningsAsErrors = true; });
+    set([](vekc::DiagnosticOptions &options) {
+        options.noWarnings = options.warningsAsErrors = true;
+    });
     vektmriwarn("a.idl", 3, 23, "stub", nullptr);
     vektmrierror("a.idl", 4, 25, "Shape", "draw", nullptr);
     EXPECT_EQ(recordedNumbers(), std::vector<int>{25}) << "-w wins over -Werror; errors stay";
@@ -91,7 +94,8 @@ TEST_F(DiagnosticsEngineTest, NotesJoinTheReportShownLast) {
     vektmrinote("a.idl", 1, 297, "draw", "Left", nullptr);
     vekc::finishDiagnostics();
     std::string line = diagnosticOutput().substr(printedBefore);
-    EXPECT_NE(line.find("\"notes\":[{\"file\":\"a.idl\",\"line\":1,\"column\":0,\"number\":297"), std::string::npos)
+    EXPECT_NE(line.find("\"notes\":[{\"file\":\"a.idl\",\"line\":1,\"column\":0,\"number\":297"),
+              std::string::npos)
         << line;
 }
 
@@ -118,12 +122,12 @@ TEST_F(DiagnosticsEngineTest, TheUnderlineSpansTheTokenAtThePlace) {
         int line, column, length;
     };
     const Case cases[] = {
-        {1, 1, 2},   {1, 4, 7}, {1, 12, 1}, {1, 13, 1}, {1, 15, 6}, {1, 22, 6},
-        {1, 29, 4},  {2, 1, 2}, {2, 4, 2},  {2, 7, 1},  {2, 9, 3},  {2, 12, 0},
-        {3, 1, 0},
+        {1, 1, 2}, {1, 4, 7}, {1, 12, 1}, {1, 13, 1}, {1, 15, 6}, {1, 22, 6}, {1, 29, 4},
+        {2, 1, 2}, {2, 4, 2}, {2, 7, 1},  {2, 9, 3},  {2, 12, 0}, {3, 1, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(vekc::tokenLengthAt("t.idl", c.line, c.column), c.length) << c.line << ":" << c.column;
+        EXPECT_EQ(vekc::tokenLengthAt("t.idl", c.line, c.column), c.length)
+            << c.line << ":" << c.column;
     EXPECT_EQ(vekc::tokenLengthAt("nowhere.idl", 1, 1), 0);
 }
 
@@ -132,13 +136,14 @@ TEST_F(DiagnosticsEngineTest, SourceLinesAreShownWhereTheyAreKnown) {
     vektmrierror("s.idl", 2, 25, "A", "f", nullptr);
     vektmrierror("s.idl", 0, 25, "A", "f", nullptr);
     vekc::report(vekc::Severity::error, "s.idl", 1, 11, vekc::diag::undefined_name, {"A"}, {}, 0);
-    EXPECT_EQ(diagnosticOutput(),
-              "s.idl:2: error: class A: no parent provides the method \"f\" that it overrides [25]\n"
-              "    2 |     void f();\n"
-              "s.idl: error: class A: no parent provides the method \"f\" that it overrides [25]\n"
-              "s.idl:1:11: error: \"A\" is not defined [150]\n"
-              "    1 | interface A {\n"
-              "      |           ^\n");
+    EXPECT_EQ(
+        diagnosticOutput(),
+        "s.idl:2: error: class A: no parent provides the method \"f\" that it overrides [25]\n"
+        "    2 |     void f();\n"
+        "s.idl: error: class A: no parent provides the method \"f\" that it overrides [25]\n"
+        "s.idl:1:11: error: \"A\" is not defined [150]\n"
+        "    1 | interface A {\n"
+        "      |           ^\n");
 
     // After #line the lines no longer match their numbers: none is shown.
     std::size_t printedBefore = diagnosticOutput().size();
@@ -146,8 +151,9 @@ TEST_F(DiagnosticsEngineTest, SourceLinesAreShownWhereTheyAreKnown) {
     vekc::keepSource("s.idl", "interface A {\n    void f();\n};\n");
     vekc::forgetSourceLines("s.idl");
     vektmrierror("s.idl", 2, 25, "A", "f", nullptr);
-    EXPECT_EQ(diagnosticOutput().substr(printedBefore),
-              "s.idl:2: error: class A: no parent provides the method \"f\" that it overrides [25]\n");
+    EXPECT_EQ(
+        diagnosticOutput().substr(printedBefore),
+        "s.idl:2: error: class A: no parent provides the method \"f\" that it overrides [25]\n");
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ TEST_F(ServicesMetaTest, ParentNamesFollowThePass) {
     vekc::setMetaclass(named, vekc::makeClass({"NamedMeta"}, "a.idl"));
     Entry *cls = vekc::makeClass({"Dog"}, "a.idl");
     vekc::setImplicitMeta(cls, true);
-    Entry *refs[] = {vekc::addParent(cls, withMeta), vekc::addParent(cls, plainA), vekc::addParent(cls, plainB),
-                     vekc::addParent(cls, named)};
+    Entry *refs[] = {vekc::addParent(cls, withMeta), vekc::addParent(cls, plainA),
+                     vekc::addParent(cls, plainB), vekc::addParent(cls, named)};
 
     // Class pass: each parent's own name.
     const char *classPass[] = {"Animal", "Plain", "Other", "Named"};
@@ -77,7 +77,8 @@ TEST_F(ServicesMetaTest, ParentNamesFollowThePass) {
     EXPECT_STREQ(vektgetNonRepeatedParent(refs[1], 1), "VEKClass");
     EXPECT_EQ(vektgetNonRepeatedParent(refs[2], 2), nullptr);
     EXPECT_STREQ(vektgetNonRepeatedParent(refs[3], 2), "NamedMeta");
-    EXPECT_STREQ(vektgetNonRepeatedParent(refs[2], 0), "VEKClass") << "nothing listed yet: never repeated";
+    EXPECT_STREQ(vektgetNonRepeatedParent(refs[2], 0), "VEKClass")
+        << "nothing listed yet: never repeated";
     EXPECT_STREQ(vektgetNonRepeatedParent(refs[2], 1), "VEKClass") << "only M_Animal listed so far";
     // A parent added later is listed with the rest, in both passes.
     Entry *late = vekc::addParent(cls, plainA);

@@ -51,7 +51,8 @@ protected:
     }
     std::vector<std::string> filesInDirectory() const {
         std::vector<std::string> names;
-        for (const auto &item : fs::directory_iterator(directory_)) names.push_back(item.path().filename());
+        for (const auto &item : fs::directory_iterator(directory_))
+            names.push_back(item.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -67,7 +68,8 @@ TEST_F(ServicesOutputsTest, HeaderAppearsOnlyWhenCommitted) {
 
     std::vector<std::string> pending = filesInDirectory();
     ASSERT_EQ(pending.size(), 1u);
-    EXPECT_EQ(pending[0].rfind("shapes.xih.tmp", 0), 0u) << "a temporary file beside the final path";
+    EXPECT_EQ(pending[0].rfind("shapes.xih.tmp", 0), 0u)
+        << "a temporary file beside the final path";
     EXPECT_EQ(vekc::outputPaths(), std::vector<std::string>{(directory_ / "shapes.xih").string()});
 
     EXPECT_TRUE(vekc::commitOutputs());
@@ -77,7 +79,8 @@ TEST_F(ServicesOutputsTest, HeaderAppearsOnlyWhenCommitted) {
     ASSERT_EQ(stat((directory_ / "shapes.xih").c_str(), &status), 0);
     mode_t mask = umask(0);
     umask(mask);
-    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask) << "usual header permissions, not a private file";
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask)
+        << "usual header permissions, not a private file";
 }
 
 TEST_F(ServicesOutputsTest, UnchangedHeaderKeepsItsModificationTime) {
@@ -124,8 +127,10 @@ TEST_F(ServicesOutputsTest, TemporaryFileIsMadeOnlyWhereTheHeaderDiffers) {
         std::size_t half = c.header.size() / 2;
         std::fwrite(c.header.data(), 1, half, stream);
         std::fflush(stream);
-        bool samePrefix = c.previous.compare(0, half, c.header, 0, half) == 0 && half <= c.previous.size();
-        EXPECT_EQ(filesInDirectory().size(), samePrefix ? 1u : 2u) << "a temporary file only once the header differs";
+        bool samePrefix =
+            c.previous.compare(0, half, c.header, 0, half) == 0 && half <= c.previous.size();
+        EXPECT_EQ(filesInDirectory().size(), samePrefix ? 1u : 2u)
+            << "a temporary file only once the header differs";
         std::fwrite(c.header.data() + half, 1, c.header.size() - half, stream);
         EXPECT_EQ(streamText(stream), c.header) << "what was written reads back through the stream";
         ASSERT_TRUE(vekc::commitOutputs()) << diagnosticOutput();
@@ -149,8 +154,10 @@ TEST_F(ServicesOutputsTest, FailedRenameRestoresTheOutputsReplacedBefore) {
     EXPECT_EQ(readFile(directory_ / "shapes.xih"), "old xih\n");
     EXPECT_EQ(filesInDirectory(), (std::vector<std::string>{"shapes.xc", "shapes.xih"}));
     std::string printed = diagnosticOutput();
-    EXPECT_NE(printed.find("/shapes.xc\": Is a directory [234]\nshapes.idl: note: no output of this input was changed [243]\n"),
-              std::string::npos)
+    EXPECT_NE(
+        printed.find(
+            "/shapes.xc\": Is a directory [234]\nshapes.idl: note: no output of this input was changed [243]\n"),
+        std::string::npos)
         << printed;
 }
 
@@ -239,14 +246,16 @@ TEST_F(ServicesOutputsTest, DiagnosticsArePrintedAndCounted) {
     const std::vector<vekc::Diagnostic> &recorded = vekc::diagnostics();
     ASSERT_EQ(recorded.size(), 4u);
     EXPECT_EQ(recorded[1].inserts, (std::vector<std::string>{"Shape", "draw"}));
-    EXPECT_EQ(recorded[2].text, vekc::diagnosticText(25, {"Shape"})) << "a missing insert stays empty";
+    EXPECT_EQ(recorded[2].text, vekc::diagnosticText(25, {"Shape"}))
+        << "a missing insert stays empty";
     std::string printed = diagnosticOutput();
     std::istringstream lines(printed);
     std::string line;
     std::vector<std::string> prefixes;
-    while (std::getline(lines, line)) prefixes.push_back(line.substr(0, line.find(": ", line.find(": ") + 2)));
-    EXPECT_EQ(prefixes, (std::vector<std::string>{"a.idl:3: warning", "a.idl:4: error", "a.idl:5: internal error",
-                                                  "a.idl:6:12: error"}));
+    while (std::getline(lines, line))
+        prefixes.push_back(line.substr(0, line.find(": ", line.find(": ") + 2)));
+    EXPECT_EQ(prefixes, (std::vector<std::string>{"a.idl:3: warning", "a.idl:4: error",
+                                                  "a.idl:5: internal error", "a.idl:6:12: error"}));
     EXPECT_NE(printed.find(recorded[1].text + " [25]\n"), std::string::npos);
 }
 

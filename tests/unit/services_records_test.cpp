@@ -99,7 +99,8 @@ TEST_F(ServicesRecordsTest, ReintroducedCopiesAreFreshAndSpeakForTheirClass) {
     // The copy works with every service, as a method of the class it was fetched for.
     std::string prototype(VEKT_TEXT_BUFFER_SIZE, '\0');
     vektprefixedPrototype(prototype.data(), copy, ", ", 0, "Derived_");
-    EXPECT_STREQ(prototype.c_str(), "long VEKLINK Derived_size(Derived *vekSelf, Environment *ev, long scale)");
+    EXPECT_STREQ(prototype.c_str(),
+                 "long VEKLINK Derived_size(Derived *vekSelf, Environment *ev, long scale)");
     EXPECT_STREQ(vektimplicitArgs(copy), ",ev");
 
     vektsmfree(list.items[0], 0);
@@ -221,7 +222,8 @@ TEST_F(ServicesRecordsTest, SourceFileSetsPathAndStem) {
     EXPECT_STREQ(vektfilePath, "dir.v1/shapes.idl");
     EXPECT_STREQ(vektfileStem, "shapes");
     EXPECT_EQ(vekc::errorCount(), 0);
-    for (auto [path, stem] : {std::pair{"a.b.idl", "a.b"}, {"dir/.hidden", ".hidden"}, {"plain", "plain"}}) {
+    for (auto [path, stem] :
+         {std::pair{"a.b.idl", "a.b"}, {"dir/.hidden", ".hidden"}, {"plain", "plain"}}) {
         vekc::setSourceFile(path);
         EXPECT_STREQ(vektfileStem, stem) << path;
     }

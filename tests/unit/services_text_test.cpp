@@ -68,12 +68,8 @@ TEST_F(ServicesTextTest, FindMethodNameMatchesWholeIdentifiersOnly) {
         const char *name;
         int position;  // -1: not found
     } cases[] = {
-        {"long v[10]", "v", 5},
-        {"long value, long v", "v", 17},
-        {"long *av", "v", -1},
-        {"long v_2, v", "v", 10},
-        {"vekSelf", "vekSelf", 0},
-        {"", "v", -1},
+        {"long v[10]", "v", 5},   {"long value, long v", "v", 17}, {"long *av", "v", -1},
+        {"long v_2, v", "v", 10}, {"vekSelf", "vekSelf", 0},       {"", "v", -1},
     };
     for (const Case &c : cases) {
         char *found = vektfindMethodName(c.text, c.name);
@@ -93,15 +89,18 @@ TEST_F(ServicesTextTest, LowerCaseAndLastingCopies) {
 }
 
 TEST_F(ServicesTextTest, PrototypesAndArgumentLists) {
-    EXPECT_STREQ(vektprefixedPrototype(buffer_.data(), add_, ",\n\t\t", 0, "Hello_"),
-                 "long VEKLINK Hello_add(Hello *vekSelf,\n\t\tEnvironment *ev,\n\t\tlong a,\n\t\tlong b)");
-    EXPECT_STREQ(vektrmSelf(buffer_.data()), "long VEKLINK Hello_add(Environment *ev,\n\t\tlong a,\n\t\tlong b)");
+    EXPECT_STREQ(
+        vektprefixedPrototype(buffer_.data(), add_, ",\n\t\t", 0, "Hello_"),
+        "long VEKLINK Hello_add(Hello *vekSelf,\n\t\tEnvironment *ev,\n\t\tlong a,\n\t\tlong b)");
+    EXPECT_STREQ(vektrmSelf(buffer_.data()),
+                 "long VEKLINK Hello_add(Environment *ev,\n\t\tlong a,\n\t\tlong b)");
     EXPECT_STREQ(vektshortArgList(buffer_.data(), add_, ",", 0, 0), "a,b");
     EXPECT_STREQ(vektshortArgList(buffer_.data(), add_, ", ", 0, 1), "vekSelf, ev, a, b");
     EXPECT_STREQ(vektimplicitArgs(add_), ",ev");
 
     Entry *oidl = vekc::addMethod(cls_, "reset", vekc::voidType(), 4);
-    EXPECT_STREQ(vektprefixedPrototype(buffer_.data(), oidl, ", ", 0, nullptr), "void VEKLINK reset(Hello *vekSelf)");
+    EXPECT_STREQ(vektprefixedPrototype(buffer_.data(), oidl, ", ", 0, nullptr),
+                 "void VEKLINK reset(Hello *vekSelf)");
     EXPECT_STREQ(vektrmSelf(buffer_.data()), "void VEKLINK reset()");
     EXPECT_STREQ(vektshortArgList(buffer_.data(), oidl, ",", 0, 0), "");
     EXPECT_STREQ(vektimplicitArgs(oidl), "");
@@ -112,37 +111,41 @@ TEST_F(ServicesTextTest, PrototypesAndArgumentLists) {
 }
 
 TEST_F(ServicesTextTest, TypedefNamesTheTypeAfterTheEntryName) {
-    EXPECT_STREQ(vektfullTypedef(buffer_.data(), cls_, add_),
-                 "long (VEKLINK *vekTD_Hello_add)(Hello *vekSelf, Environment *ev, long a, long b)");
+    EXPECT_STREQ(
+        vektfullTypedef(buffer_.data(), cls_, add_),
+        "long (VEKLINK *vekTD_Hello_add)(Hello *vekSelf, Environment *ev, long a, long b)");
     // The emitter renames the class around the call; the parameter keeps the class's type.
     char *own = cls_->name;
     cls_->name = const_cast<char *>("xih_Hello");
-    EXPECT_STREQ(vektfullTypedef(buffer_.data(), cls_, add_),
-                 "long (VEKLINK *vekTD_xih_Hello_add)(Hello *vekSelf, Environment *ev, long a, long b)");
+    EXPECT_STREQ(
+        vektfullTypedef(buffer_.data(), cls_, add_),
+        "long (VEKLINK *vekTD_xih_Hello_add)(Hello *vekSelf, Environment *ev, long a, long b)");
     cls_->name = own;
 }
 
 TEST_F(ServicesTextTest, VarargDeclarationsMatchWhatTheCallerPasses) {
     Entry *method = vekc::addMethod(cls_, "fill", vekc::voidType(), 6);
     vekc::setImplicitArguments(method, {"Environment *ev"}, {"ev"});
-    vekc::addArgument(method, "name", "char *name", vekc::makeType({"char*", vekc::typeString, 4, 4}), 1);
+    vekc::addArgument(method, "name", "char *name",
+                      vekc::makeType({"char*", vekc::typeString, 4, 4}), 1);
     vekc::addArgument(method, "v", "long v[3]", nullptr, 1);
     vekc::addArgument(method, "grid", "long grid[3][4]", nullptr, 1);
-    vekc::addArgument(method, "small", "short small", vekc::makeType({"short", vekc::typeShort, 2, 2}), 1);
-    vekc::addArgument(method, "ratio", "float ratio", vekc::makeType({"float", vekc::typeFloat, 4, 4}), 1);
+    vekc::addArgument(method, "small", "short small",
+                      vekc::makeType({"short", vekc::typeShort, 2, 2}), 1);
+    vekc::addArgument(method, "ratio", "float ratio",
+                      vekc::makeType({"float", vekc::typeFloat, 4, 4}), 1);
     vekc::addArgument(method, "n", "long n[n][2]", nullptr, 1);
     vekc::addArgument(method, "p", "struct p p[2]", nullptr, 1);
     FILE *stream = tmpfile();
     vektdeclareIdlVarargs(stream, method);
-    EXPECT_EQ(streamText(stream),
-              "\tEnvironment *ev = va_arg(__ap, Environment *);\n"
-              "\tchar *name = va_arg(__ap, char *);\n"
-              "\tlong *v = va_arg(__ap, long *);\n"
-              "\tlong (*grid)[4] = va_arg(__ap, long (*)[4]);\n"
-              "\tshort small = (short) va_arg(__ap, int);\n"
-              "\tfloat ratio = (float) va_arg(__ap, double);\n"
-              "\tlong (*n)[2] = va_arg(__ap, long (*)[2]);\n"
-              "\tstruct p *p = va_arg(__ap, struct p *);\n");
+    EXPECT_EQ(streamText(stream), "\tEnvironment *ev = va_arg(__ap, Environment *);\n"
+                                  "\tchar *name = va_arg(__ap, char *);\n"
+                                  "\tlong *v = va_arg(__ap, long *);\n"
+                                  "\tlong (*grid)[4] = va_arg(__ap, long (*)[4]);\n"
+                                  "\tshort small = (short) va_arg(__ap, int);\n"
+                                  "\tfloat ratio = (float) va_arg(__ap, double);\n"
+                                  "\tlong (*n)[2] = va_arg(__ap, long (*)[2]);\n"
+                                  "\tstruct p *p = va_arg(__ap, struct p *);\n");
 }
 
 TEST_F(ServicesTextTest, CommentBlockFraming) {
@@ -179,7 +182,8 @@ TEST_F(ServicesTextTest, PassthruBlocksByKeyAndPosition) {
     };
     for (const Case &c : cases) {
         FILE *stream = tmpfile();
-        EXPECT_EQ(vektemitPassthru(stream, cls_, c.key, 2, c.position), c.written) << c.key << c.position;
+        EXPECT_EQ(vektemitPassthru(stream, cls_, c.key, 2, c.position), c.written)
+            << c.key << c.position;
         EXPECT_EQ(streamText(stream), c.text) << c.key << c.position;
     }
 }

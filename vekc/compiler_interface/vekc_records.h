@@ -74,93 +74,93 @@ typedef struct RelatedClassRecord {
 
 /* One node of the parse tree; one layout for every kind. */
 struct Entry {
-    char *name;                     /*  0 all */
-    uint8_t kind;                   /*  4 all; the other bytes of the word are not read */
-    char **qualifiedName;           /*  8 class, parent reference, metaclass, introducedBy */
-    void *compilerWord12;           /* 12 compiler */
-    ModifierList *modifierList;     /* 16 method, data (the compiler fills it for every kind) */
-    TypeCode *typeCode;             /* 20 method (return type), argument */
-    int32_t line;                   /* 24 method */
-    void *compilerWord28;           /* 28 compiler */
-    void *compilerWord32;           /* 32 compiler */
-    union {                         /* 36 */
-        void *fileOrType;           /* the word, whatever the kind */
-        char *sourceFile;           /* class: the file that declares it */
-        void *returnType;           /* method: the return type handle */
-        Entry *parentClass;         /* parent reference: the parent's class entry */
+    char *name;                 /*  0 all */
+    uint8_t kind;               /*  4 all; the other bytes of the word are not read */
+    char **qualifiedName;       /*  8 class, parent reference, metaclass, introducedBy */
+    void *compilerWord12;       /* 12 compiler */
+    ModifierList *modifierList; /* 16 method, data (the compiler fills it for every kind) */
+    TypeCode *typeCode;         /* 20 method (return type), argument */
+    int32_t line;               /* 24 method */
+    void *compilerWord28;       /* 28 compiler */
+    void *compilerWord32;       /* 32 compiler */
+    union {                     /* 36 */
+        void *fileOrType;       /* the word, whatever the kind */
+        char *sourceFile;       /* class: the file that declares it */
+        void *returnType;       /* method: the return type handle */
+        Entry *parentClass;     /* parent reference: the parent's class entry */
     };
-    Entry *metaclass;               /* 40 class */
-    void *compilerWord44;           /* 44 compiler */
-    EntryCell *parents;             /* 48 class */
+    Entry *metaclass;     /* 40 class */
+    void *compilerWord44; /* 44 compiler */
+    EntryCell *parents;   /* 48 class */
     union {
-        OrderCell *releaseOrder;    /* 52 class */
-        char *declaration;          /* 52 data, argument */
+        OrderCell *releaseOrder; /* 52 class */
+        char *declaration;       /* 52 data, argument */
     };
-    char *returnTypeText;           /* 56 method */
+    char *returnTypeText; /* 56 method */
     union {
-        Entry *dataList;            /* 60 class */
+        Entry *dataList; /* 60 class */
         struct {
             uint8_t argModeWordLow[2];
-            uint8_t argMode;        /* 62 argument */
+            uint8_t argMode; /* 62 argument */
             uint8_t argModeWordHigh;
         };
     };
     union {
-        TypeCode *classTypeCode;    /* 64 class */
+        TypeCode *classTypeCode; /* 64 class */
         struct {
             int16_t argCountWordLow;
-            int16_t argCount;       /* 66 method */
+            int16_t argCount; /* 66 method */
         };
     };
-    Entry *argList;                 /* 68 method */
+    Entry *argList; /* 68 method */
     union {
-        Entry *methodList;          /* 72 class */
-        Entry *overriddenMethod;    /* 72 method */
+        Entry *methodList;       /* 72 class */
+        Entry *overriddenMethod; /* 72 method */
     };
     union {
         EntryCell *inheritedMethods; /* 76 class */
-        Entry *introducedBy;        /* 76 method */
+        Entry *introducedBy;         /* 76 method */
     };
-    void *compilerWord80;           /* 80 compiler */
-    Entry *next;                    /* 84 method, data, argument */
+    void *compilerWord80;             /* 80 compiler */
+    Entry *next;                      /* 84 method, data, argument */
     RelatedClassRecord *relatedClass; /* 88 class */
 };
 
 /* Cell of the parents and inheritedMethods lists. */
 struct EntryCell {
-    Entry *entry;                   /* 0 */
-    EntryCell *next;                /* 4 */
+    Entry *entry;    /* 0 */
+    EntryCell *next; /* 4 */
 };
 
 /* Cell of the release-order list and of the three data-name chains. */
 struct OrderCell {
-    char *name;                     /*  0 */
-    Entry *entry;                   /*  4 */
-    OrderCell *next;                /*  8 */
-    void *compilerWord12;           /* 12 compiler */
-    OrderCell *secondDataGroup;     /* 16 first cell only */
-    OrderCell *firstDataGroup;      /* 20 first cell only */
-    OrderCell *thirdDataGroup;      /* 24 first cell only */
+    char *name;                 /*  0 */
+    Entry *entry;               /*  4 */
+    OrderCell *next;            /*  8 */
+    void *compilerWord12;       /* 12 compiler */
+    OrderCell *secondDataGroup; /* 16 first cell only */
+    OrderCell *firstDataGroup;  /* 20 first cell only */
+    OrderCell *thirdDataGroup;  /* 24 first cell only */
 };
 
 /* Counted array of entry pointers, passed and returned by value. */
 typedef struct EntryList {
-    uint32_t capacity;              /* 0 */
-    uint32_t count;                 /* 4 */
-    Entry **items;                  /* 8 */
+    uint32_t capacity; /* 0 */
+    uint32_t count;    /* 4 */
+    Entry **items;     /* 8 */
 } EntryList;
 
 /* The same shape with string items (vekttcSeqFromListString). */
 typedef struct StringSequence {
-    uint32_t capacity;              /* 0 */
-    uint32_t count;                 /* 4 */
-    char **items;                   /* 8 */
+    uint32_t capacity; /* 0 */
+    uint32_t count;    /* 4 */
+    char **items;      /* 8 */
 } StringSequence;
 
 /* An entry of a symbol table made by vektcreateStab. */
 typedef struct StabEntry {
-    char *name;                     /* 0 */
-    uint8_t generated;              /* 4, in a slot of its own word */
+    char *name;        /* 0 */
+    uint8_t generated; /* 4, in a slot of its own word */
 } StabEntry;
 
 /* A symbol table's header. Its layout is the compiler's; the caller only

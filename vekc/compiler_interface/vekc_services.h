@@ -52,12 +52,12 @@ extern "C" {
 
 /* ---- Global data ---------------------------------------------------------- */
 
-extern int32_t vektmeta;              /* 0 in the class pass, 1 in the metaclass pass */
-extern int32_t vektCPP;               /* set to 1 by emit: text services give C++ forms */
-extern char *vektclassPrefix;         /* default external prefix; null counts as "" */
+extern int32_t vektmeta;      /* 0 in the class pass, 1 in the metaclass pass */
+extern int32_t vektCPP;       /* set to 1 by emit: text services give C++ forms */
+extern char *vektclassPrefix; /* default external prefix; null counts as "" */
 extern char vektfilePath[VEKT_PATH_SIZE];
 extern char vektfileStem[VEKT_PATH_SIZE];
-extern Entry *vektvekcls;             /* the class-object class */
+extern Entry *vektvekcls; /* the class-object class */
 extern unsigned char vektg_f[VEKT_FLAG_BLOCK_SIZE];
 
 /* ---- Passes and output ---------------------------------------------------- */

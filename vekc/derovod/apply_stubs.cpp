@@ -67,14 +67,16 @@ std::string callArgumentList(Pass &pass, Entry *method) {
     std::vector<std::string> items;
     for (std::size_t start = 0;;) {
         std::size_t comma = names.find(',', start);
-        items.push_back(names.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        items.push_back(
+            names.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
 
     for (int index = 0; index < method->argCount; ++index) {
         Entry *argument = vektnthArg(method, index);
-        if (argument == nullptr || argument->name == nullptr || argument->declaration == nullptr) continue;
+        if (argument == nullptr || argument->name == nullptr || argument->declaration == nullptr)
+            continue;
         if (std::string_view(argument->declaration).find('[') == std::string_view::npos) continue;
         if (static_cast<std::size_t>(index) >= items.size()) break;
 
@@ -86,7 +88,8 @@ std::string callArgumentList(Pass &pass, Entry *method) {
         std::size_t at = static_cast<std::size_t>(found - item.c_str());
         std::string before = item.substr(0, at);
         std::string after = item.substr(at + std::string_view(argument->name).size());
-        item = formatText("%s(%s)%s%s", before.c_str(), cast.c_str(), argument->name, after.c_str());
+        item =
+            formatText("%s(%s)%s%s", before.c_str(), cast.c_str(), argument->name, after.c_str());
     }
 
     std::string list;
@@ -102,7 +105,8 @@ void writeApplyStub(HeaderWriter &out, Pass &pass, Entry *method, const ApplyStu
     bool generated = applyStub.kind == ApplyStub::Kind::generated;
     const char *stub = applyStub.name.c_str();
     if (generated) out.write("#define %sD 1\n", stub);
-    out.write("%s void VEKLINK %s(%s *vekSelf,\n", generated ? "VEKEXTERN" : "static", stub, cls->name);
+    out.write("%s void VEKLINK %s(%s *vekSelf,\n", generated ? "VEKEXTERN" : "static", stub,
+              cls->name);
     out.write("\t\t%s *__retVal,\n", method->returnTypeText);
     out.write("\t\tvekMethodProc *__methodPtr,\n");
     out.write("\t\tva_list __ap)\n");
@@ -120,16 +124,17 @@ void writeApplyStub(HeaderWriter &out, Pass &pass, Entry *method, const ApplyStu
     if (implicit == nullptr) implicit = "";
     const char *separator = method->argCount != 0 ? ", " : "";
     if (returnsNothing)
-        out.write("\n\t((vekTD_%s_%s) __methodPtr) (vekSelf%s%s%s);\n", cls->name, method->name, implicit,
-                  separator, arguments.c_str());
-    else
-        out.write("\n\t*__retVal = ((vekTD_%s_%s) __methodPtr) (vekSelf%s%s%s);\n", cls->name, method->name,
+        out.write("\n\t((vekTD_%s_%s) __methodPtr) (vekSelf%s%s%s);\n", cls->name, method->name,
                   implicit, separator, arguments.c_str());
+    else
+        out.write("\n\t*__retVal = ((vekTD_%s_%s) __methodPtr) (vekSelf%s%s%s);\n", cls->name,
+                  method->name, implicit, separator, arguments.c_str());
     out.write("}\n\n");
 }
 
 void writeUsingComment(HeaderWriter &out, Entry *method, const std::string &stubName) {
-    out.write("/* Using \"%s\" apply stub for method \"%s\" */\n\n", stubName.c_str(), method->name);
+    out.write("/* Using \"%s\" apply stub for method \"%s\" */\n\n", stubName.c_str(),
+              method->name);
 }
 
 StabEntry *findStub(Stab &table, const std::string &stubName) {
@@ -152,7 +157,8 @@ void writeDummyExternals(HeaderWriter &out, const Pass &pass, Stab &table) {
     for (auto *entry = static_cast<StabEntry *>(vektstabFirst(&table, 0)); entry != nullptr;
          entry = static_cast<StabEntry *>(vektstabNext(&table, 0))) {
         if (first) {
-            out.comment("Generate dummy external for those stubs that are not declared in this file.");
+            out.comment(
+                "Generate dummy external for those stubs that are not declared in this file.");
             first = false;
         }
         if (entry->generated != 0) continue;
@@ -194,7 +200,8 @@ void writeApplyStubs(HeaderWriter &out, Pass &pass) {
             bool definedByClassPass =
                 pass.isMetaclassPass() && pass.call.classPassApplyStubs.count(stub.name) != 0;
             if ((known != nullptr && known->generated != 0) || definedByClassPass) {
-                vektmriwarn(sourceFile, method->line, diag::apply_stub_reused, stub.name.c_str(), static_cast<char *>(nullptr));
+                vektmriwarn(sourceFile, method->line, diag::apply_stub_reused, stub.name.c_str(),
+                            static_cast<char *>(nullptr));
                 writeUsingComment(out, method, stub.name);
                 if (known == nullptr) addStub(table, stub.name, false);
                 return;

@@ -22,12 +22,14 @@ void writeBeginAssignmentOp(HeaderWriter &out, const Pass &pass, const char *cla
     out.write("#define %s_BeginAssignmentOp \\\n", className);
     out.write("   if (!ctrl) { \\\n");
     out.write("      ctrl = &globalCtrl;\\\n");
-    out.write("      memcpy(ctrl,&(((vekParentMtabStructPtr)%sCClassData.parentMtab)->assignCtrl),sizeof(vekAssignCtrl)); \\\n",
-              className);
+    out.write(
+        "      memcpy(ctrl,&(((vekParentMtabStructPtr)%sCClassData.parentMtab)->assignCtrl),sizeof(vekAssignCtrl)); \\\n",
+        className);
     out.write("   } \\\n");
     out.write("   myMask = ctrl->mask; \\\n");
     if (pass.hasInstanceData)
-        out.write("   vekThis = (%sData*)((char*)vekSelf + ctrl->info->dataOffset);\\\n", className);
+        out.write("   vekThis = (%sData*)((char*)vekSelf + ctrl->info->dataOffset);\\\n",
+                  className);
     out.write("   ctrl->info = (vekAssignInfo*)(ctrl->infoSize + (char*)(ctrl->info)); \\\n");
     out.write("   ctrl->mask += %d;\n", ancestorCount);
 }
@@ -45,7 +47,8 @@ void writeAssignBody(HeaderWriter &out, const Entry *ancestor, bool fromConstant
         out.write("               ctrl->info->defaultConstAssign) \\\n");
     else
         out.write("               ctrl->info->defaultNCArgAssign) \\\n");
-    out.write("                   ((VEKObject *)((void *) vekSelf), ctrl, (VEKObject *)((void *) fromObj))\n");
+    out.write(
+        "                   ((VEKObject *)((void *) vekSelf), ctrl, (VEKObject *)((void *) fromObj))\n");
 }
 
 void writeAncestorAssignMacros(HeaderWriter &out, const char *className, int position,

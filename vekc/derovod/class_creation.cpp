@@ -60,8 +60,8 @@ void writeParentResolutions(HeaderWriter &out, Pass &pass, Entry *cls, const cha
                 introducer = introducedBy != nullptr ? introducedBy->name : "";
         }
         out.write("    %s_parent_%s_%s_resolved = \n", cls->name, parentName, macroName.c_str());
-        out.write("\tvekParentNumResolve(%sCClassData.parentMtab, %d, %sClassData.%s);\n", cls->name,
-                  position, introducer != nullptr ? introducer : "", method->name);
+        out.write("\tvekParentNumResolve(%sCClassData.parentMtab, %d, %sClassData.%s);\n",
+                  cls->name, position, introducer != nullptr ? introducer : "", method->name);
     }
 }
 
@@ -85,8 +85,9 @@ void writeClassCreationRoutine(HeaderWriter &out, Pass &pass) {
     }
 
     // All 32 bits set read as -1.
-    out.write("    result = (%s*) ((void*)(vekBuildClass(%d,&%sSCI, vektmajorVersion, vektminorVersion)));\n",
-              metaclassName, static_cast<int32_t>(parentMask), cls->name);
+    out.write(
+        "    result = (%s*) ((void*)(vekBuildClass(%d,&%sSCI, vektmajorVersion, vektminorVersion)));\n",
+        metaclassName, static_cast<int32_t>(parentMask), cls->name);
 
     // The last override queued comes first.
     while (!pass.parentResolveQueue.empty()) {

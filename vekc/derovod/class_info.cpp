@@ -66,7 +66,8 @@ DirectInitClasses listedDirectInitClasses(Pass &pass) {
         if (Entry *ancestor = vektAncestorClass(cls, name))
             directInit.classes.push_back(ancestor);
         else if (report)
-            vektmrierror(classSourceFile(cls), 0, diag::direct_init_not_ancestor, cls->name, name, static_cast<char *>(nullptr));
+            vektmrierror(classSourceFile(cls), 0, diag::direct_init_not_ancestor, cls->name, name,
+                         static_cast<char *>(nullptr));
     }
     return directInit;
 }
@@ -96,7 +97,8 @@ void writeParentNames(HeaderWriter &out, Pass &pass, const std::vector<ListedPar
         return;
     }
     for (const ListedParent &parent : parents) {
-        std::string text = pass.settings.oidlSource ? parent.name : scopedName(pass.buffers, parent.reference);
+        std::string text =
+            pass.settings.oidlSource ? parent.name : scopedName(pass.buffers, parent.reference);
         out.write("static char * vekPCN_%s_%s = \"%s\";\n", cls->name, parent.name, text.c_str());
     }
 }
@@ -112,7 +114,8 @@ void writeDirectInitNames(HeaderWriter &out, Pass &pass, const std::vector<Entry
 void writeParentIds(HeaderWriter &out, Pass &pass, const std::vector<ListedParent> &parents) {
     const char *className = pass.cls->name;
     if (hasImplicitParent(pass.cls, parents.size())) {
-        out.write("static vekId vekPC%s[] = {    &vekPCN_%s_VEKObject };\n\n", className, className);
+        out.write("static vekId vekPC%s[] = {    &vekPCN_%s_VEKObject };\n\n", className,
+                  className);
         return;
     }
     out.write("static vekId vekPC%s[] = {\n", className);
@@ -188,7 +191,8 @@ void writeProcedureRow(HeaderWriter &out, Pass &pass, Entry *method) {
 // the pass: only the pass's class data has a slot for a procedure.
 void writeProcedureMethods(HeaderWriter &out, Pass &pass) {
     for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
-        if (method->kind == kindNewMethod && belongsToPass(method, pass) && carries(method, "procedure"))
+        if (method->kind == kindNewMethod && belongsToPass(method, pass) &&
+            carries(method, "procedure"))
             writeProcedureRow(out, pass, method);
     for (uint32_t i = 0; i < pass.reintroduced.count; ++i) {
         Entry *method = pass.reintroduced.items[i];
@@ -205,7 +209,8 @@ int selectedParentNumber(Entry *cls, const char *selected) {
     for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
         ++position;
         Entry *parentClass = parentClassOf(cell->entry);
-        if (parentClass != nullptr && std::strcmp(parentClass->name, selected) == 0) return position;
+        if (parentClass != nullptr && std::strcmp(parentClass->name, selected) == 0)
+            return position;
     }
     return 0;
 }
@@ -237,7 +242,9 @@ void writeStaticClassInfo(HeaderWriter &out, Pass &pass, size_t listedParents,
                           size_t directInitCount) {
     Entry *cls = pass.cls;
     const char *c = cls->name;
-    int parentCount = listedParents != 0 ? static_cast<int>(listedParents) : isRootClass(cls) ? 0 : 1;
+    int parentCount = listedParents != 0 ? static_cast<int>(listedParents)
+                      : isRootClass(cls) ? 0
+                                         : 1;
 
     out.write("static vekStaticClassInfo %sSCI = {\n", c);
     out.write("    4, %d, %d, %d, %d, %d, /* layout version 4 */ \n", pass.staticMethodCount,

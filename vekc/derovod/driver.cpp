@@ -20,7 +20,8 @@ bool hasClassMethod(const Pass &pass) {
     for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
         if (modifier(method, "class") != nullptr) return true;
     for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
-        if (pass.reintroduced.items[i] != nullptr && modifier(pass.reintroduced.items[i], "class") != nullptr)
+        if (pass.reintroduced.items[i] != nullptr &&
+            modifier(pass.reintroduced.items[i], "class") != nullptr)
             return true;
     return false;
 }
@@ -71,15 +72,16 @@ void computePassSettings(HeaderWriter &out, Pass &pass) {
     pass.reintroduced = vektGetReintroducedMethods(cls);
 
     pass.guardKind = pass.isMetaclassPass() ? "mxih" : "xih";
-    const char *externalPrefix = identifierModifierValue(pass, cls, "externalprefix", 0, IdentifierUse::prefix);
+    const char *externalPrefix =
+        identifierModifierValue(pass, cls, "externalprefix", 0, IdentifierUse::prefix);
     // The compiler's prefix comes from the class's "functionprefix".
     if (vektclassPrefix != nullptr && !isIdentifierPrefix(vektclassPrefix))
         reportBadIdentifier(pass, cls, "functionprefix", vektclassPrefix, 0, IdentifierUse::prefix);
     const char *compilerPrefix = compilerClassPrefix();
     pass.externalPrefix = externalPrefix != nullptr ? externalPrefix : compilerPrefix;
     // The class prefix is written only into the names of "class" methods.
-    pass.classPrefixValue = identifierModifierValue(pass, cls, "classprefix", 0, IdentifierUse::prefix,
-                                                    hasClassMethod(pass));
+    pass.classPrefixValue = identifierModifierValue(pass, cls, "classprefix", 0,
+                                                    IdentifierUse::prefix, hasClassMethod(pass));
     pass.scopeIsExtern = externalPrefix != nullptr || compilerPrefix[0] != '\0';
 
     // Instance data of this pass: data items of the pass that are not

@@ -24,10 +24,10 @@ namespace derovod {
 namespace diag = vekc::diag;
 
 struct EmitterSettings {
-    bool oidlSource = false;         // "csc": the class was declared in OIDL
-    bool ppcTarget = false;          // "ppc"
-    bool noVaDefault = false;        // "novadefault"
-    bool noDescriptors = false;      // OIDL with "nodesc"
+    bool oidlSource = false;     // "csc": the class was declared in OIDL
+    bool ppcTarget = false;      // "ppc"
+    bool noVaDefault = false;    // "novadefault"
+    bool noDescriptors = false;  // OIDL with "nodesc"
     bool noApplyStubs = true;
     bool noRedispatchStubs = true;
     const char *classInitRoutine = nullptr;  // the class's "classinit"
@@ -68,14 +68,14 @@ struct Pass {
     Entry *const cls;
     const int number;  // 0: the class pass, 1: the metaclass pass
     bool isMetaclassPass() const { return number == emitter_support::metaclassPassNumber; }
-    EmitCall &call;    // shared with the other pass of the same emit call
+    EmitCall &call;  // shared with the other pass of the same emit call
 
     // ---- set up by computePassSettings, before anything of the pass is written
     EmitterSettings settings;
     const char *currentClassName = nullptr;
-    const char *guardKind = "xih";            // "mxih" in the metaclass pass
-    std::string externalPrefix;               // prefix of method function names
-    const char *classPrefixValue = nullptr;   // prefix of "class" methods' functions, or null
+    const char *guardKind = "xih";           // "mxih" in the metaclass pass
+    std::string externalPrefix;              // prefix of method function names
+    const char *classPrefixValue = nullptr;  // prefix of "class" methods' functions, or null
     bool scopeIsExtern = true;
     bool hasInstanceData = false;
     EntryList reintroduced = {};      // the compiler's copies, owned by the pass
@@ -93,15 +93,15 @@ struct Pass {
     mutable std::unordered_map<const Entry *, NameIndex> parentMethods;
     std::deque<ParentResolveRecord> parentResolveQueue;  // overrides; drained by class creation
 
-    int32_t staticMethodCount = 0;      // registration tables
-    int32_t overrideMethodCount = 0;    // registration tables
-    int32_t generalMethodCount = 0;     // registration tables
-    int32_t classDataEntryCount = 0;    // registration tables
-    int32_t migratedMethodCount = 0;    // registration tables
-    int32_t nonInternalDataCount = 0;   // class information
-    int32_t procMethodCount = 0;        // class information
-    int32_t selectInheritedCount = 0;   // class information
-    int32_t varargsFuncCount = 0;       // never counted
+    int32_t staticMethodCount = 0;     // registration tables
+    int32_t overrideMethodCount = 0;   // registration tables
+    int32_t generalMethodCount = 0;    // registration tables
+    int32_t classDataEntryCount = 0;   // registration tables
+    int32_t migratedMethodCount = 0;   // registration tables
+    int32_t nonInternalDataCount = 0;  // class information
+    int32_t procMethodCount = 0;       // class information
+    int32_t selectInheritedCount = 0;  // class information
+    int32_t varargsFuncCount = 0;      // never counted
 
     // Scratch storage for the compiler's text services.
     ServicePool buffers;
@@ -156,8 +156,8 @@ const char *identifierModifierValue(const Pass &pass, Entry *entry, const char *
                                     IdentifierUse use = IdentifierUse::name, bool report = true);
 // Reports a modifier value that is none (or given without a value), once
 // per emit call, as identifierModifierValue does.
-void reportBadIdentifier(const Pass &pass, Entry *entry, const char *name, const char *value, int line,
-                         IdentifierUse use = IdentifierUse::name);
+void reportBadIdentifier(const Pass &pass, Entry *entry, const char *name, const char *value,
+                         int line, IdentifierUse use = IdentifierUse::name);
 
 // The compiler's class prefix ("functionprefix"), empty when it has none
 // or when it cannot start an identifier (reported by the pass settings).
@@ -210,8 +210,12 @@ std::string applyStubName(Entry *method, const Pass &pass);
 // default assignment operators.
 enum class Lifecycle { none, defaultInitializer, destructor, defaultAssignment };
 Lifecycle lifecycleOf(const char *methodName);
-inline bool isDefaultInitializer(const char *name) { return lifecycleOf(name) == Lifecycle::defaultInitializer; }
-inline bool isDefaultAssignment(const char *name) { return lifecycleOf(name) == Lifecycle::defaultAssignment; }
+inline bool isDefaultInitializer(const char *name) {
+    return lifecycleOf(name) == Lifecycle::defaultInitializer;
+}
+inline bool isDefaultAssignment(const char *name) {
+    return lifecycleOf(name) == Lifecycle::defaultAssignment;
+}
 
 // The root class, every class's ancestor.
 constexpr const char *rootClassName = "VEKObject";

@@ -49,7 +49,8 @@ void writeDataGroup(HeaderWriter &out, const Pass &pass,
     for (OrderCell *cell = chain; cell != nullptr; cell = cell->next) {
         if (cell->name == nullptr) continue;
         auto found = data.find(cell->name);
-        if (found != data.end() && belongsToPass(found->second, pass)) writeMember(out, found->second);
+        if (found != data.end() && belongsToPass(found->second, pass))
+            writeMember(out, found->second);
     }
 }
 
@@ -79,8 +80,8 @@ void writeInstanceData(HeaderWriter &out, const Pass &pass) {
     out.comment("-- Getdata Macro");
     if (vektgetgatt("nothunks") != 0 || vektgetgatt("vekboot") != 0) {
         out.comment("-- This emitter normally treats Data Tokens as Thunks,\n"
-                        "-- but the vc modifier \"nothunks\" was used, so vekDataResolve will be "
-                        "called.\n");
+                    "-- but the vc modifier \"nothunks\" was used, so vekDataResolve will be "
+                    "called.\n");
         out.write("#define %sGetData(vekSelf) \\\n", cls->name);
         out.write("    ((%sData *) \\\n", cls->name);
         out.write("        VEK_DataResolve(((VEKObject *)((void *)vekSelf)), "
@@ -88,7 +89,7 @@ void writeInstanceData(HeaderWriter &out, const Pass &pass) {
                   cls->name);
     } else {
         out.comment("-- This emitter treats Data Tokens as Thunks by default.\n"
-                        "-- Use the vc modifier \"nothunks\" to override this default.");
+                    "-- Use the vc modifier \"nothunks\" to override this default.");
         const char *linkage = pass.settings.linkageKeyword;
         if (vektgetgatt("pbl") != 0)
             out.write("typedef %sData* (* %s vekTD_%s_DataThunk)(void*);\n", cls->name, linkage,
@@ -104,7 +105,8 @@ void writeInstanceData(HeaderWriter &out, const Pass &pass) {
     out.comment("-- Instance Data Access Macros for use in Method Procedures");
     out.write("#ifdef VARIABLE_MACROS\n");
     for (Entry *data = cls->dataList; data != nullptr; data = data->next)
-        if (belongsToPass(data, pass)) out.write("  #define _%s (vekThis->%s)\n", data->name, data->name);
+        if (belongsToPass(data, pass))
+            out.write("  #define _%s (vekThis->%s)\n", data->name, data->name);
     out.write("#endif\n\n");
 }
 
@@ -119,7 +121,8 @@ const char *relatedClassName(const Pass &pass) {
     if (related->name != nullptr && related->name[0] != '\0' && isIdentifierPrefix(related->name))
         return related->name;
     if (pass.call.reportedModifiers.emplace(pass.cls, "relatedclass").second)
-        vektmriinternal(classSourceFile(pass.cls), 0, diag::related_class_without_name, pass.cls->name, static_cast<char *>(nullptr));
+        vektmriinternal(classSourceFile(pass.cls), 0, diag::related_class_without_name,
+                        pass.cls->name, static_cast<char *>(nullptr));
     return nullptr;
 }
 
@@ -139,14 +142,16 @@ void writeMethodMacros(HeaderWriter &out, const Pass &pass) {
     out.comment("-- Method Macros for use in Method Procedures");
     out.write("#ifdef METHOD_MACROS\n");
     for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next)
-        if (cell->entry != nullptr && belongsToPass(cell->entry, pass)) writeMethodMacro(out, cell->entry);
+        if (cell->entry != nullptr && belongsToPass(cell->entry, pass))
+            writeMethodMacro(out, cell->entry);
     if (pass.isMetaclassPass()) {
         // The metaclass's procedures also reach the class-object class's methods.
         if (vektvekcls != nullptr)
             for (Entry *method = vektvekcls->methodList; method != nullptr; method = method->next)
                 if (isNewMethod(method)) writeMethodMacro(out, method);
         for (Entry *method = cls->methodList; method != nullptr; method = method->next)
-            if (belongsToPass(method, pass) && !isClassObjectMethod(method)) writeMethodMacro(out, method);
+            if (belongsToPass(method, pass) && !isClassObjectMethod(method))
+                writeMethodMacro(out, method);
     } else {
         for (Entry *method = cls->methodList; method != nullptr; method = method->next)
             if (belongsToPass(method, pass)) writeMethodMacro(out, method);

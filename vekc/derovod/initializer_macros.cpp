@@ -31,7 +31,8 @@ const char *listedParentName(const Pass &pass, EntryCell *cell) {
 // value it names no class, and the class information lets the parents
 // stand in; the class information reports it.
 std::string directInitText(const Pass &pass) {
-    if (const char *listed = writtenModifierValue(pass.cls, "directinitclasses", pass.cls, 0, false))
+    if (const char *listed =
+            writtenModifierValue(pass.cls, "directinitclasses", pass.cls, 0, false))
         return listed;
     std::string text;
     for (EntryCell *cell = pass.cls->parents; cell != nullptr; cell = cell->next) {
@@ -67,8 +68,9 @@ void writeBeginInitializer(InitializerMacros &m, const char *ctrl, const char *i
     out.write("   if (!%s) { \\\n", ctrl);
     out.write("      %s = &globalCtrl; \\\n", ctrl);
     // The template is copied into the record the macro was handed.
-    out.write("      memcpy(%s,&(((vekParentMtabStructPtr)%sCClassData.parentMtab)->initCtrl),sizeof(vekInitCtrl)); \\\n",
-              ctrl, m.className);
+    out.write(
+        "      memcpy(%s,&(((vekParentMtabStructPtr)%sCClassData.parentMtab)->initCtrl),sizeof(vekInitCtrl)); \\\n",
+        ctrl, m.className);
     out.write("   } \\\n");
     out.write("   myMask = %s->mask; \\\n", ctrl);
     if (m.pass.hasInstanceData)
@@ -84,11 +86,13 @@ void writeDestructorMacros(InitializerMacros &m) {
     out.write("#define %s_BeginDestructor \\\n", m.className);
     out.write("   if (!ctrl) { \\\n");
     out.write("      ctrl = &globalCtrl; \\\n");
-    out.write("      memcpy(ctrl,&(((vekParentMtabStructPtr)%sCClassData.parentMtab)->destructCtrl),sizeof(vekDestructCtrl)); \\\n",
-              m.className);
+    out.write(
+        "      memcpy(ctrl,&(((vekParentMtabStructPtr)%sCClassData.parentMtab)->destructCtrl),sizeof(vekDestructCtrl)); \\\n",
+        m.className);
     out.write("   } \\\n");
     if (m.pass.hasInstanceData)
-        out.write("   vekThis = (%sData*)((char*)vekSelf + ctrl->info->dataOffset);\\\n", m.className);
+        out.write("   vekThis = (%sData*)((char*)vekSelf + ctrl->info->dataOffset);\\\n",
+                  m.className);
     out.write("   myMask = ctrl->mask; \n");
     out.write("#define %s_EndDestructor \\\n", m.className);
     out.write("   ctrl->info = (vekDestructInfo*)(ctrl->infoSize + (char*)(ctrl->info)); \\\n");
@@ -96,7 +100,8 @@ void writeDestructorMacros(InitializerMacros &m) {
     // Ancestors are destroyed in the reverse order of their initialization.
     for (std::size_t i = m.directInit.size(); i-- > 0;)
         if (Entry *ancestor = m.directInit[i])
-            out.write("   %s_DeInit_%s_vekDestruct(vekSelf,0,ctrl); \\\n", m.className, ancestor->name);
+            out.write("   %s_DeInit_%s_vekDestruct(vekSelf,0,ctrl); \\\n", m.className,
+                      ancestor->name);
     out.write("   if (doFree) _%s->vekDeallocate((string)vekSelf);\n", m.className);
 }
 
@@ -123,7 +128,7 @@ void writeEntryExitMacros(InitializerMacros &m) {
     if (initializers.count != 0) m.defaultInitSeen = true;
     for (uint32_t i = 0; i < initializers.count; ++i)
         writeBeginInitializer(m, controlArgumentName(initializers.items[i]),
-                                   initializers.items[i]->name);
+                              initializers.items[i]->name);
 }
 
 void writeSpecialCase(HeaderWriter &out) {
@@ -143,14 +148,15 @@ void writeCopyInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
     }
     out.write("           ((vekTD_VEKObject_vekDefaultCopyInit) \\\n");
     out.write("               ctrl->info->defaultNCArgCopyInit) \\\n");
-    out.write("                   ((VEKObject *)((void *) vekSelf), ctrl, (VEKObject *)((void *) fromObj))\n");
+    out.write(
+        "                   ((VEKObject *)((void *) vekSelf), ctrl, (VEKObject *)((void *) fromObj))\n");
 }
 
 void writeConstCopyInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
     HeaderWriter &out = m.out;
     out.write("\n/* ...for %s */\n", ancestor->name);
-    out.write("#define %s_Init_%s_vekDefaultConstCopyInit(vekSelf, ctrl, fromObj) \\\n", m.className,
-              ancestor->name);
+    out.write("#define %s_Init_%s_vekDefaultConstCopyInit(vekSelf, ctrl, fromObj) \\\n",
+              m.className, ancestor->name);
     out.write("        if (myMask[%d]&1) \\\n", position);
     if (isRootClass(ancestor)) {
         writeSpecialCase(out);
@@ -158,7 +164,8 @@ void writeConstCopyInitMacro(InitializerMacros &m, int position, Entry *ancestor
     }
     out.write("           ((vekTD_VEKObject_vekDefaultConstCopyInit) \\\n");
     out.write("               ctrl->info->defaultConstCopyInit) \\\n");
-    out.write("                   ((VEKObject *)((void *) vekSelf), ctrl, (VEKObject *)((void *) fromObj))\n");
+    out.write(
+        "                   ((VEKObject *)((void *) vekSelf), ctrl, (VEKObject *)((void *) fromObj))\n");
 }
 
 void writeDefaultInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
@@ -183,7 +190,8 @@ void writeDeInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
     out.write("        if (myMask[%d]&1) \\\n", m.ancestorCount - 1 - position);
     if (isRootClass(ancestor)) {
         out.write("        /* special case VEKObject */\\\n");
-        out.write("        ctrl->info = (vekDestructInfo*)(ctrl->infoSize + (char*)(ctrl->info));\n");
+        out.write(
+            "        ctrl->info = (vekDestructInfo*)(ctrl->infoSize + (char*)(ctrl->info));\n");
         return;
     }
     out.write("           ((vekTD_VEKObject_vekDestruct) \\\n");
@@ -249,8 +257,9 @@ void writePerInitializerMacro(InitializerMacros &m, int position, Entry *ancesto
                   "                  vekFindSMethodOk(vekIdFromString(\"%s::%s\")))\\\n",
                   m.className, position, ancestor->name, initializer->name);
     else
-        out.write("              ((vekParentMtabStructPtr)(%sCClassData.parentMtab))->initializers[%d]) \\\n",
-                  ancestor->name, static_cast<int>(index));
+        out.write(
+            "              ((vekParentMtabStructPtr)(%sCClassData.parentMtab))->initializers[%d]) \\\n",
+            ancestor->name, static_cast<int>(index));
     out.write("\t\t(%s)\n", arguments.c_str());
 }
 

@@ -62,7 +62,8 @@ EntryList buildInitializerTable(Entry *cls, int passNumber, const char *diagnost
         if (isDefaultInitializer(method->name)) continue;
         if (!belongsToPass(method, passNumber)) continue;
         if (isOverride(method) && modifier(cls, "shadow") == nullptr) {
-            vektmrierror(diagnosticFile, method->line, diag::initializer_overrides_inherited, method->name, static_cast<char *>(nullptr));
+            vektmrierror(diagnosticFile, method->line, diag::initializer_overrides_inherited,
+                         method->name, static_cast<char *>(nullptr));
             continue;
         }
         append(table, method);

@@ -7,7 +7,8 @@ namespace derovod {
 std::size_t NameIndex::slotOf(std::string_view name, std::size_t hash) const {
     std::size_t mask = slots_.size() - 1;
     std::size_t slot = hash & mask;
-    while (slots_[slot].entry != nullptr && (slots_[slot].hash != hash || slots_[slot].name != name))
+    while (slots_[slot].entry != nullptr &&
+           (slots_[slot].hash != hash || slots_[slot].name != name))
         slot = (slot + 1) & mask;
     return slot;
 }
@@ -36,7 +37,8 @@ Entry *NameIndex::add(std::string_view name, Entry *entry) {
 
 Entry *UniqueNameList::add(Entry *entry) {
     if (entry == nullptr) return nullptr;
-    if (Entry *listed = byName_.add(entry->name != nullptr ? entry->name : "", entry)) return listed;
+    if (Entry *listed = byName_.add(entry->name != nullptr ? entry->name : "", entry))
+        return listed;
     entries_.push_back(entry);
     return nullptr;
 }

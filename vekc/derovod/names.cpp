@@ -18,19 +18,109 @@ bool isIdentifierCharacter(char c) { return isIdentifierStart(c) || (c >= '0' &&
 // Words of C and C++ that cannot name a function or a macro argument of
 // the header. Sorted, for the binary search.
 constexpr const char *keywords[] = {
-    "_Alignas", "_Alignof", "_Atomic", "_Bool", "_Complex", "_Generic", "_Imaginary",
-    "_Noreturn", "_Static_assert", "_Thread_local", "alignas", "alignof", "and", "and_eq",
-    "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char", "char16_t",
-    "char32_t", "char8_t", "class", "co_await", "co_return", "co_yield", "compl", "concept",
-    "const", "const_cast", "consteval", "constexpr", "constinit", "continue", "decltype",
-    "default", "delete", "do", "double", "dynamic_cast", "else", "enum", "explicit", "export",
-    "extern", "false", "float", "for", "friend", "goto", "if", "inline", "int", "long",
-    "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or",
-    "or_eq", "private", "protected", "public", "register", "reinterpret_cast", "requires",
-    "restrict", "return", "short", "signed", "sizeof", "static", "static_assert",
-    "static_cast", "struct", "switch", "template", "this", "thread_local", "throw", "true",
-    "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void",
-    "volatile", "wchar_t", "while", "xor", "xor_eq",
+    "_Alignas",
+    "_Alignof",
+    "_Atomic",
+    "_Bool",
+    "_Complex",
+    "_Generic",
+    "_Imaginary",
+    "_Noreturn",
+    "_Static_assert",
+    "_Thread_local",
+    "alignas",
+    "alignof",
+    "and",
+    "and_eq",
+    "asm",
+    "auto",
+    "bitand",
+    "bitor",
+    "bool",
+    "break",
+    "case",
+    "catch",
+    "char",
+    "char16_t",
+    "char32_t",
+    "char8_t",
+    "class",
+    "co_await",
+    "co_return",
+    "co_yield",
+    "compl",
+    "concept",
+    "const",
+    "const_cast",
+    "consteval",
+    "constexpr",
+    "constinit",
+    "continue",
+    "decltype",
+    "default",
+    "delete",
+    "do",
+    "double",
+    "dynamic_cast",
+    "else",
+    "enum",
+    "explicit",
+    "export",
+    "extern",
+    "false",
+    "float",
+    "for",
+    "friend",
+    "goto",
+    "if",
+    "inline",
+    "int",
+    "long",
+    "mutable",
+    "namespace",
+    "new",
+    "noexcept",
+    "not",
+    "not_eq",
+    "nullptr",
+    "operator",
+    "or",
+    "or_eq",
+    "private",
+    "protected",
+    "public",
+    "register",
+    "reinterpret_cast",
+    "requires",
+    "restrict",
+    "return",
+    "short",
+    "signed",
+    "sizeof",
+    "static",
+    "static_assert",
+    "static_cast",
+    "struct",
+    "switch",
+    "template",
+    "this",
+    "thread_local",
+    "throw",
+    "true",
+    "try",
+    "typedef",
+    "typeid",
+    "typename",
+    "union",
+    "unsigned",
+    "using",
+    "virtual",
+    "void",
+    "volatile",
+    "wchar_t",
+    "while",
+    "xor",
+    "xor_eq",
 };
 
 static_assert(std::is_sorted(std::begin(keywords), std::end(keywords),
@@ -61,7 +151,8 @@ bool readEscape(std::string_view text, std::size_t &at) {
     }
     if (c >= '0' && c <= '7') {
         unsigned value = 0;
-        for (int digits = 0; digits < 3 && at < text.size() && text[at] >= '0' && text[at] <= '7'; ++digits)
+        for (int digits = 0; digits < 3 && at < text.size() && text[at] >= '0' && text[at] <= '7';
+             ++digits)
             value = value * 8 + static_cast<unsigned>(text[at++] - '0');
         return value <= 0xff;
     }
@@ -121,7 +212,8 @@ bool isIdentifier(std::string_view text) {
 
 bool isIdentifierPrefix(std::string_view text) {
     if (text.empty()) return true;
-    return isIdentifierStart(text[0]) && std::all_of(text.begin(), text.end(), isIdentifierCharacter);
+    return isIdentifierStart(text[0]) &&
+           std::all_of(text.begin(), text.end(), isIdentifierCharacter);
 }
 
 namespace {
@@ -164,26 +256,31 @@ const char *writtenModifierValue(Entry *entry, const char *name, Entry *cls, int
     const char *value = modifier(entry, name);
     if (!hasNoValue(value)) return value;
     // Without a value the modifier would put a control byte into the header.
-    if (report) vektmrierror(classSourceFile(cls), line, diag::modifier_needs_value, name, static_cast<char *>(nullptr));
+    if (report)
+        vektmrierror(classSourceFile(cls), line, diag::modifier_needs_value, name,
+                     static_cast<char *>(nullptr));
     return nullptr;
 }
 
-void reportBadIdentifier(const Pass &pass, Entry *entry, const char *name, const char *value, int line,
-                         IdentifierUse use) {
+void reportBadIdentifier(const Pass &pass, Entry *entry, const char *name, const char *value,
+                         int line, IdentifierUse use) {
     if (!pass.call.reportedModifiers.emplace(entry, name).second) return;
     const char *file = classSourceFile(pass.cls);
     if (hasNoValue(value))
         vektmrierror(file, line, diag::modifier_needs_value, name, static_cast<char *>(nullptr));
     else
-        vektmrierror(file, line, use == IdentifierUse::prefix ? diag::modifier_not_identifier_start : diag::modifier_not_identifier, name, cStringLiteral(value).c_str(),
-                     static_cast<char *>(nullptr));
+        vektmrierror(file, line,
+                     use == IdentifierUse::prefix ? diag::modifier_not_identifier_start
+                                                  : diag::modifier_not_identifier,
+                     name, cStringLiteral(value).c_str(), static_cast<char *>(nullptr));
 }
 
 const char *identifierModifierValue(const Pass &pass, Entry *entry, const char *name, int line,
                                     IdentifierUse use, bool report) {
     const char *value = modifier(entry, name);
     if (value == nullptr) return nullptr;
-    bool fits = !hasNoValue(value) && (use == IdentifierUse::prefix ? isIdentifierPrefix(value) : isIdentifier(value));
+    bool fits = !hasNoValue(value) &&
+                (use == IdentifierUse::prefix ? isIdentifierPrefix(value) : isIdentifier(value));
     if (fits) return value;
     if (report) reportBadIdentifier(pass, entry, name, value, line, use);
     return nullptr;
@@ -251,7 +348,8 @@ ApplyStub applyStubOf(Entry *method, const Pass &pass) {
     if (const char *generate = modifier(method, "generateapply")) {
         if (hasNoValue(generate))
             return {ApplyStub::Kind::generated, classPrefixedName("vekGAP_", method->name)};
-        if (const char *named = identifierModifierValue(pass, method, "generateapply", method->line))
+        if (const char *named =
+                identifierModifierValue(pass, method, "generateapply", method->line))
             return {ApplyStub::Kind::generated, named};
     }
     return {ApplyStub::Kind::own, classPrefixedName("vekAP_", method->name)};

@@ -51,14 +51,15 @@ void writeNameIdentifier(HeaderWriter &out, Entry *method) {
 std::string descriptorLiteral(Pass &pass, Entry *method) {
     const char *descriptor = vektgetAtt(method->modifierList, "descriptor", 0);
     if (hasNoValue(descriptor)) {
-        vektmrierror(classSourceFile(pass.cls), method->line, diag::modifier_needs_value, "descriptor",
-                     static_cast<char *>(nullptr));
+        vektmrierror(classSourceFile(pass.cls), method->line, diag::modifier_needs_value,
+                     "descriptor", static_cast<char *>(nullptr));
         descriptor = nullptr;
     }
     if (descriptor != nullptr) return quoteString(descriptor);
 
     Entry *introducer = method->introducedBy != nullptr ? method->introducedBy : pass.cls;
-    std::string scope = introducer->qualifiedName != nullptr ? scopedName(pass.buffers, introducer) : "";
+    std::string scope =
+        introducer->qualifiedName != nullptr ? scopedName(pass.buffers, introducer) : "";
     scope += "::";
     scope += method->name;
     return quoteString(scope.c_str());
@@ -107,8 +108,9 @@ ReturnKind returnKindOf(const Pass &pass, Entry *method) {
     constexpr int registerStructSize = 8;
     bool ppc = pass.settings.ppcTarget;
     if (vektreturnsStruct(method) != 0)
-        return ppc && vekttcSize(method->typeCode, 0) <= registerStructSize ? returnsSmallStructInRegisters
-                                                                            : returnsStruct;
+        return ppc && vekttcSize(method->typeCode, 0) <= registerStructSize
+                   ? returnsSmallStructInRegisters
+                   : returnsStruct;
     int size = vekttcSize(method->typeCode, 0);
     if (size == 1) return returnsByte;
     if (size == 2) return returnsHalfWord;
@@ -119,8 +121,8 @@ ReturnKind returnKindOf(const Pass &pass, Entry *method) {
 }
 
 bool passedAsPointer(int kind) {
-    return kind == typeStruct || kind == typeUnion || kind == typeString ||
-           kind == typeSequence || kind == typeArray;
+    return kind == typeStruct || kind == typeUnion || kind == typeString || kind == typeSequence ||
+           kind == typeArray;
 }
 
 struct StubInformation {
@@ -188,8 +190,8 @@ void writeOidlStubRecord(HeaderWriter &out, const Pass &pass, Entry *method) {
     // The redispatch stub by the name it is declared with: "vekRD_", the
     // compiler's class prefix and the method name.
     out.write("\nstatic vekApRdInfo %sStubs = \n", method->name);
-    out.write("{(vekMethodProc *)vekRD_%s%s,\n (vekMethodProc *)%s, 0};\n",
-              compilerClassPrefix(), method->name, applyStub.c_str());
+    out.write("{(vekMethodProc *)vekRD_%s%s,\n (vekMethodProc *)%s, 0};\n", compilerClassPrefix(),
+              method->name, applyStub.c_str());
 }
 
 void writeNewMethod(HeaderWriter &out, ServiceBuffer &buffer, Pass &pass, Entry *method) {

@@ -137,7 +137,8 @@ public:
                 named = add(named, paths);
             }
             for (EntryCell *cell = current->parents; cell != nullptr; cell = cell->next)
-                if (Entry *parent = parentClassOf(cell->entry)) pathsTo[parent] = add(pathsTo[parent], paths);
+                if (Entry *parent = parentClassOf(cell->entry))
+                    pathsTo[parent] = add(pathsTo[parent], paths);
         }
     }
 
@@ -180,27 +181,32 @@ std::vector<Entry *> visibleMethodsOfParent(Pass &pass, Entry *parentClass) {
             continue;
         }
         if (!mayBeReintroduced(method))
-            vektmrierror(vektfilePath, again->line, diag::inherited_twice, nameOf(again), nameOf(cls),
-                         nameOf(method->introducedBy), static_cast<char *>(nullptr));
+            vektmrierror(vektfilePath, again->line, diag::inherited_twice, nameOf(again),
+                         nameOf(cls), nameOf(method->introducedBy), static_cast<char *>(nullptr));
     }
     return result;
 }
 
 // The compiler's switch that silences the reports of methods of one name
 // inherited from two introducers.
-bool conflictCheckIsOn() { return (vektg_f[VEKT_NO_CONFLICT_CHECK_BYTE] & VEKT_NO_CONFLICT_CHECK_BIT) == 0; }
+bool conflictCheckIsOn() {
+    return (vektg_f[VEKT_NO_CONFLICT_CHECK_BYTE] & VEKT_NO_CONFLICT_CHECK_BIT) == 0;
+}
 
 void addAncestorMethod(Pass &pass, Entry *method) {
     Entry *listed = pass.ancestors.add(method);
     if (listed == nullptr || listed->introducedBy == method->introducedBy || !conflictCheckIsOn())
         return;
-    std::string qualified = formatText("%s::%s", pass.currentClassName != nullptr ? pass.currentClassName : "", nameOf(method));
-    vektmrierror(vektfilePath, method->line, diag::inherited_twice, qualified.c_str(), nameOf(listed->introducedBy),
-                 nameOf(method->introducedBy), static_cast<char *>(nullptr));
+    std::string qualified = formatText(
+        "%s::%s", pass.currentClassName != nullptr ? pass.currentClassName : "", nameOf(method));
+    vektmrierror(vektfilePath, method->line, diag::inherited_twice, qualified.c_str(),
+                 nameOf(listed->introducedBy), nameOf(method->introducedBy),
+                 static_cast<char *>(nullptr));
     // The method it meets: the one of that name met first through the parents.
     if (emitter_support::hostAttachesNotes())
-        vektmrinote(classSourceFile(listed->introducedBy), listed->line, diag::note_inherited_method,
-                    nameOf(listed), nameOf(listed->introducedBy), static_cast<char *>(nullptr));
+        vektmrinote(classSourceFile(listed->introducedBy), listed->line,
+                    diag::note_inherited_method, nameOf(listed), nameOf(listed->introducedBy),
+                    static_cast<char *>(nullptr));
 }
 
 }  // namespace
@@ -266,8 +272,8 @@ void writeIdentifiers(HeaderWriter &out, const char *className, const char *meth
 // one is an internal error and is left out.
 Entry *inheritedDeclaration(Pass &pass, Entry *method) {
     if (Entry *found = overriddenDeclaration(pass, method)) return found;
-    vektmriinternal(classSourceFile(pass.cls), method->line, diag::override_without_parent_method, pass.cls->name, nameOf(method),
-                    static_cast<char *>(nullptr));
+    vektmriinternal(classSourceFile(pass.cls), method->line, diag::override_without_parent_method,
+                    pass.cls->name, nameOf(method), static_cast<char *>(nullptr));
     return nullptr;
 }
 
@@ -284,9 +290,11 @@ void writeOverriddenMethod(HeaderWriter &out, Pass &pass, ServiceBuffer &buffer,
     const char *listed = vektshortArgList(buffer, method, ",", 0, 1);
     std::string args = listed != nullptr ? listed : "";
 
-    if (modifier(inherited, "procedure") != nullptr || modifier(inherited, "nonstatic") != nullptr ||
+    if (modifier(inherited, "procedure") != nullptr ||
+        modifier(inherited, "nonstatic") != nullptr ||
         modifier(inherited, "nonstaticaccessors") != nullptr) {
-        vektmrierror(classSourceFile(cls), method->line, diag::procedure_overridden, methodName, static_cast<char *>(nullptr));
+        vektmrierror(classSourceFile(cls), method->line, diag::procedure_overridden, methodName,
+                     static_cast<char *>(nullptr));
         return;
     }
 
@@ -295,7 +303,8 @@ void writeOverriddenMethod(HeaderWriter &out, Pass &pass, ServiceBuffer &buffer,
     else
         out.comment("Overridden method: %s", methodName);
 
-    const char *text = vektprefixedPrototype(buffer, method, ",\n\t\t", 0, procedurePrefix(method, pass));
+    const char *text =
+        vektprefixedPrototype(buffer, method, ",\n\t\t", 0, procedurePrefix(method, pass));
     std::string prototype = text != nullptr ? text : "";
     writeDeclaration(out, pass, method, prototype);
     writeIdentifiers(out, cls->name, methodName, introducerScopedName, nameLookup);

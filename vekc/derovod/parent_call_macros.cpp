@@ -70,8 +70,8 @@ void writeQualifiedShortForm(HeaderWriter &out, const char *suffix, const char *
     out.write("    #define VEKGD_pmc_parent_%s_%s\n", parentName, suffix);
     out.write("    #undef parent_%s_%s\n", parentName, suffix);
     out.write("  #else\n");
-    out.write("    #define parent_%s_%s %s_parent_%s_%s\n", parentName, suffix, className, parentName,
-              macroName);
+    out.write("    #define parent_%s_%s %s_parent_%s_%s\n", parentName, suffix, className,
+              parentName, macroName);
     out.write("  #endif\n");
     out.write("#endif\n");
 }
@@ -99,7 +99,8 @@ const NameIndex &parentMethodsByName(Entry *parentClass, const Pass &pass) {
     auto [found, added] = pass.parentMethods.try_emplace(parentClass);
     if (added) {
         for (EntryCell *cell = parentClass->inheritedMethods; cell != nullptr; cell = cell->next)
-            if (cell->entry != nullptr && cell->entry->name != nullptr) found->second.add(cell->entry->name, cell->entry);
+            if (cell->entry != nullptr && cell->entry->name != nullptr)
+                found->second.add(cell->entry->name, cell->entry);
         for (Entry *own = parentClass->methodList; own != nullptr; own = own->next)
             if (own->name != nullptr) found->second.add(own->name, own);
     }
@@ -174,9 +175,11 @@ void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const c
         out.write("/* define the parent method call macro */\n");
         if (sameName(methodName, "vekInit") || sameName(methodName, "vekUninit")) {
             out.write("#define %s_parent_%s_%s(__vekSelf) \\\n", className, parentName, macro);
-            out.write("\tvekSelf = (__vekSelf,vekSelf) /* pcalls for vekInit/vekUninit turned off */\n");
+            out.write(
+                "\tvekSelf = (__vekSelf,vekSelf) /* pcalls for vekInit/vekUninit turned off */\n");
         } else {
-            out.write("static vekMethodProc* %s_parent_%s_%s_resolved;\n", className, parentName, macro);
+            out.write("static vekMethodProc* %s_parent_%s_%s_resolved;\n", className, parentName,
+                      macro);
             out.write("#define %s_parent_%s_%s(%s) \\\n", className, parentName, macro, args);
             out.write("  ((( vekTD_xih_%s_%s ) \\\n      %s_parent_%s_%s_resolved) \\\n", className,
                       methodName, className, parentName, macro);
@@ -188,15 +191,17 @@ void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const c
 
         if (singleParent) {
             writeUnqualifiedShortForm(out, macro, className, parentName, macro);
-            if (repeatWithOwnName) writeUnqualifiedShortForm(out, methodName, className, parentName, macro);
+            if (repeatWithOwnName)
+                writeUnqualifiedShortForm(out, methodName, className, parentName, macro);
         }
         writeQualifiedShortForm(out, macro, className, parentName, macro);
-        if (repeatWithOwnName) writeQualifiedShortForm(out, methodName, className, parentName, macro);
+        if (repeatWithOwnName)
+            writeQualifiedShortForm(out, methodName, className, parentName, macro);
     }
 
     if (!foundInAParent) {
-        vektmriinternal(classSourceFile(cls), method->line, diag::override_without_parent_method, className, methodName,
-                        static_cast<char *>(nullptr));
+        vektmriinternal(classSourceFile(cls), method->line, diag::override_without_parent_method,
+                        className, methodName, static_cast<char *>(nullptr));
         return;
     }
     // Initializers and the destructor call their parents through their own

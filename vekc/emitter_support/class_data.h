@@ -22,6 +22,7 @@ struct ClassDataMember {
 // procedure tables), inherited methods the class migrates (the migrated
 // methods table: migrationSource) and the data its non-internal data table
 // lists (isNonInternalData).
-std::vector<ClassDataMember> classDataMembers(Entry *cls, int passNumber, const EntryList &reintroduced);
+std::vector<ClassDataMember> classDataMembers(Entry *cls, int passNumber,
+                                              const EntryList &reintroduced);
 
 }  // namespace emitter_support

@@ -20,6 +20,8 @@ inline bool hostAttachesNotes() { return vektmrinote != nullptr; }
 inline bool hostWritesDeclarations() { return vektemitDeclarations != nullptr; }
 // The class of the C name, where the host finds classes by name
 // (vektfindClass); null otherwise.
-inline Entry *classNamed(const char *name) { return vektfindClass != nullptr ? vektfindClass(name) : nullptr; }
+inline Entry *classNamed(const char *name) {
+    return vektfindClass != nullptr ? vektfindClass(name) : nullptr;
+}
 
 }  // namespace emitter_support

@@ -47,7 +47,8 @@ void releaseItemsAndArray(EntryList &list) {
 
 Entry *OwnedEntryList::find(const char *name) const {
     for (uint32_t i = 0; i < list_.count; ++i)
-        if (list_.items[i] != nullptr && std::strcmp(list_.items[i]->name, name) == 0) return list_.items[i];
+        if (list_.items[i] != nullptr && std::strcmp(list_.items[i]->name, name) == 0)
+            return list_.items[i];
     return nullptr;
 }
 

@@ -27,9 +27,7 @@ inline bool isNewMethod(const Entry *method) {
 }
 
 // The class entry a parent reference stands for.
-inline Entry *parentClassOf(const Entry *parentReference) {
-    return parentReference->parentClass;
-}
+inline Entry *parentClassOf(const Entry *parentReference) { return parentReference->parentClass; }
 
 // The type of a class's class object: its explicit metaclass, else the
 // class-object class.
@@ -59,9 +57,11 @@ void forEachMigration(Entry *cls, int passNumber, Visit &&visit) {
     auto visitMigrated = [&](Entry *method) {
         if (const char *source = migrationSource(cls, method)) visit(method, source);
     };
-    for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next) visitMigrated(cell->entry);
+    for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next)
+        visitMigrated(cell->entry);
     if (passNumber == metaclassPassNumber && vektvekcls != nullptr)
-        for (Entry *method = vektvekcls->methodList; method != nullptr; method = method->next) visitMigrated(method);
+        for (Entry *method = vektvekcls->methodList; method != nullptr; method = method->next)
+            visitMigrated(method);
 }
 
 // Data that the run time registers by name: "public" or "private".
@@ -69,8 +69,10 @@ bool isNonInternalData(Entry *data);
 
 // The stem of a file name: "dir/hello.idl" gives "hello".
 inline std::string_view fileStem(std::string_view path) {
-    if (std::size_t slash = path.rfind('/'); slash != std::string_view::npos) path.remove_prefix(slash + 1);
-    if (std::size_t dot = path.rfind('.'); dot != std::string_view::npos && dot != 0) path = path.substr(0, dot);
+    if (std::size_t slash = path.rfind('/'); slash != std::string_view::npos)
+        path.remove_prefix(slash + 1);
+    if (std::size_t dot = path.rfind('.'); dot != std::string_view::npos && dot != 0)
+        path = path.substr(0, dot);
     return path;
 }
 

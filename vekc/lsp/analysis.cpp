@@ -52,7 +52,8 @@ Analysis analyse(const std::string &path, const std::string &text, const CheckOp
     preprocessing.includeDirectories = options.includeDirectories;
     preprocessing.includeDirectories.push_back(options.baseDirectory);
     preprocessing.macros = options.macros;
-    preprocessing.preludeFiles = {options.baseDirectory + "/vekobj.idl", options.baseDirectory + "/vekcls.idl"};
+    preprocessing.preludeFiles = {options.baseDirectory + "/vekobj.idl",
+                                  options.baseDirectory + "/vekcls.idl"};
     preprocessing.mainFileText = text;
 
     TextDocument document(text, 0);

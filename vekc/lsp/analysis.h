@@ -16,10 +16,10 @@
 namespace vekc::lsp {
 
 struct CheckOptions {
-    std::vector<std::string> includeDirectories;       // -I, in order
-    std::vector<front::CommandLineMacro> macros;        // -D and -U, in order
+    std::vector<std::string> includeDirectories;  // -I, in order
+    std::vector<front::CommandLineMacro> macros;  // -D and -U, in order
     std::vector<std::pair<std::string, std::optional<std::string>>> globalModifiers;  // -m
-    std::string baseDirectory;                          // the shipped base definitions
+    std::string baseDirectory;  // the shipped base definitions
 };
 
 struct Analysis {

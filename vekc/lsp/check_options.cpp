@@ -5,8 +5,10 @@ namespace vekc::lsp {
 namespace {
 
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -18,10 +20,11 @@ std::pair<std::string, std::optional<std::string>> nameAndValue(const std::strin
 
 }  // namespace
 
-bool addCheckOption(CheckOptions &options, std::string_view option, const std::string *value, bool &consumed,
-                    const std::string &directory, std::string &error) {
+bool addCheckOption(CheckOptions &options, std::string_view option, const std::string *value,
+                    bool &consumed, const std::string &directory, std::string &error) {
     consumed = false;
-    if (option.size() < 2 || option[0] != '-' || std::string_view("IDUm").find(option[1]) == std::string_view::npos) {
+    if (option.size() < 2 || option[0] != '-' ||
+        std::string_view("IDUm").find(option[1]) == std::string_view::npos) {
         error = "unknown option \"" + std::string(option) + "\" (a check takes -I, -D, -U and -m)";
         return false;
     }
@@ -36,17 +39,21 @@ bool addCheckOption(CheckOptions &options, std::string_view option, const std::s
         consumed = true;
     }
     switch (letter) {
-        case 'I':
-            options.includeDirectories.push_back(argument[0] == '/' || directory.empty() ? argument
-                                                                                        : directory + "/" + argument);
-            break;
-        case 'D': {
-            auto [name, macroValue] = nameAndValue(argument);
-            options.macros.push_back({name, macroValue, false});
-            break;
-        }
-        case 'U': options.macros.push_back({argument, std::nullopt, true}); break;
-        case 'm': options.globalModifiers.push_back(nameAndValue(argument)); break;
+    case 'I':
+        options.includeDirectories.push_back(
+            argument[0] == '/' || directory.empty() ? argument : directory + "/" + argument);
+        break;
+    case 'D': {
+        auto [name, macroValue] = nameAndValue(argument);
+        options.macros.push_back({name, macroValue, false});
+        break;
+    }
+    case 'U':
+        options.macros.push_back({argument, std::nullopt, true});
+        break;
+    case 'm':
+        options.globalModifiers.push_back(nameAndValue(argument));
+        break;
     }
     return true;
 }
@@ -63,13 +70,16 @@ void addOptionsFileText(CheckOptions &options, std::string_view text, const std:
         // "-I dir" or "-Idir": the argument is the rest of the line.
         std::size_t blank = line.find_first_of(" \t");
         std::string_view option = line.substr(0, blank);
-        std::string rest(blank == std::string_view::npos ? std::string_view() : trimmed(line.substr(blank)));
+        std::string rest(blank == std::string_view::npos ? std::string_view()
+                                                         : trimmed(line.substr(blank)));
         bool consumed = false;
         std::string error;
-        if (!addCheckOption(options, option, rest.empty() ? nullptr : &rest, consumed, directory, error))
+        if (!addCheckOption(options, option, rest.empty() ? nullptr : &rest, consumed, directory,
+                            error))
             errors.push_back("line " + std::to_string(number + 1) + ": " + error);
         else if (!consumed && !rest.empty())
-            errors.push_back("line " + std::to_string(number + 1) + ": \"" + rest + "\" follows an option that takes no more");
+            errors.push_back("line " + std::to_string(number + 1) + ": \"" + rest +
+                             "\" follows an option that takes no more");
     }
 }
 

@@ -18,8 +18,8 @@ inline constexpr const char *workspaceOptionsFile = ".vekc-lsp";
 // was given apart ("-I", "dir"); `consumed` says whether it was used. A
 // relative include directory is taken from `directory`. Returns false with
 // `error` set for an option that is not one of these.
-bool addCheckOption(CheckOptions &options, std::string_view option, const std::string *value, bool &consumed,
-                    const std::string &directory, std::string &error);
+bool addCheckOption(CheckOptions &options, std::string_view option, const std::string *value,
+                    bool &consumed, const std::string &directory, std::string &error);
 
 // The options of a ".vekc-lsp" file's text; each line in error is
 // described in `errors` ("line 3: ...").

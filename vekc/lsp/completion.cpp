@@ -28,17 +28,23 @@ Block blockOpenedBy(const Statement &statement) {
     return {Block::Kind::other, ""};
 }
 
-const char *basicTypes[] = {"short", "long", "long long", "unsigned short", "unsigned long", "unsigned long long",
-                            "float", "double", "char", "boolean", "octet", "any", "string", "sequence", "void"};
+const char *basicTypes[] = {
+    "short",  "long",     "long long", "unsigned short", "unsigned long", "unsigned long long",
+    "float",  "double",   "char",      "boolean",        "octet",         "any",
+    "string", "sequence", "void"};
 
 CompletionKind kindOfType(DefinitionKind kind) {
     switch (kind) {
-        case DefinitionKind::interface: return CompletionKind::interface;
-        case DefinitionKind::enumeration: return CompletionKind::enumeration;
-        case DefinitionKind::structure:
-        case DefinitionKind::unionType:
-        case DefinitionKind::exception: return CompletionKind::structure;
-        default: return CompletionKind::typeParameter;
+    case DefinitionKind::interface:
+        return CompletionKind::interface;
+    case DefinitionKind::enumeration:
+        return CompletionKind::enumeration;
+    case DefinitionKind::structure:
+    case DefinitionKind::unionType:
+    case DefinitionKind::exception:
+        return CompletionKind::structure;
+    default:
+        return CompletionKind::typeParameter;
     }
 }
 
@@ -48,20 +54,24 @@ std::string joinedScope(const std::vector<std::string> &scope) {
     return text;
 }
 
-void addTypeNames(std::vector<CompletionItem> &items, const CompletionContext &context, const SymbolIndex &index) {
-    for (const char *type : basicTypes) items.push_back({type, CompletionKind::keyword, "basic type", ""});
+void addTypeNames(std::vector<CompletionItem> &items, const CompletionContext &context,
+                  const SymbolIndex &index) {
+    for (const char *type : basicTypes)
+        items.push_back({type, CompletionKind::keyword, "basic type", ""});
     // A name declared in a scope around the cursor is written plainly;
     // any other by its scoped name.
     std::set<std::string> around{""};
     std::string prefix;
-    for (const std::string &part : context.scope) around.insert(prefix += (prefix.empty() ? "" : "::") + part);
+    for (const std::string &part : context.scope)
+        around.insert(prefix += (prefix.empty() ? "" : "::") + part);
     std::set<std::string> offered;
     for (const TypeName &type : index.typeNames()) {
         std::size_t last = type.scopedName.rfind("::");
         std::string enclosing = last == std::string::npos ? "" : type.scopedName.substr(0, last);
         std::string written = around.count(enclosing) ? type.name : type.scopedName;
         if (!offered.insert(written).second) continue;
-        items.push_back({type.name, kindOfType(type.kind), type.scopedName, written == type.name ? "" : written});
+        items.push_back({type.name, kindOfType(type.kind), type.scopedName,
+                         written == type.name ? "" : written});
     }
 }
 
@@ -129,19 +139,22 @@ CompletionContext completionContextAt(std::string_view text, std::size_t offset)
             // A directive or a line comment runs to the line's end
             // (continued lines aside).
             std::size_t end = text.find('\n', at);
-            if (end == std::string_view::npos || end >= offset) return {CompletionContext::Kind::none, {}, {}};
+            if (end == std::string_view::npos || end >= offset)
+                return {CompletionContext::Kind::none, {}, {}};
             at = end;
             continue;
         }
         if (text.compare(at, 2, "/*") == 0) {
             std::size_t end = text.find("*/", at + 2);
-            if (end == std::string_view::npos || end + 2 > offset) return {CompletionContext::Kind::none, {}, {}};
+            if (end == std::string_view::npos || end + 2 > offset)
+                return {CompletionContext::Kind::none, {}, {}};
             at = end + 2;
             continue;
         }
         if (c == '"' || c == '\'') {
             std::size_t end = at + 1;
-            while (end < text.size() && text[end] != c && text[end] != '\n') end += text[end] == '\\' ? 2 : 1;
+            while (end < text.size() && text[end] != c && text[end] != '\n')
+                end += text[end] == '\\' ? 2 : 1;
             if (end >= offset) return {CompletionContext::Kind::none, {}, {}};
             statement.tokens.emplace_back(1, c);
             at = end + 1;
@@ -173,7 +186,8 @@ CompletionContext completionContextAt(std::string_view text, std::size_t offset)
         ++at;
     }
     for (const Block &block : blocks)
-        if (block.kind == Block::Kind::module || block.kind == Block::Kind::interface) context.scope.push_back(block.name);
+        if (block.kind == Block::Kind::module || block.kind == Block::Kind::interface)
+            context.scope.push_back(block.name);
     if (blocks.empty() || blocks.back().kind != Block::Kind::implementation) return context;
     const std::vector<std::string> &tokens = statement.tokens;
     if (tokens.size() >= 2 && tokens[1] == ":") {
@@ -207,12 +221,14 @@ std::string modifierDescriptionAt(std::string_view text, std::size_t offset) {
     for (const ModifierName &modifier : modifierNames()) {
         if (word != modifier.name || (modifier.where == ModifierName::ofClass) != ofClass) continue;
         static const char *const whereText[] = {"class", "method", "data", "parent"};
-        return "`" + std::string(modifier.name) + "`: " + whereText[modifier.where] + " modifier: " + modifier.what + ".";
+        return "`" + std::string(modifier.name) + "`: " + whereText[modifier.where] +
+               " modifier: " + modifier.what + ".";
     }
     return "";
 }
 
-std::vector<CompletionItem> completionsAt(std::string_view text, std::size_t offset, const SymbolIndex &index) {
+std::vector<CompletionItem> completionsAt(std::string_view text, std::size_t offset,
+                                          const SymbolIndex &index) {
     CompletionContext context = completionContextAt(text, offset);
     std::vector<CompletionItem> items;
     std::string interface = joinedScope(context.scope);
@@ -223,26 +239,36 @@ std::vector<CompletionItem> completionsAt(std::string_view text, std::size_t off
         }
     };
     switch (context.kind) {
-        case CompletionContext::Kind::none: break;
-        case CompletionContext::Kind::typeName: addTypeNames(items, context, index); break;
-        case CompletionContext::Kind::releaseOrder: addMethods(); break;
-        case CompletionContext::Kind::classStatement:
-            for (const ModifierName &modifier : modifierNames())
-                if (modifier.where == ModifierName::ofClass)
-                    items.push_back({modifier.name, CompletionKind::property, std::string("class modifier: ") + modifier.what, ""});
-            items.push_back({"releaseorder", CompletionKind::keyword, "the order of the class's new methods", "releaseorder: "});
-            items.push_back({"passthru", CompletionKind::keyword, "text the header carries: C_xih, C_xih_after, C_ih, C_ih_after", ""});
-            // The statement may be a method's modifiers or a data item.
-            addMethods();
-            addTypeNames(items, context, index);
-            break;
-        case CompletionContext::Kind::targetModifier:
-            for (const ModifierName &modifier : modifierNames()) {
-                if (modifier.where == ModifierName::ofClass) continue;
-                static const char *const whereText[] = {"", "method modifier: ", "data modifier: ", "parent modifier: "};
-                items.push_back({modifier.name, CompletionKind::property, std::string(whereText[modifier.where]) + modifier.what, ""});
-            }
-            break;
+    case CompletionContext::Kind::none:
+        break;
+    case CompletionContext::Kind::typeName:
+        addTypeNames(items, context, index);
+        break;
+    case CompletionContext::Kind::releaseOrder:
+        addMethods();
+        break;
+    case CompletionContext::Kind::classStatement:
+        for (const ModifierName &modifier : modifierNames())
+            if (modifier.where == ModifierName::ofClass)
+                items.push_back({modifier.name, CompletionKind::property,
+                                 std::string("class modifier: ") + modifier.what, ""});
+        items.push_back({"releaseorder", CompletionKind::keyword,
+                         "the order of the class's new methods", "releaseorder: "});
+        items.push_back({"passthru", CompletionKind::keyword,
+                         "text the header carries: C_xih, C_xih_after, C_ih, C_ih_after", ""});
+        // The statement may be a method's modifiers or a data item.
+        addMethods();
+        addTypeNames(items, context, index);
+        break;
+    case CompletionContext::Kind::targetModifier:
+        for (const ModifierName &modifier : modifierNames()) {
+            if (modifier.where == ModifierName::ofClass) continue;
+            static const char *const whereText[] = {
+                "", "method modifier: ", "data modifier: ", "parent modifier: "};
+            items.push_back({modifier.name, CompletionKind::property,
+                             std::string(whereText[modifier.where]) + modifier.what, ""});
+        }
+        break;
     }
     return items;
 }

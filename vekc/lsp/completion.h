@@ -13,15 +13,16 @@ namespace vekc::lsp {
 
 struct CompletionContext {
     enum class Kind {
-        typeName,         // a declaration's type: in a module, an interface, a struct
-        classStatement,   // the start of a statement of an implementation section
-        targetModifier,   // after "target:" (or a "," after a modifier)
-        releaseOrder,     // after "releaseorder:"
-        none,             // inside a comment, a string or a directive
+        typeName,        // a declaration's type: in a module, an interface, a struct
+        classStatement,  // the start of a statement of an implementation section
+        targetModifier,  // after "target:" (or a "," after a modifier)
+        releaseOrder,    // after "releaseorder:"
+        none,            // inside a comment, a string or a directive
     };
     Kind kind = Kind::typeName;
-    std::vector<std::string> scope;  // the modules and interfaces around the cursor, outermost first
-    std::string target;              // targetModifier: the statement's target
+    std::vector<std::string>
+        scope;           // the modules and interfaces around the cursor, outermost first
+    std::string target;  // targetModifier: the statement's target
 };
 
 CompletionContext completionContextAt(std::string_view text, std::size_t offset);
@@ -35,8 +36,18 @@ struct ModifierName {
 const std::vector<ModifierName> &modifierNames();
 
 // LSP CompletionItemKind values.
-enum class CompletionKind { method = 2, field = 5, variable = 6, interface = 8, module = 9, property = 10,
-                            enumeration = 13, keyword = 14, structure = 22, typeParameter = 25 };
+enum class CompletionKind {
+    method = 2,
+    field = 5,
+    variable = 6,
+    interface = 8,
+    module = 9,
+    property = 10,
+    enumeration = 13,
+    keyword = 14,
+    structure = 22,
+    typeParameter = 25
+};
 
 struct CompletionItem {
     std::string label;
@@ -49,6 +60,7 @@ struct CompletionItem {
 // section ("override: method modifier: ..."); empty elsewhere.
 std::string modifierDescriptionAt(std::string_view text, std::size_t offset);
 
-std::vector<CompletionItem> completionsAt(std::string_view text, std::size_t offset, const SymbolIndex &index);
+std::vector<CompletionItem> completionsAt(std::string_view text, std::size_t offset,
+                                          const SymbolIndex &index);
 
 }  // namespace vekc::lsp

@@ -48,7 +48,9 @@ std::string executableDirectory() {
 int main(int argc, char **argv) {
     vekc::lsp::CheckOptions options;
     options.baseDirectory =
-        std::filesystem::path(executableDirectory() + "/" VEKC_IDLDIR_FROM_BINDIR).lexically_normal().string();
+        std::filesystem::path(executableDirectory() + "/" VEKC_IDLDIR_FROM_BINDIR)
+            .lexically_normal()
+            .string();
     std::string workingDirectory = std::filesystem::current_path().string();
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
@@ -66,9 +68,10 @@ int main(int argc, char **argv) {
         std::string next = i + 1 < argc ? argv[i + 1] : "";
         bool consumed = false;
         std::string error;
-        if (!vekc::lsp::addCheckOption(options, argument, i + 1 < argc ? &next : nullptr, consumed, workingDirectory,
-                                       error)) {
-            std::fprintf(stderr, "vekc-lsp: %s\nTry 'vekc-lsp --help' for more information.\n", error.c_str());
+        if (!vekc::lsp::addCheckOption(options, argument, i + 1 < argc ? &next : nullptr, consumed,
+                                       workingDirectory, error)) {
+            std::fprintf(stderr, "vekc-lsp: %s\nTry 'vekc-lsp --help' for more information.\n",
+                         error.c_str());
             return 2;
         }
         if (consumed) ++i;
@@ -88,13 +91,15 @@ int main(int argc, char **argv) {
     vekc::lsp::Server server(options, [&](const nlohmann::json &message) {
         // Texts of the documents may hold bytes that are not UTF-8.
         if (writing)
-            writing = vekc::lsp::writeMessage(channel, message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            writing = vekc::lsp::writeMessage(
+                channel, message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     });
     vekc::lsp::MessageReader reader(STDIN_FILENO);
     while (!server.finished() && writing) {
         std::optional<std::string> body = reader.next();
         if (!body) {
-            if (!reader.error().empty()) std::fprintf(stderr, "vekc-lsp: %s\n", reader.error().c_str());
+            if (!reader.error().empty())
+                std::fprintf(stderr, "vekc-lsp: %s\n", reader.error().c_str());
             break;
         }
         server.handle(*body);

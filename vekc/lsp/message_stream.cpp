@@ -19,8 +19,10 @@ std::optional<std::string_view> headerValue(std::string_view headers, std::strin
         std::size_t colon = line.find(':');
         if (colon == name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0) {
             std::string_view value = line.substr(colon + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+                value.remove_suffix(1);
             return value;
         }
         start = end + 2;
@@ -69,7 +71,8 @@ std::optional<MessageReader::Frame> MessageReader::frame(bool &malformed) {
         if (valid) bytes = bytes * 10 + static_cast<std::size_t>(c - '0');
     }
     if (!valid || bytes > maximumMessageBytes) {
-        error_ = !valid ? "a message without a valid Content-Length header" : "a message larger than 256 MiB";
+        error_ = !valid ? "a message without a valid Content-Length header"
+                        : "a message larger than 256 MiB";
         malformed = true;
         return std::nullopt;
     }

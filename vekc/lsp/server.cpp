@@ -34,19 +34,29 @@ constexpr int messageWarning = 2;
 
 int symbolKind(DefinitionKind kind) {
     switch (kind) {
-        case DefinitionKind::module: return 2;
-        case DefinitionKind::interface: return 11;
-        case DefinitionKind::typeDefinition: return 26;
-        case DefinitionKind::structure:
-        case DefinitionKind::unionType:
-        case DefinitionKind::exception: return 23;
-        case DefinitionKind::enumeration: return 10;
-        case DefinitionKind::enumerator: return 22;
-        case DefinitionKind::constant: return 14;
-        case DefinitionKind::method: return 6;
-        case DefinitionKind::attribute: return 7;
-        case DefinitionKind::member:
-        case DefinitionKind::data: return 8;
+    case DefinitionKind::module:
+        return 2;
+    case DefinitionKind::interface:
+        return 11;
+    case DefinitionKind::typeDefinition:
+        return 26;
+    case DefinitionKind::structure:
+    case DefinitionKind::unionType:
+    case DefinitionKind::exception:
+        return 23;
+    case DefinitionKind::enumeration:
+        return 10;
+    case DefinitionKind::enumerator:
+        return 22;
+    case DefinitionKind::constant:
+        return 14;
+    case DefinitionKind::method:
+        return 6;
+    case DefinitionKind::attribute:
+        return 7;
+    case DefinitionKind::member:
+    case DefinitionKind::data:
+        return 8;
     }
     return 13;
 }
@@ -73,7 +83,8 @@ std::string pathOfUri(const std::string &uri) {
     if (uri.compare(0, scheme.size(), scheme) != 0) return uri;
     std::string path;
     for (std::size_t i = scheme.size(); i < uri.size(); ++i) {
-        if (uri[i] == '%' && i + 2 < uri.size() && hexValue(uri[i + 1]) >= 0 && hexValue(uri[i + 2]) >= 0) {
+        if (uri[i] == '%' && i + 2 < uri.size() && hexValue(uri[i + 1]) >= 0 &&
+            hexValue(uri[i + 2]) >= 0) {
             path += static_cast<char>(hexValue(uri[i + 1]) * 16 + hexValue(uri[i + 2]));
             i += 2;
         } else {
@@ -114,14 +125,18 @@ void Server::handle(const std::string &body) {
     try {
         message = json::parse(body);
     } catch (const json::exception &error) {
-        send_({{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", parseError}, {"message", error.what()}}}});
+        send_({{"jsonrpc", "2.0"},
+               {"id", nullptr},
+               {"error", {{"code", parseError}, {"message", error.what()}}}});
         return;
     }
     if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
         // A response to a request of ours (the server sends none) or no
         // message at all.
-        if (message.is_object() && message.contains("id") && !message.contains("result") && !message.contains("error"))
-            send_({{"jsonrpc", "2.0"}, {"id", message["id"]},
+        if (message.is_object() && message.contains("id") && !message.contains("result") &&
+            !message.contains("error"))
+            send_({{"jsonrpc", "2.0"},
+                   {"id", message["id"]},
                    {"error", {{"code", invalidRequest}, {"message", "a request needs a method"}}}});
         return;
     }
@@ -132,7 +147,8 @@ void Server::handle(const std::string &body) {
             notification(method, params);
         } catch (const std::exception &error) {
             // A notification has no answer: the client's log says what went wrong.
-            send_({{"jsonrpc", "2.0"}, {"method", "window/logMessage"},
+            send_({{"jsonrpc", "2.0"},
+                   {"method", "window/logMessage"},
                    {"params", {{"type", 1}, {"message", method + ": " + error.what()}}}});
         }
         return;
@@ -211,20 +227,20 @@ json Server::initialize(const json &params) {
         std::string text = readText(root + "/" + workspaceOptionsFile, found);
         if (found) addOptionsFileText(options_, text, root, problems);
     }
-    json result = {
-        {"capabilities",
-         {{"positionEncoding", encoding_ == PositionEncoding::utf8 ? "utf-8" : "utf-16"},
-          {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", true}}},
-          {"definitionProvider", true},
-          {"referencesProvider", true},
-          {"hoverProvider", true},
-          {"documentSymbolProvider", true},
-          {"completionProvider", {{"triggerCharacters", {":"}}}}}},
-        {"serverInfo", {{"name", "vekc-lsp"}, {"version", VEKC_VERSION}}}};
+    json result = {{"capabilities",
+                    {{"positionEncoding", encoding_ == PositionEncoding::utf8 ? "utf-8" : "utf-16"},
+                     {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", true}}},
+                     {"definitionProvider", true},
+                     {"referencesProvider", true},
+                     {"hoverProvider", true},
+                     {"documentSymbolProvider", true},
+                     {"completionProvider", {{"triggerCharacters", {":"}}}}}},
+                   {"serverInfo", {{"name", "vekc-lsp"}, {"version", VEKC_VERSION}}}};
     // Sent once the answer is: nothing may come before it.
     for (const std::string &problem : problems) {
         std::string text = root + "/" + workspaceOptionsFile + ": " + problem;
-        json message = {{"jsonrpc", "2.0"}, {"method", "window/showMessage"},
+        json message = {{"jsonrpc", "2.0"},
+                        {"method", "window/showMessage"},
                         {"params", {{"type", messageWarning}, {"message", text}}}};
         pendingAfterReply_.push_back(std::move(message));
     }
@@ -236,7 +252,8 @@ json Server::initialize(const json &params) {
 Server::Document &Server::documentOf(const json &params) {
     std::string uri = params.at("textDocument").at("uri");
     auto found = documents_.find(uri);
-    if (found == documents_.end()) throw RequestError{invalidParams, "the document " + uri + " is not open"};
+    if (found == documents_.end())
+        throw RequestError{invalidParams, "the document " + uri + " is not open"};
     return found->second;
 }
 
@@ -272,7 +289,8 @@ void Server::didClose(const json &params) {
     std::string uri = params.at("textDocument").at("uri");
     if (documents_.erase(uri) == 0) return;
     // Its diagnostics go with it.
-    send_({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
+    send_({{"jsonrpc", "2.0"},
+           {"method", "textDocument/publishDiagnostics"},
            {"params", {{"uri", uri}, {"diagnostics", json::array()}}}});
 }
 
@@ -294,8 +312,11 @@ void Server::checkChangedDocuments() {
         try {
             checked(document);
         } catch (const std::exception &error) {
-            send_({{"jsonrpc", "2.0"}, {"method", "window/logMessage"},
-                   {"params", {{"type", 1}, {"message", "checking " + document.path + ": " + error.what()}}}});
+            send_(
+                {{"jsonrpc", "2.0"},
+                 {"method", "window/logMessage"},
+                 {"params",
+                  {{"type", 1}, {"message", "checking " + document.path + ": " + error.what()}}}});
         }
     }
 }
@@ -316,7 +337,9 @@ const TextDocument *Server::textOf(const std::string &path) {
 
 json Server::range(const std::string &path, int line, int column, int length) {
     // Line 0 is the whole file, column 0 the whole line.
-    if (line <= 0) return {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}};
+    if (line <= 0)
+        return {{"start", {{"line", 0}, {"character", 0}}},
+                {"end", {{"line", 0}, {"character", 0}}}};
     const TextDocument *text = textOf(path);
     auto position = [&](int byteColumn) {
         Position at{line - 1, byteColumn};
@@ -337,7 +360,8 @@ std::string Server::uriOf(const std::string &path) const {
 }
 
 json Server::location(const Place &place) {
-    return {{"uri", uriOf(place.file)}, {"range", range(place.file, place.line, place.column, place.length)}};
+    return {{"uri", uriOf(place.file)},
+            {"range", range(place.file, place.line, place.column, place.length)}};
 }
 
 json Server::diagnostic(const Document &document, const Diagnostic &reported) {
@@ -350,33 +374,43 @@ json Server::diagnostic(const Document &document, const Diagnostic &reported) {
     if (here) {
         made["range"] = range(reported.file, reported.line, reported.column, reported.length);
     } else {
-        auto inclusion = std::find_if(reported.includedFrom.begin(), reported.includedFrom.end(),
-                                      [&](const SourcePlace &place) { return place.file == document.path; });
+        auto inclusion =
+            std::find_if(reported.includedFrom.begin(), reported.includedFrom.end(),
+                         [&](const SourcePlace &place) { return place.file == document.path; });
         made["range"] = inclusion == reported.includedFrom.end()
                             ? range(document.path, 0, 0, 0)
                             : range(inclusion->file, inclusion->line, 0, 0);
         if (!reported.file.empty()) {
-            message = "in " + reported.file + (reported.line > 0 ? ":" + std::to_string(reported.line) : "") + ": " +
+            message = "in " + reported.file +
+                      (reported.line > 0 ? ":" + std::to_string(reported.line) : "") + ": " +
                       message;
             if (reported.line > 0)
-                related.push_back({{"location", {{"uri", uriOf(reported.file)},
-                                                 {"range", range(reported.file, reported.line, reported.column,
-                                                                 reported.length)}}},
+                related.push_back({{"location",
+                                    {{"uri", uriOf(reported.file)},
+                                     {"range", range(reported.file, reported.line, reported.column,
+                                                     reported.length)}}},
                                    {"message", reported.text}});
         }
     }
     switch (reported.severity) {
-        case Severity::warning: made["severity"] = severityWarning; break;
-        case Severity::note: made["severity"] = severityInformation; break;
-        default: made["severity"] = severityError; break;
+    case Severity::warning:
+        made["severity"] = severityWarning;
+        break;
+    case Severity::note:
+        made["severity"] = severityInformation;
+        break;
+    default:
+        made["severity"] = severityError;
+        break;
     }
     made["code"] = reported.number;
     made["source"] = "vekc";
     made["message"] = message;
     for (const DiagnosticNote &note : reported.notes) {
         const std::string &file = note.place.file.empty() ? document.path : note.place.file;
-        related.push_back({{"location", {{"uri", uriOf(file)},
-                                         {"range", range(file, note.place.line, note.place.column, 0)}}},
+        related.push_back({{"location",
+                            {{"uri", uriOf(file)},
+                             {"range", range(file, note.place.line, note.place.column, 0)}}},
                            {"message", note.text}});
     }
     if (!related.empty()) made["relatedInformation"] = std::move(related);
@@ -385,10 +419,14 @@ json Server::diagnostic(const Document &document, const Diagnostic &reported) {
 
 void Server::publishDiagnostics(const Document &document) {
     json list = json::array();
-    for (const Diagnostic &reported : document.analysis->diagnostics) list.push_back(diagnostic(document, reported));
+    for (const Diagnostic &reported : document.analysis->diagnostics)
+        list.push_back(diagnostic(document, reported));
     send_({{"jsonrpc", "2.0"},
            {"method", "textDocument/publishDiagnostics"},
-           {"params", {{"uri", document.uri}, {"version", document.text.version()}, {"diagnostics", std::move(list)}}}});
+           {"params",
+            {{"uri", document.uri},
+             {"version", document.text.version()},
+             {"diagnostics", std::move(list)}}}});
 }
 
 // ---- Names --------------------------------------------------------------------------------
@@ -399,13 +437,15 @@ Server::Named Server::nameAtPosition(const json &params) {
     Position position{params.at("position").at("line"), params.at("position").at("character")};
     std::string_view line = document.text.lines().line(document.text.text(), position.line);
     int column = static_cast<int>(bytesBefore(line, position.character, encoding_)) + 1;
-    return {&document, &analysis, analysis.index.nameAt(analysis.mainFile, position.line + 1, column)};
+    return {&document, &analysis,
+            analysis.index.nameAt(analysis.mainFile, position.line + 1, column)};
 }
 
 json Server::definition(const json &params) {
     Named named = nameAtPosition(params);
     if (named.name.definition < 0) return nullptr;
-    const Definition &target = named.analysis->index.definitions()[static_cast<std::size_t>(named.name.definition)];
+    const Definition &target =
+        named.analysis->index.definitions()[static_cast<std::size_t>(named.name.definition)];
     if (target.place.length == 0) return nullptr;
     return location(target.place);
 }
@@ -413,22 +453,33 @@ json Server::definition(const json &params) {
 json Server::references(const json &params) {
     Named named = nameAtPosition(params);
     if (named.name.definition < 0) return json::array();
-    bool withDeclaration = params.value("context", json::object()).value("includeDeclaration", false);
-    Place declared = named.analysis->index.definitions()[static_cast<std::size_t>(named.name.definition)].place;
+    bool withDeclaration =
+        params.value("context", json::object()).value("includeDeclaration", false);
+    Place declared =
+        named.analysis->index.definitions()[static_cast<std::size_t>(named.name.definition)].place;
     // Every open document that reads the declaration names it too: each
     // one's own check says where.
     std::vector<Place> places;
     for (auto &[uri, document] : documents_) {
-        const Analysis &analysis = &document == named.document ? *named.analysis : checked(document);
+        const Analysis &analysis =
+            &document == named.document ? *named.analysis : checked(document);
         NameAt same = analysis.index.nameAt(declared.file, declared.line, declared.column);
         if (same.definition < 0) continue;
-        const Place &there = analysis.index.definitions()[static_cast<std::size_t>(same.definition)].place;
-        if (there.file != declared.file || there.line != declared.line || there.column != declared.column) continue;
-        for (const Place &place : analysis.index.placesOf(same.definition, withDeclaration)) places.push_back(place);
+        const Place &there =
+            analysis.index.definitions()[static_cast<std::size_t>(same.definition)].place;
+        if (there.file != declared.file || there.line != declared.line ||
+            there.column != declared.column)
+            continue;
+        for (const Place &place : analysis.index.placesOf(same.definition, withDeclaration))
+            places.push_back(place);
     }
-    auto key = [](const Place &place) { return std::make_tuple(std::string_view(place.file), place.line, place.column); };
-    std::sort(places.begin(), places.end(), [&](const Place &a, const Place &b) { return key(a) < key(b); });
-    places.erase(std::unique(places.begin(), places.end(), [&](const Place &a, const Place &b) { return key(a) == key(b); }),
+    auto key = [](const Place &place) {
+        return std::make_tuple(std::string_view(place.file), place.line, place.column);
+    };
+    std::sort(places.begin(), places.end(),
+              [&](const Place &a, const Place &b) { return key(a) < key(b); });
+    places.erase(std::unique(places.begin(), places.end(),
+                             [&](const Place &a, const Place &b) { return key(a) == key(b); }),
                  places.end());
     json result = json::array();
     for (const Place &place : places) result.push_back(location(place));
@@ -441,8 +492,8 @@ json Server::hover(const json &params) {
         // A modifier names no declaration: hover says what it does.
         const TextDocument &text = named.document->text;
         Position position{params.at("position").at("line"), params.at("position").at("character")};
-        std::string description =
-            modifierDescriptionAt(text.text(), text.lines().offsetOf(text.text(), position, encoding_));
+        std::string description = modifierDescriptionAt(
+            text.text(), text.lines().offsetOf(text.text(), position, encoding_));
         if (description.empty()) return nullptr;
         return {{"contents", {{"kind", "markdown"}, {"value", description}}}};
     }
@@ -465,12 +516,16 @@ json Server::documentSymbols(const json &params) {
     std::vector<bool> shown(definitions.size());
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         const Definition &definition = definitions[i];
-        shown[i] = definition.place.file == analysis.mainFile && !definition.accessor && definition.place.length > 0;
+        shown[i] = definition.place.file == analysis.mainFile && !definition.accessor &&
+                   definition.place.length > 0;
         if (!shown[i]) continue;
-        json selection = range(definition.place.file, definition.place.line, definition.place.column,
-                               definition.place.length);
-        symbols[i] = {{"name", definition.name}, {"detail", definition.signature},
-                      {"kind", symbolKind(definition.kind)}, {"range", selection}, {"selectionRange", selection}};
+        json selection = range(definition.place.file, definition.place.line,
+                               definition.place.column, definition.place.length);
+        symbols[i] = {{"name", definition.name},
+                      {"detail", definition.signature},
+                      {"kind", symbolKind(definition.kind)},
+                      {"range", selection},
+                      {"selectionRange", selection}};
     }
     json roots = json::array();
     for (std::size_t i = definitions.size(); i-- > 0;) {
@@ -500,7 +555,8 @@ json Server::completion(const json &params) {
     std::size_t offset = document.text.lines().offsetOf(document.text.text(), position, encoding_);
     json items = json::array();
     for (const CompletionItem &item : completionsAt(document.text.text(), offset, analysis.index)) {
-        json made = {{"label", item.label}, {"kind", static_cast<int>(item.kind)}, {"detail", item.detail}};
+        json made = {
+            {"label", item.label}, {"kind", static_cast<int>(item.kind)}, {"detail", item.detail}};
         if (!item.insertText.empty()) made["insertText"] = item.insertText;
         items.push_back(std::move(made));
     }

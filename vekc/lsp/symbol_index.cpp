@@ -47,31 +47,39 @@ void appendExpression(std::string &text, const Expression &expression, int depth
     }
     using Kind = Expression::Kind;
     switch (expression.kind) {
-        case Kind::name: text += expression.name.text(); return;
-        case Kind::string: text += "\"" + expression.text + "\""; return;
-        case Kind::character: text += "'" + expression.text + "'"; return;
-        case Kind::unary:
-            text += expression.text;
-            if (expression.left) appendExpression(text, *expression.left, depth + 1);
-            return;
-        case Kind::binary: {
-            auto operand = [&](const ExpressionPtr &side, bool right) {
-                if (!side) return;
-                bool parenthesized = side->kind == Kind::binary &&
-                                     (precedence(side->text) < precedence(expression.text) ||
-                                      (right && precedence(side->text) == precedence(expression.text)));
-                if (parenthesized) text += "(";
-                appendExpression(text, *side, depth + 1);
-                if (parenthesized) text += ")";
-            };
-            operand(expression.left, false);
-            text += " " + expression.text + " ";
-            operand(expression.right, true);
-            return;
-        }
-        case Kind::integer:
-        case Kind::floating:
-        case Kind::boolean: text += expression.text; return;
+    case Kind::name:
+        text += expression.name.text();
+        return;
+    case Kind::string:
+        text += "\"" + expression.text + "\"";
+        return;
+    case Kind::character:
+        text += "'" + expression.text + "'";
+        return;
+    case Kind::unary:
+        text += expression.text;
+        if (expression.left) appendExpression(text, *expression.left, depth + 1);
+        return;
+    case Kind::binary: {
+        auto operand = [&](const ExpressionPtr &side, bool right) {
+            if (!side) return;
+            bool parenthesized = side->kind == Kind::binary &&
+                                 (precedence(side->text) < precedence(expression.text) ||
+                                  (right && precedence(side->text) == precedence(expression.text)));
+            if (parenthesized) text += "(";
+            appendExpression(text, *side, depth + 1);
+            if (parenthesized) text += ")";
+        };
+        operand(expression.left, false);
+        text += " " + expression.text + " ";
+        operand(expression.right, true);
+        return;
+    }
+    case Kind::integer:
+    case Kind::floating:
+    case Kind::boolean:
+        text += expression.text;
+        return;
     }
 }
 
@@ -83,15 +91,19 @@ std::string expressionText(const Expression &expression) {
 
 std::string boundsText(const Declarator &declarator) {
     std::string text;
-    for (const ExpressionPtr &bound : declarator.arrayBounds) text += "[" + (bound ? expressionText(*bound) : "") + "]";
+    for (const ExpressionPtr &bound : declarator.arrayBounds)
+        text += "[" + (bound ? expressionText(*bound) : "") + "]";
     return text;
 }
 
 const char *modeText(ParameterMode mode) {
     switch (mode) {
-        case ParameterMode::in: return "in";
-        case ParameterMode::out: return "out";
-        case ParameterMode::inout: return "inout";
+    case ParameterMode::in:
+        return "in";
+    case ParameterMode::out:
+        return "out";
+    case ParameterMode::inout:
+        return "inout";
     }
     return "in";
 }
@@ -102,13 +114,15 @@ std::string operationSignature(const Declaration &operation) {
     for (std::size_t i = 0; i < operation.parameters.size(); ++i) {
         const Parameter &parameter = operation.parameters[i];
         if (i) text += ", ";
-        text += std::string(modeText(parameter.mode)) + " " + (parameter.type ? typeText(*parameter.type) : "") +
-                " " + parameter.declarator.name + boundsText(parameter.declarator);
+        text += std::string(modeText(parameter.mode)) + " " +
+                (parameter.type ? typeText(*parameter.type) : "") + " " +
+                parameter.declarator.name + boundsText(parameter.declarator);
     }
     text += ")";
     if (!operation.raises.empty()) {
         text += " raises (";
-        for (std::size_t i = 0; i < operation.raises.size(); ++i) text += (i ? ", " : "") + operation.raises[i].text();
+        for (std::size_t i = 0; i < operation.raises.size(); ++i)
+            text += (i ? ", " : "") + operation.raises[i].text();
         text += ")";
     }
     if (operation.hasContext) {
@@ -128,8 +142,10 @@ class TextScanner {
 public:
     TextScanner(const TextDocument &source, const Location &location)
         : text_(source.text()), lines_(source.lines()) {
-        offset_ = lines_.startOf(location.line - 1) + static_cast<std::size_t>(std::max(location.column - 1, 0));
-        if (location.line - 1 >= lines_.lineCount() || offset_ > text_.size()) offset_ = text_.size();
+        offset_ = lines_.startOf(location.line - 1) +
+                  static_cast<std::size_t>(std::max(location.column - 1, 0));
+        if (location.line - 1 >= lines_.lineCount() || offset_ > text_.size())
+            offset_ = text_.size();
     }
 
     // Blanks and comments.
@@ -163,7 +179,8 @@ public:
         std::size_t end = offset_ + name.size();
         if (end < text_.size() && isIdentifierCharacter(text_[end])) return false;
         int line = lines_.lineOf(offset_);
-        place = {file, line + 1, static_cast<int>(offset_ - lines_.startOf(line)) + 1, static_cast<int>(name.size())};
+        place = {file, line + 1, static_cast<int>(offset_ - lines_.startOf(line)) + 1,
+                 static_cast<int>(name.size())};
         offset_ = end;
         return true;
     }
@@ -189,7 +206,8 @@ public:
             if (at == start) break;
             int line = lines_.lineOf(start);
             names.emplace_back(text_.substr(start, at - start),
-                               Place{file, line + 1, static_cast<int>(start - lines_.startOf(line)) + 1,
+                               Place{file, line + 1,
+                                     static_cast<int>(start - lines_.startOf(line)) + 1,
                                      static_cast<int>(at - start)});
         }
         return names;
@@ -241,7 +259,8 @@ private:
     std::deque<InterfaceInfo> interfaces_;
     // Every method declared by an interface, by name, for the lookup of
     // inherited methods.
-    std::unordered_map<std::string, std::vector<std::pair<const InterfaceInfo *, int>>> methodsByName_;
+    std::unordered_map<std::string, std::vector<std::pair<const InterfaceInfo *, int>>>
+        methodsByName_;
 
     const std::vector<Definition> &definitions() const { return index_.definitions(); }
 
@@ -259,8 +278,8 @@ private:
         return place;
     }
 
-    int define(DefinitionKind kind, const std::string &name, const Location &location, int container,
-               std::string signature) {
+    int define(DefinitionKind kind, const std::string &name, const Location &location,
+               int container, std::string signature) {
         Definition definition;
         definition.kind = kind;
         definition.name = name;
@@ -273,7 +292,8 @@ private:
 
     // Declares the name in the scope, unless it is taken: the first
     // declaration keeps it, as in the compiler.
-    Symbol *declare(Scope *scope, Symbol::Kind kind, const std::string &name, const Location &location, int definition) {
+    Symbol *declare(Scope *scope, Symbol::Kind kind, const std::string &name,
+                    const Location &location, int definition) {
         if (scope->names.count(name)) return nullptr;
         Symbol *symbol = scopes_.newSymbol(kind, name, location);
         scopes_.declareQuietly(scope, symbol);
@@ -285,7 +305,9 @@ private:
         if (definition < 0 || place.length == 0) return;
         const Place &declared = definitions()[static_cast<std::size_t>(definition)].place;
         // A struct defined inside a type names itself where it is declared.
-        if (declared.file == place.file && declared.line == place.line && declared.column == place.column) return;
+        if (declared.file == place.file && declared.line == place.line &&
+            declared.column == place.column)
+            return;
         index_.addReference({place, definition, overriddenIn});
     }
 
@@ -303,7 +325,8 @@ private:
         if (name.fromRoot && !scanner.consume("::")) return {};
         for (std::size_t i = 0; i < name.parts.size(); ++i) {
             Place place;
-            if ((i > 0 && !scanner.consume("::")) || !scanner.identifier(name.parts[i], name.location.file, place))
+            if ((i > 0 && !scanner.consume("::")) ||
+                !scanner.identifier(name.parts[i], name.location.file, place))
                 return {};
             places.push_back(place);
         }
@@ -333,7 +356,9 @@ private:
         }
         return symbol;
     }
-    Symbol *resolve(const ScopedName &name, Scope *from) { return resolve(name, from, partPlaces(name)); }
+    Symbol *resolve(const ScopedName &name, Scope *from) {
+        return resolve(name, from, partPlaces(name));
+    }
 
     int definitionOf(const Symbol *symbol) const {
         auto found = definitionOf_.find(symbol);
@@ -365,96 +390,113 @@ private:
 
     // ---- Declarations --------------------------------------------------------------------
 
-    void walkDeclarations(const std::vector<DeclarationPtr> &declarations, Scope *scope, int container,
-                          InterfaceInfo *interface) {
+    void walkDeclarations(const std::vector<DeclarationPtr> &declarations, Scope *scope,
+                          int container, InterfaceInfo *interface) {
         for (const DeclarationPtr &declaration : declarations)
             if (declaration) walkDeclaration(*declaration, scope, container, interface);
     }
 
-    void walkDeclaration(const Declaration &declaration, Scope *scope, int container, InterfaceInfo *interface) {
+    void walkDeclaration(const Declaration &declaration, Scope *scope, int container,
+                         InterfaceInfo *interface) {
         using Kind = Declaration::Kind;
         switch (declaration.kind) {
-            case Kind::module: walkModule(declaration, scope, container); break;
-            case Kind::forwardInterface: {
-                int definition = define(DefinitionKind::interface, declaration.name, declaration.location, container,
-                                        "interface " + declaration.name);
-                auto found = scope->names.find(declaration.name);
-                if (found != scope->names.end()) {
-                    int earlier = definitionOf(found->second);
-                    if (earlier >= 0 && definitions()[static_cast<std::size_t>(earlier)].kind == DefinitionKind::interface)
-                        sameAs(definition, earlier);
-                    break;
-                }
-                declare(scope, Symbol::Kind::forwardInterface, declaration.name, declaration.location, definition);
+        case Kind::module:
+            walkModule(declaration, scope, container);
+            break;
+        case Kind::forwardInterface: {
+            int definition =
+                define(DefinitionKind::interface, declaration.name, declaration.location, container,
+                       "interface " + declaration.name);
+            auto found = scope->names.find(declaration.name);
+            if (found != scope->names.end()) {
+                int earlier = definitionOf(found->second);
+                if (earlier >= 0 && definitions()[static_cast<std::size_t>(earlier)].kind ==
+                                        DefinitionKind::interface)
+                    sameAs(definition, earlier);
                 break;
             }
-            case Kind::interface: walkInterface(declaration, scope, container); break;
-            case Kind::typedefDecl: {
-                if (declaration.type) resolveType(*declaration.type, scope);
-                std::string type = declaration.type ? typeText(*declaration.type) : "";
-                for (const Declarator &declarator : declaration.declarators) {
-                    resolveDeclarator(declarator, scope);
-                    int definition = define(DefinitionKind::typeDefinition, declarator.name, declarator.location,
-                                            container, "typedef " + type + " " + declarator.name + boundsText(declarator));
-                    declare(scope, Symbol::Kind::typeDefinition, declarator.name, declarator.location, definition);
-                }
-                break;
+            declare(scope, Symbol::Kind::forwardInterface, declaration.name, declaration.location,
+                    definition);
+            break;
+        }
+        case Kind::interface:
+            walkInterface(declaration, scope, container);
+            break;
+        case Kind::typedefDecl: {
+            if (declaration.type) resolveType(*declaration.type, scope);
+            std::string type = declaration.type ? typeText(*declaration.type) : "";
+            for (const Declarator &declarator : declaration.declarators) {
+                resolveDeclarator(declarator, scope);
+                int definition = define(
+                    DefinitionKind::typeDefinition, declarator.name, declarator.location, container,
+                    "typedef " + type + " " + declarator.name + boundsText(declarator));
+                declare(scope, Symbol::Kind::typeDefinition, declarator.name, declarator.location,
+                        definition);
             }
-            case Kind::structDecl:
-            case Kind::exceptionDecl:
-            case Kind::unionDecl: walkAggregate(declaration, scope, container); break;
-            case Kind::enumDecl: {
-                std::string list;
-                for (std::size_t i = 0; i < declaration.enumerators.size(); ++i)
-                    list += (i ? ", " : "") + declaration.enumerators[i];
-                int definition = define(DefinitionKind::enumeration, declaration.name, declaration.location, container,
-                                        "enum " + declaration.name + " { " + list + " }");
-                declare(scope, Symbol::Kind::typeDefinition, declaration.name, declaration.location, definition);
-                for (std::size_t i = 0; i < declaration.enumerators.size(); ++i) {
-                    const std::string &name = declaration.enumerators[i];
-                    const Location &location = i < declaration.enumeratorLocations.size()
-                                                   ? declaration.enumeratorLocations[i]
-                                                   : declaration.location;
-                    // Enumerators are names of the enclosing scope, but
-                    // belong to their enum in the outline.
-                    int enumerator = define(DefinitionKind::enumerator, name, location, definition,
-                                            "enumerator " + name + " = " + std::to_string(i));
-                    declare(scope, Symbol::Kind::enumerator, name, location, enumerator);
-                }
-                break;
+            break;
+        }
+        case Kind::structDecl:
+        case Kind::exceptionDecl:
+        case Kind::unionDecl:
+            walkAggregate(declaration, scope, container);
+            break;
+        case Kind::enumDecl: {
+            std::string list;
+            for (std::size_t i = 0; i < declaration.enumerators.size(); ++i)
+                list += (i ? ", " : "") + declaration.enumerators[i];
+            int definition =
+                define(DefinitionKind::enumeration, declaration.name, declaration.location,
+                       container, "enum " + declaration.name + " { " + list + " }");
+            declare(scope, Symbol::Kind::typeDefinition, declaration.name, declaration.location,
+                    definition);
+            for (std::size_t i = 0; i < declaration.enumerators.size(); ++i) {
+                const std::string &name = declaration.enumerators[i];
+                const Location &location = i < declaration.enumeratorLocations.size()
+                                               ? declaration.enumeratorLocations[i]
+                                               : declaration.location;
+                // Enumerators are names of the enclosing scope, but
+                // belong to their enum in the outline.
+                int enumerator = define(DefinitionKind::enumerator, name, location, definition,
+                                        "enumerator " + name + " = " + std::to_string(i));
+                declare(scope, Symbol::Kind::enumerator, name, location, enumerator);
             }
-            case Kind::constDecl: {
-                if (declaration.type) resolveType(*declaration.type, scope);
-                if (declaration.value) resolveExpression(*declaration.value, scope);
-                int definition = define(DefinitionKind::constant, declaration.name, declaration.location, container,
-                                        "const " + (declaration.type ? typeText(*declaration.type) : "") + " " +
-                                            declaration.name + " = " +
-                                            (declaration.value ? expressionText(*declaration.value) : ""));
-                declare(scope, Symbol::Kind::constant, declaration.name, declaration.location, definition);
-                break;
-            }
-            case Kind::operation:
-            case Kind::attribute:
-                if (interface) walkMember(declaration, *interface);
-                break;
-            case Kind::implementation: break;  // after the interface's body
+            break;
+        }
+        case Kind::constDecl: {
+            if (declaration.type) resolveType(*declaration.type, scope);
+            if (declaration.value) resolveExpression(*declaration.value, scope);
+            int definition =
+                define(DefinitionKind::constant, declaration.name, declaration.location, container,
+                       "const " + (declaration.type ? typeText(*declaration.type) : "") + " " +
+                           declaration.name + " = " +
+                           (declaration.value ? expressionText(*declaration.value) : ""));
+            declare(scope, Symbol::Kind::constant, declaration.name, declaration.location,
+                    definition);
+            break;
+        }
+        case Kind::operation:
+        case Kind::attribute:
+            if (interface) walkMember(declaration, *interface);
+            break;
+        case Kind::implementation:
+            break;  // after the interface's body
         }
     }
 
-    void sameAs(int definition, int target) {
-        index_.edit(definition).sameAs = target;
-    }
+    void sameAs(int definition, int target) { index_.edit(definition).sameAs = target; }
 
     void walkModule(const Declaration &declaration, Scope *scope, int container) {
-        int definition = define(DefinitionKind::module, declaration.name, declaration.location, container,
-                                "module " + declaration.name);
+        int definition = define(DefinitionKind::module, declaration.name, declaration.location,
+                                container, "module " + declaration.name);
         Scope *body = nullptr;
         if (auto found = scope->names.find(declaration.name); found != scope->names.end()) {
-            if (found->second->kind != Symbol::Kind::module) return;  // a clash: the compiler skips it
+            if (found->second->kind != Symbol::Kind::module)
+                return;  // a clash: the compiler skips it
             body = found->second->scope;
             sameAs(definition, definitionOf(found->second));
         } else {
-            Symbol *symbol = declare(scope, Symbol::Kind::module, declaration.name, declaration.location, definition);
+            Symbol *symbol = declare(scope, Symbol::Kind::module, declaration.name,
+                                     declaration.location, definition);
             symbol->scope = body = scopes_.newScope(scope, declaration.name);
         }
         walkDeclarations(declaration.body, body, definition, nullptr);
@@ -463,10 +505,12 @@ private:
     void walkAggregate(const Declaration &declaration, Scope *scope, int container) {
         using Kind = Declaration::Kind;
         bool isUnion = declaration.kind == Kind::unionDecl;
-        DefinitionKind kind = isUnion ? DefinitionKind::unionType
+        DefinitionKind kind = isUnion                                   ? DefinitionKind::unionType
                               : declaration.kind == Kind::exceptionDecl ? DefinitionKind::exception
                                                                         : DefinitionKind::structure;
-        std::string signature = (isUnion ? "union " : declaration.kind == Kind::exceptionDecl ? "exception " : "struct ") +
+        std::string signature = (isUnion                                   ? "union "
+                                 : declaration.kind == Kind::exceptionDecl ? "exception "
+                                                                           : "struct ") +
                                 declaration.name;
         if (isUnion && declaration.type) {
             resolveType(*declaration.type, scope);
@@ -486,7 +530,9 @@ private:
         }
         // Declared after its members, as the compiler does: a member cannot
         // name its own struct.
-        declare(scope, declaration.kind == Kind::exceptionDecl ? Symbol::Kind::exception : Symbol::Kind::typeDefinition,
+        declare(scope,
+                declaration.kind == Kind::exceptionDecl ? Symbol::Kind::exception
+                                                        : Symbol::Kind::typeDefinition,
                 declaration.name, declaration.location, definition);
     }
 
@@ -496,14 +542,17 @@ private:
         std::string signature = "interface " + declaration.name;
         for (std::size_t i = 0; i < declaration.parents.size(); ++i)
             signature += (i ? ", " : " : ") + declaration.parents[i].text();
-        int definition = define(DefinitionKind::interface, declaration.name, declaration.location, container, signature);
+        int definition = define(DefinitionKind::interface, declaration.name, declaration.location,
+                                container, signature);
         InterfaceInfo &info = interfaces_.emplace_back();
         info.definition = definition;
         for (const ScopedName &parentName : declaration.parents) {
             Symbol *parent = resolve(parentName, scope);
             auto found = parent ? interfaceOf_.find(parent) : interfaceOf_.end();
             if (found == interfaceOf_.end()) continue;
-            if (std::find(info.parents.begin(), info.parents.end(), found->second) != info.parents.end()) continue;
+            if (std::find(info.parents.begin(), info.parents.end(), found->second) !=
+                info.parents.end())
+                continue;
             info.parents.push_back(found->second);
             info.parentNames.push_back(parentName.text());
         }
@@ -520,7 +569,8 @@ private:
                 definitionOf_[symbol] = definition;
             }
         } else {
-            symbol = declare(scope, Symbol::Kind::interface, declaration.name, declaration.location, definition);
+            symbol = declare(scope, Symbol::Kind::interface, declaration.name, declaration.location,
+                             definition);
         }
         info.scope = scopes_.newScope(scope, declaration.name);
         for (const InterfaceInfo *parent : info.parents) scopes_.inherit(info.scope, parent->scope);
@@ -556,7 +606,8 @@ private:
             if (!visited.insert(ancestor).second) continue;
             for (auto [owner, method] : defined->second)
                 if (owner == ancestor) return method;
-            for (auto parent = ancestor->parents.rbegin(); parent != ancestor->parents.rend(); ++parent)
+            for (auto parent = ancestor->parents.rbegin(); parent != ancestor->parents.rend();
+                 ++parent)
                 pending.push_back(*parent);
         }
         return -1;
@@ -566,7 +617,8 @@ private:
     // declares again (reintroduced, or the override it also names).
     void declareMethod(InterfaceInfo &info, const std::string &name, const Location &location,
                        std::string signature, int container, bool accessor) {
-        int definition = define(DefinitionKind::method, name, location, container, std::move(signature));
+        int definition =
+            define(DefinitionKind::method, name, location, container, std::move(signature));
         Definition &made = index_.edit(definition);
         made.introducedBy = info.definition;
         made.accessor = accessor;
@@ -591,21 +643,25 @@ private:
                 resolveDeclarator(parameter.declarator, info.scope);
             }
             for (const ScopedName &raised : member.raises) resolve(raised, info.scope);
-            declareMethod(info, member.name, member.location, operationSignature(member), info.definition, false);
+            declareMethod(info, member.name, member.location, operationSignature(member),
+                          info.definition, false);
             return;
         }
         if (member.type) resolveType(*member.type, info.scope);
         std::string type = member.type ? typeText(*member.type) : "";
         for (const Declarator &declarator : member.declarators) {
             const std::string &name = declarator.name;
-            int attribute = define(DefinitionKind::attribute, name, declarator.location, info.definition,
-                                   std::string(member.readonly ? "readonly " : "") + "attribute " + type + " " + name);
+            int attribute = define(
+                DefinitionKind::attribute, name, declarator.location, info.definition,
+                std::string(member.readonly ? "readonly " : "") + "attribute " + type + " " + name);
             index_.edit(attribute).introducedBy = info.definition;
             info.attributes.emplace(name, attribute);
-            declareMethod(info, "_get_" + name, declarator.location, type + " _get_" + name + "()", attribute, true);
+            declareMethod(info, "_get_" + name, declarator.location, type + " _get_" + name + "()",
+                          attribute, true);
             if (!member.readonly)
                 declareMethod(info, "_set_" + name, declarator.location,
-                              "void _set_" + name + "(in " + type + " " + name + ")", attribute, true);
+                              "void _set_" + name + "(in " + type + " " + name + ")", attribute,
+                              true);
             info.data.emplace(name, attribute);
         }
     }
@@ -621,25 +677,31 @@ private:
             std::string type = item.type ? typeText(*item.type) : "";
             for (const Declarator &declarator : item.declarators) {
                 resolveDeclarator(declarator, info.scope);
-                int data = define(DefinitionKind::data, declarator.name, declarator.location, info.definition,
-                                  type + " " + declarator.name + boundsText(declarator));
+                int data =
+                    define(DefinitionKind::data, declarator.name, declarator.location,
+                           info.definition, type + " " + declarator.name + boundsText(declarator));
                 index_.edit(data).introducedBy = info.definition;
                 info.data.emplace(declarator.name, data);
             }
         }
         for (const ImplementationItem &item : implementation.implementation) {
             switch (item.kind) {
-                case Kind::data:
-                case Kind::passthru: break;
-                case Kind::releaseOrder:
-                    for (const ReleaseOrderName &name : item.releaseOrder) {
-                        int named = memberNamed(info, name.name);
-                        if (named < 0) named = inheritedMethod(info, name.name);
-                        refer(placeOf(name.location, name.name), named);
-                    }
-                    break;
-                case Kind::classModifier: modifierValue(item.modifier, info); break;
-                case Kind::targetModifiers: targetModifiers(item, info); break;
+            case Kind::data:
+            case Kind::passthru:
+                break;
+            case Kind::releaseOrder:
+                for (const ReleaseOrderName &name : item.releaseOrder) {
+                    int named = memberNamed(info, name.name);
+                    if (named < 0) named = inheritedMethod(info, name.name);
+                    refer(placeOf(name.location, name.name), named);
+                }
+                break;
+            case Kind::classModifier:
+                modifierValue(item.modifier, info);
+                break;
+            case Kind::targetModifiers:
+                targetModifiers(item, info);
+                break;
             }
         }
     }
@@ -647,14 +709,16 @@ private:
     // A method, attribute or data item of the class by name.
     int memberNamed(const InterfaceInfo &info, const std::string &name) const {
         if (auto found = info.methods.find(name); found != info.methods.end()) return found->second;
-        if (auto found = info.attributes.find(name); found != info.attributes.end()) return found->second;
+        if (auto found = info.attributes.find(name); found != info.attributes.end())
+            return found->second;
         if (auto found = info.data.find(name); found != info.data.end()) return found->second;
         return -1;
     }
 
     void targetModifiers(const ImplementationItem &item, InterfaceInfo &info) {
-        bool overrides = std::any_of(item.modifiers.begin(), item.modifiers.end(),
-                                     [](const Modifier &modifier) { return modifier.name == "override"; });
+        bool overrides =
+            std::any_of(item.modifiers.begin(), item.modifiers.end(),
+                        [](const Modifier &modifier) { return modifier.name == "override"; });
         Place place = placeOf(item.location, item.target);
         for (const Modifier &modifier : item.modifiers) modifierValue(modifier, info);
         if (int named = overrides ? -1 : memberNamed(info, item.target); named >= 0) {
@@ -663,7 +727,8 @@ private:
         }
         if (!overrides) {
             for (std::size_t i = 0; i < info.parents.size(); ++i) {
-                const Definition &parent = definitions()[static_cast<std::size_t>(info.parents[i]->definition)];
+                const Definition &parent =
+                    definitions()[static_cast<std::size_t>(info.parents[i]->definition)];
                 if (item.target == info.parentNames[i] || item.target == parent.name) {
                     refer(place, info.parents[i]->definition);
                     return;
@@ -674,7 +739,8 @@ private:
         if (inherited < 0 && overrides) inherited = classObjectMethod(item.target);
         if (inherited < 0) return;
         refer(place, inherited, overrides ? info.definition : -1);
-        if (overrides && !info.methods.count(item.target)) info.methods.emplace(item.target, inherited);
+        if (overrides && !info.methods.count(item.target))
+            info.methods.emplace(item.target, inherited);
     }
 
     // A new method of the class-object class, which an override that
@@ -690,7 +756,8 @@ private:
     // A modifier whose value names an interface: the metaclass, the related
     // class, the class a method migrates from, the direct-init classes.
     void modifierValue(const Modifier &modifier, InterfaceInfo &info) {
-        static const std::set<std::string, std::less<>> namingOne = {"metaclass", "relatedclass", "migrate"};
+        static const std::set<std::string, std::less<>> namingOne = {"metaclass", "relatedclass",
+                                                                     "migrate"};
         bool one = namingOne.count(modifier.name) > 0;
         if (!modifier.value || (!one && modifier.name != "directinitclasses")) return;
         const TextDocument *source = sourceOf_(modifier.location.file);
@@ -704,7 +771,8 @@ private:
             return;
         }
         for (auto &[text, place] : scanner.quotedNames(modifier.location.file)) {
-            ScopedName name = scopedName(text, {place.file, place.line, place.column, modifier.location.inMainFile});
+            ScopedName name = scopedName(
+                text, {place.file, place.line, place.column, modifier.location.inMainFile});
             // Each part's place, within the quoted text.
             std::vector<Place> places;
             int column = place.column + (name.fromRoot ? 2 : 0);
@@ -738,7 +806,8 @@ private:
         if (name.fromRoot && !scanner.consume("::")) return {};
         for (std::size_t i = 0; i < name.parts.size(); ++i) {
             Place place;
-            if ((i > 0 && !scanner.consume("::")) || !scanner.identifier(name.parts[i], name.location.file, place))
+            if ((i > 0 && !scanner.consume("::")) ||
+                !scanner.identifier(name.parts[i], name.location.file, place))
                 return {};
             places.push_back(place);
         }
@@ -754,12 +823,15 @@ bool placeBefore(const Place &a, const Place &b) {
 
 std::string typeText(const TypeSpec &type) {
     switch (type.kind) {
-        case TypeSpec::Kind::basic: return type.basicName;
-        case TypeSpec::Kind::string: return type.bound ? "string<" + expressionText(*type.bound) + ">" : "string";
-        case TypeSpec::Kind::sequence:
-            return "sequence<" + (type.element ? typeText(*type.element) : "") +
-                   (type.bound ? ", " + expressionText(*type.bound) : "") + ">";
-        case TypeSpec::Kind::named: return type.name.text();
+    case TypeSpec::Kind::basic:
+        return type.basicName;
+    case TypeSpec::Kind::string:
+        return type.bound ? "string<" + expressionText(*type.bound) + ">" : "string";
+    case TypeSpec::Kind::sequence:
+        return "sequence<" + (type.element ? typeText(*type.element) : "") +
+               (type.bound ? ", " + expressionText(*type.bound) : "") + ">";
+    case TypeSpec::Kind::named:
+        return type.name.text();
     }
     return "";
 }
@@ -773,7 +845,8 @@ int SymbolIndex::add(Definition definition) {
 
 void SymbolIndex::addReference(Reference reference) { references_.push_back(reference); }
 
-void SymbolIndex::addInterfaceMethods(int interface, std::vector<int> parents, std::vector<int> methods) {
+void SymbolIndex::addInterfaceMethods(int interface, std::vector<int> parents,
+                                      std::vector<int> methods) {
     interfaces_.push_back({interface, std::move(parents), std::move(methods)});
 }
 
@@ -785,9 +858,11 @@ void SymbolIndex::finish() {
             occurrences_.push_back({definition.place, static_cast<int>(i), -1});
     }
     for (std::size_t i = 0; i < references_.size(); ++i)
-        occurrences_.push_back({references_[i].place, references_[i].definition, static_cast<int>(i)});
-    std::stable_sort(occurrences_.begin(), occurrences_.end(),
-                     [](const Occurrence &a, const Occurrence &b) { return placeBefore(a.place, b.place); });
+        occurrences_.push_back(
+            {references_[i].place, references_[i].definition, static_cast<int>(i)});
+    std::stable_sort(
+        occurrences_.begin(), occurrences_.end(),
+        [](const Occurrence &a, const Occurrence &b) { return placeBefore(a.place, b.place); });
 }
 
 std::string SymbolIndex::scopedNameOf(int definition) const {
@@ -811,8 +886,9 @@ int SymbolIndex::canonical(int definition) const {
 
 NameAt SymbolIndex::nameAt(const char *file, int line, int column) const {
     Place probe{file, line, column + 1, 0};
-    auto after = std::upper_bound(occurrences_.begin(), occurrences_.end(), probe,
-                                  [](const Place &place, const Occurrence &o) { return placeBefore(place, o.place); });
+    auto after = std::upper_bound(
+        occurrences_.begin(), occurrences_.end(), probe,
+        [](const Place &place, const Occurrence &o) { return placeBefore(place, o.place); });
     // The occurrence that starts last at or before the column; a name
     // ends just after its last byte (the cursor may stand there).
     while (after != occurrences_.begin()) {
@@ -820,7 +896,9 @@ NameAt SymbolIndex::nameAt(const char *file, int line, int column) const {
         if (occurrence.place.file != file || occurrence.place.line != line) break;
         if (column <= occurrence.place.column + occurrence.place.length) {
             const Reference *reference =
-                occurrence.reference >= 0 ? &references_[static_cast<std::size_t>(occurrence.reference)] : nullptr;
+                occurrence.reference >= 0
+                    ? &references_[static_cast<std::size_t>(occurrence.reference)]
+                    : nullptr;
             return {canonical(occurrence.definition), reference, occurrence.place};
         }
         break;
@@ -850,15 +928,19 @@ std::vector<TypeName> SymbolIndex::typeNames() const {
     std::vector<TypeName> names;
     for (const Definition &definition : definitions_) {
         switch (definition.kind) {
-            case DefinitionKind::interface:
-            case DefinitionKind::typeDefinition:
-            case DefinitionKind::structure:
-            case DefinitionKind::unionType:
-            case DefinitionKind::enumeration:
-            case DefinitionKind::exception:
-                if (definition.sameAs < 0) names.push_back({definition.name, scopedNameOf(static_cast<int>(&definition - definitions_.data())), definition.kind});
-                break;
-            default: break;
+        case DefinitionKind::interface:
+        case DefinitionKind::typeDefinition:
+        case DefinitionKind::structure:
+        case DefinitionKind::unionType:
+        case DefinitionKind::enumeration:
+        case DefinitionKind::exception:
+            if (definition.sameAs < 0)
+                names.push_back({definition.name,
+                                 scopedNameOf(static_cast<int>(&definition - definitions_.data())),
+                                 definition.kind});
+            break;
+        default:
+            break;
         }
     }
     return names;
@@ -877,12 +959,15 @@ std::vector<int> SymbolIndex::methodsOf(const std::string &scopedInterfaceName) 
         int next = pending.back();
         pending.pop_back();
         if (!visited.insert(next).second) continue;
-        auto found = std::find_if(interfaces_.begin(), interfaces_.end(),
-                                  [&](const InterfaceMethods &interface) { return interface.interface == next; });
+        auto found = std::find_if(
+            interfaces_.begin(), interfaces_.end(),
+            [&](const InterfaceMethods &interface) { return interface.interface == next; });
         if (found == interfaces_.end()) continue;
         for (int method : found->methods)
-            if (names.insert(definitions_[static_cast<std::size_t>(method)].name).second) methods.push_back(method);
-        for (auto parent = found->parents.rbegin(); parent != found->parents.rend(); ++parent) pending.push_back(*parent);
+            if (names.insert(definitions_[static_cast<std::size_t>(method)].name).second)
+                methods.push_back(method);
+        for (auto parent = found->parents.rbegin(); parent != found->parents.rend(); ++parent)
+            pending.push_back(*parent);
     }
     return methods;
 }
@@ -894,22 +979,22 @@ std::string SymbolIndex::hoverText(int definition, int overriddenIn) const {
     std::string text = "```idl\n" + shown.signature + "\n```";
     auto nameOf = [&](int index) { return "`" + scopedNameOf(index) + "`"; };
     switch (shown.kind) {
-        case DefinitionKind::method:
-        case DefinitionKind::attribute:
-            if (shown.introducedBy >= 0) text += "\n\nIntroduced by " + nameOf(shown.introducedBy);
-            if (overriddenIn >= 0) text += "; overridden by " + nameOf(overriddenIn);
-            text += ".";
-            break;
-        case DefinitionKind::data:
-            if (shown.container >= 0) text += "\n\nInstance data of " + nameOf(shown.container) + ".";
-            break;
-        case DefinitionKind::member:
-        case DefinitionKind::enumerator:
-            if (shown.container >= 0) text += "\n\nMember of " + nameOf(shown.container) + ".";
-            break;
-        default:
-            if (shown.container >= 0) text += "\n\n`" + scopedNameOf(definition) + "`";
-            break;
+    case DefinitionKind::method:
+    case DefinitionKind::attribute:
+        if (shown.introducedBy >= 0) text += "\n\nIntroduced by " + nameOf(shown.introducedBy);
+        if (overriddenIn >= 0) text += "; overridden by " + nameOf(overriddenIn);
+        text += ".";
+        break;
+    case DefinitionKind::data:
+        if (shown.container >= 0) text += "\n\nInstance data of " + nameOf(shown.container) + ".";
+        break;
+    case DefinitionKind::member:
+    case DefinitionKind::enumerator:
+        if (shown.container >= 0) text += "\n\nMember of " + nameOf(shown.container) + ".";
+        break;
+    default:
+        if (shown.container >= 0) text += "\n\n`" + scopedNameOf(definition) + "`";
+        break;
     }
     return text;
 }

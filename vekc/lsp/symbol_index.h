@@ -37,10 +37,10 @@ enum class DefinitionKind {
     enumerator,
     exception,
     constant,
-    method,     // an operation, or an accessor an attribute makes
+    method,  // an operation, or an accessor an attribute makes
     attribute,
-    member,     // of a struct, union or exception
-    data,       // an instance data item of an implementation section
+    member,  // of a struct, union or exception
+    data,    // an instance data item of an implementation section
 };
 
 struct Definition {

@@ -37,7 +37,8 @@ public:
     // its end, a line past the last one is the text's end.
     std::size_t offsetOf(std::string_view text, Position position, PositionEncoding encoding) const;
     // The position of a 0-based byte column of a 0-based line.
-    Position positionOf(std::string_view text, int line, int byteColumn, PositionEncoding encoding) const;
+    Position positionOf(std::string_view text, int line, int byteColumn,
+                        PositionEncoding encoding) const;
 
 private:
     std::vector<std::size_t> starts_;
@@ -50,7 +51,8 @@ std::size_t bytesBefore(std::string_view line, int characters, PositionEncoding 
 
 class TextDocument {
 public:
-    TextDocument(std::string text, int version) : text_(std::move(text)), lines_(text_), version_(version) {}
+    TextDocument(std::string text, int version)
+        : text_(std::move(text)), lines_(text_), version_(version) {}
 
     const std::string &text() const { return text_; }
     const LineTable &lines() const { return lines_; }

@@ -44,7 +44,8 @@ const char *rootType(Entry *cls, int pass) {
     std::set<Entry *> seen;
     for (Entry *at = cls; at != nullptr && seen.insert(at).second;) {
         if (std::strcmp(at->name, "VEKClass") == 0) return "VEKClass";
-        at = at->parents != nullptr ? static_cast<Entry *>(at->parents->entry->fileOrType) : nullptr;
+        at =
+            at->parents != nullptr ? static_cast<Entry *>(at->parents->entry->fileOrType) : nullptr;
     }
     return "VEKObject";
 }
@@ -52,16 +53,18 @@ const char *rootType(Entry *cls, int pass) {
 namespace {
 
 using emitter_support::appendText;
-using emitter_support::formatText;
 using emitter_support::belongsToPass;
 using emitter_support::classSourceFile;
+using emitter_support::formatText;
 using emitter_support::metaclassNameOf;
 using emitter_support::ServiceBuffer;
 using emitter_support::ServicePool;
 using Reintroduced = emitter_support::OwnedEntryList;
 
 // A modifier's value as written; one given without a value counts as absent.
-const char *modifierValue(Entry *entry, const char *name) { return emitter_support::givenValue(entry, name); }
+const char *modifierValue(Entry *entry, const char *name) {
+    return emitter_support::givenValue(entry, name);
+}
 
 // The usage headers of the files that declare the class's parents, its
 // explicit metaclass and the classes it migrates methods from, other than
@@ -72,9 +75,10 @@ void writeIncludes(std::string &out, Entry *cls) {
     for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next)
         related.push_back(emitter_support::parentClassOf(cell->entry));
     if (cls->metaclass != nullptr) related.push_back(cls->metaclass);
-    emitter_support::forEachMigration(cls, emitter_support::classPassNumber, [&](Entry *, const char *source) {
-        related.push_back(emitter_support::classNamed(source));
-    });
+    emitter_support::forEachMigration(cls, emitter_support::classPassNumber,
+                                      [&](Entry *, const char *source) {
+                                          related.push_back(emitter_support::classNamed(source));
+                                      });
     for (Entry *other : related) {
         const char *file = other != nullptr ? other->sourceFile : nullptr;
         if (file == nullptr || std::strcmp(file, classSourceFile(cls)) == 0) continue;
@@ -90,13 +94,16 @@ std::string versionNumber(Entry *cls, const char *name) {
     if (value == nullptr) return "0";
     std::string_view digits = value;
     if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return "0";
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return "0";
     return value;
 }
 
 void writeVersions(std::string &out, Entry *cls) {
-    appendText(out, "#define %s_MajorVersion %s\n", cls->name, versionNumber(cls, "majorversion").c_str());
-    appendText(out, "#define %s_MinorVersion %s\n", cls->name, versionNumber(cls, "minorversion").c_str());
+    appendText(out, "#define %s_MajorVersion %s\n", cls->name,
+               versionNumber(cls, "majorversion").c_str());
+    appendText(out, "#define %s_MinorVersion %s\n", cls->name,
+               versionNumber(cls, "minorversion").c_str());
 }
 
 // vekTD_<Class>_<method>: one procedure type per method of the pass, the
@@ -109,13 +116,17 @@ void writeProcedureTypes(std::string &out, ServicePool &buffers, Entry *cls, int
                          const Reintroduced &reintroduced) {
     std::set<std::string_view> written;
     ServiceBuffer buffer(buffers);
-    std::string self = formatText("(%s *vekSelf", cls->name), root = formatText("(%s *vekSelf", rootType(cls, pass));
+    std::string self = formatText("(%s *vekSelf", cls->name),
+                root = formatText("(%s *vekSelf", rootType(cls, pass));
     auto write = [&](Entry *method) {
-        if (method == nullptr || !belongsToPass(method, pass) || !written.insert(method->name).second) return;
+        if (method == nullptr || !belongsToPass(method, pass) ||
+            !written.insert(method->name).second)
+            return;
         const char *given = vektfullTypedef(buffer, cls, method);
         if (given == nullptr || given[0] == '\0') return;
         std::string text = given;
-        if (std::size_t place = text.find(self); place != std::string::npos) text.replace(place, self.size(), root);
+        if (std::size_t place = text.find(self); place != std::string::npos)
+            text.replace(place, self.size(), root);
         appendText(out, "typedef %s;\n", text.c_str());
     };
     for (Entry *method = cls->methodList; method != nullptr; method = method->next) write(method);
@@ -128,8 +139,9 @@ void writeProcedureTypes(std::string &out, ServicePool &buffers, Entry *cls, int
 void writeNameLookupIds(std::string &out, Entry *cls, int pass, const Reintroduced &reintroduced) {
     std::set<std::string_view> written;
     auto write = [&](Entry *method) {
-        if (method != nullptr && emitter_support::isNewMethod(method) && belongsToPass(method, pass) &&
-            vektgetatt(method, "namelookup") != nullptr && written.insert(method->name).second)
+        if (method != nullptr && emitter_support::isNewMethod(method) &&
+            belongsToPass(method, pass) && vektgetatt(method, "namelookup") != nullptr &&
+            written.insert(method->name).second)
             appendText(out, "VEK_EXTERN_DATA vekId vekLId_%s;\n", method->name);
     };
     for (Entry *method = cls->methodList; method != nullptr; method = method->next) write(method);
@@ -137,12 +149,13 @@ void writeNameLookupIds(std::string &out, Entry *cls, int pass, const Reintroduc
     // The class's implementation file defines them: the run time finds the
     // method by the name the identifier holds.
     if (!written.empty() && pass == 0) {
-        appendText(out, "#if defined(%s_Class_Source) || defined(VEK_Module_%s_Source)\n", cls->name,
-                   std::string(emitter_support::fileStem(classSourceFile(cls))).c_str());
+        appendText(out, "#if defined(%s_Class_Source) || defined(VEK_Module_%s_Source)\n",
+                   cls->name, std::string(emitter_support::fileStem(classSourceFile(cls))).c_str());
         for (std::string_view name : written) {
             std::string text(name);
-            appendText(out, "static char *vekLN_%s = (char *) \"%s\";\nvekId vekLId_%s = &vekLN_%s;\n", text.c_str(),
-                       text.c_str(), text.c_str(), text.c_str());
+            appendText(out,
+                       "static char *vekLN_%s = (char *) \"%s\";\nvekId vekLId_%s = &vekLN_%s;\n",
+                       text.c_str(), text.c_str(), text.c_str(), text.c_str());
         }
         out += "#endif\n";
     }
@@ -163,8 +176,10 @@ void writeClassData(std::string &out, Entry *cls, int pass, const Reintroduced &
     out += "    vekMethodTabs parentMtab;\n";
     out += "    vekDToken instanceDataToken;\n";
     out += "};\n";
-    appendText(out, "VEK_EXTERN_DATA struct %sClassDataStructure VEKDLINK %sClassData;\n", cls->name, cls->name);
-    appendText(out, "VEK_EXTERN_DATA struct %sCClassDataStructure VEKDLINK %sCClassData;\n", cls->name, cls->name);
+    appendText(out, "VEK_EXTERN_DATA struct %sClassDataStructure VEKDLINK %sClassData;\n",
+               cls->name, cls->name);
+    appendText(out, "VEK_EXTERN_DATA struct %sCClassDataStructure VEKDLINK %sCClassData;\n",
+               cls->name, cls->name);
     appendText(out, "#define _%s (%sClassData.classObject)\n", cls->name, cls->name);
 }
 
@@ -207,8 +222,10 @@ void writeSection(std::vector<Piece> &pieces, Entry *cls, int pass, const std::s
     // The compilation's declarations hold the class's type; the metaclass
     // is the compiler's own, of its first parent's metaclass type.
     if (pass == 1)
-        appendText(out, "#ifndef VEK_%s_type\n#define VEK_%s_type\n#ifdef __cplusplus\nstruct %s;\n#else\ntypedef %s %s;\n#endif\n#endif\n",
-                   cls->name, cls->name, cls->name, parentType(cls, pass).c_str(), cls->name);
+        appendText(
+            out,
+            "#ifndef VEK_%s_type\n#define VEK_%s_type\n#ifdef __cplusplus\nstruct %s;\n#else\ntypedef %s %s;\n#endif\n#endif\n",
+            cls->name, cls->name, cls->name, parentType(cls, pass).c_str(), cls->name);
     out += "\n";
     writeVersions(out, cls);
     out += "\n";
@@ -217,8 +234,8 @@ void writeSection(std::vector<Piece> &pieces, Entry *cls, int pass, const std::s
     out += "\n";
     writeNameLookupIds(out, cls, pass, reintroduced);
     writeClassData(out, cls, pass, reintroduced);
-    appendText(out, "\n%s *VEKLINK %sNewClass(integer4 majorVersion, integer4 minorVersion);\n", metaclassNameOf(cls),
-               cls->name);
+    appendText(out, "\n%s *VEKLINK %sNewClass(integer4 majorVersion, integer4 minorVersion);\n",
+               metaclassNameOf(cls), cls->name);
     out += clientCalls(cls, pass);
     out += creation;
     out += "\nVEK_END_C_DECLS\n\n";
@@ -230,7 +247,8 @@ void writeSection(std::vector<Piece> &pieces, Entry *cls, int pass, const std::s
 
 }  // namespace xh
 
-extern "C" __attribute__((visibility("default"))) FILE *emit(const char *file, Entry *entry, Stab *table) {
+extern "C" __attribute__((visibility("default"))) FILE *emit(const char *file, Entry *entry,
+                                                             Stab *table) {
     emitter_support::EmitStart start = emitter_support::startEmit(file, entry, "xh");
     if (start.stream == nullptr) return start.result;
     FILE *stream = start.stream;

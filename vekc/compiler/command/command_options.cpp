@@ -30,8 +30,9 @@ constexpr int responseFileDepthLimit = 16;
 
 bool isMacroName(const std::string &name) {
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-    return std::all_of(name.begin(), name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
 }
 
 // An emitter's kind names a library on the emitter search path, never a path.
@@ -42,7 +43,8 @@ bool isEmitterName(const std::string &kind) {
 }
 
 bool isNumber(const std::string &text) {
-    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+    return !text.empty() && text.size() <= 9 &&
+           text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // A size in bytes: digits with an optional K, M or G (KiB, MiB, GiB).
@@ -50,8 +52,11 @@ bool parseSize(const std::string &text, std::size_t &bytes) {
     std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
     if (digits == 0) return false;
     std::string suffix = text.substr(digits);
-    int shift = suffix.empty() ? 0 : suffix == "K" || suffix == "k" ? 10 : suffix == "M" || suffix == "m" ? 20
-                                   : suffix == "G" || suffix == "g" ? 30 : -1;
+    int shift = suffix.empty()                   ? 0
+                : suffix == "K" || suffix == "k" ? 10
+                : suffix == "M" || suffix == "m" ? 20
+                : suffix == "G" || suffix == "g" ? 30
+                                                 : -1;
     if (shift < 0 || digits > 18) return false;
     std::size_t value = std::stoull(text.substr(0, digits));
     if (value > (static_cast<std::size_t>(-1) >> shift)) return false;
@@ -119,24 +124,35 @@ Match matchOption(const std::string &argument) {
 void applyDiagnosticOption(OptionId id, const std::optional<std::string> &value) {
     DiagnosticOptions diagnostics = vekc::diagnosticOptions();
     switch (id) {
-    case OptionId::errorLimit: diagnostics.errorLimit = std::stoi(*value); break;
-    case OptionId::warningsAsErrors: diagnostics.warningsAsErrors = true; break;
-    case OptionId::noWarnings: diagnostics.noWarnings = true; break;
-    case OptionId::noWarning: diagnostics.disabledWarnings.push_back(std::stoi(*value)); break;
-    case OptionId::noSourceLines: diagnostics.sourceLines = false; break;
+    case OptionId::errorLimit:
+        diagnostics.errorLimit = std::stoi(*value);
+        break;
+    case OptionId::warningsAsErrors:
+        diagnostics.warningsAsErrors = true;
+        break;
+    case OptionId::noWarnings:
+        diagnostics.noWarnings = true;
+        break;
+    case OptionId::noWarning:
+        diagnostics.disabledWarnings.push_back(std::stoi(*value));
+        break;
+    case OptionId::noSourceLines:
+        diagnostics.sourceLines = false;
+        break;
     case OptionId::color: {
         std::string when = value.value_or("always");
-        diagnostics.color = when == "auto" ? ColorChoice::automatic
+        diagnostics.color = when == "auto"    ? ColorChoice::automatic
                             : when == "never" ? ColorChoice::never
                                               : ColorChoice::always;
         break;
     }
     case OptionId::diagnosticsFormat:
-        diagnostics.format = *value == "json" ? DiagnosticFormat::json
+        diagnostics.format = *value == "json"    ? DiagnosticFormat::json
                              : *value == "sarif" ? DiagnosticFormat::sarif
                                                  : DiagnosticFormat::text;
         break;
-    default: return;
+    default:
+        return;
     }
     vekc::setDiagnosticOptions(diagnostics);
 }
@@ -156,7 +172,8 @@ int applyOption(const OptionSpec &option, const char *name, const std::optional<
         // headers into the same files again.
         for (std::string &kind : splitList(*value, ',')) {
             if (!isEmitterName(kind)) return usageError(vekc::diag::not_an_emitter_name, {kind});
-            if (std::find(options.emitters.begin(), options.emitters.end(), kind) == options.emitters.end())
+            if (std::find(options.emitters.begin(), options.emitters.end(), kind) ==
+                options.emitters.end())
                 options.emitters.push_back(kind);
         }
         return 0;
@@ -170,33 +187,60 @@ int applyOption(const OptionSpec &option, const char *name, const std::optional<
         bool undefine = option.id == OptionId::undefine;
         auto [macro, macroValue] = splitNameValue(*value);
         if (undefine && macroValue) macro = *value;
-        if (!isMacroName(macro)) return usageError(vekc::diag::option_needs_macro_name, {name, macro});
+        if (!isMacroName(macro))
+            return usageError(vekc::diag::option_needs_macro_name, {name, macro});
         options.macros.push_back({macro, undefine ? std::nullopt : macroValue, undefine});
         return 0;
     }
-    case OptionId::includeDirectory: options.includeDirectories.push_back(*value); return 0;
+    case OptionId::includeDirectory:
+        options.includeDirectories.push_back(*value);
+        return 0;
     case OptionId::outputDirectory:
         options.outputDirectory = *value;
         options.outputGiven = true;
         return 0;
-    case OptionId::dependencyFile: options.dependencyFile = *value; return 0;
-    case OptionId::dependencyTarget: options.dependencyTargets.push_back(*value); return 0;
-    case OptionId::stamp: options.stampFile = *value; return 0;
-    case OptionId::stem: options.stem = *value; return 0;
+    case OptionId::dependencyFile:
+        options.dependencyFile = *value;
+        return 0;
+    case OptionId::dependencyTarget:
+        options.dependencyTargets.push_back(*value);
+        return 0;
+    case OptionId::stamp:
+        options.stampFile = *value;
+        return 0;
+    case OptionId::stem:
+        options.stem = *value;
+        return 0;
     case OptionId::maxInputSize:
         if (!parseSize(*value, options.maxInputSize))
-            return usageError(vekc::diag::bad_option_value, {*value, name, "a size in bytes, with K, M or G (0: no limit)"});
+            return usageError(vekc::diag::bad_option_value,
+                              {*value, name, "a size in bytes, with K, M or G (0: no limit)"});
         return 0;
-    case OptionId::emitterPath: options.emitterPath.push_back(*value); return 0;
-    case OptionId::generatedIdl: options.generatedIdl.push_back(*value); return 0;
-    case OptionId::listEmitters: options.listEmitters = true; return 0;
-    case OptionId::noConflictCheck: options.conflictCheck = false; return 0;
-    case OptionId::checkCompatibility: options.compatibilityBaseline = *value; return 0;
-    case OptionId::againstGit: options.compatibilityRevision = *value; return 0;
+    case OptionId::emitterPath:
+        options.emitterPath.push_back(*value);
+        return 0;
+    case OptionId::generatedIdl:
+        options.generatedIdl.push_back(*value);
+        return 0;
+    case OptionId::listEmitters:
+        options.listEmitters = true;
+        return 0;
+    case OptionId::noConflictCheck:
+        options.conflictCheck = false;
+        return 0;
+    case OptionId::checkCompatibility:
+        options.compatibilityBaseline = *value;
+        return 0;
+    case OptionId::againstGit:
+        options.compatibilityRevision = *value;
+        return 0;
     case OptionId::help:
-    case OptionId::version: return 0;  // answered by parseArguments
+    case OptionId::version:
+        return 0;  // answered by parseArguments
     case OptionId::errorLimit:
-        if (!isNumber(*value)) return usageError(vekc::diag::bad_option_value, {*value, name, "a number (0: no limit)"});
+        if (!isNumber(*value))
+            return usageError(vekc::diag::bad_option_value,
+                              {*value, name, "a number (0: no limit)"});
         applyDiagnosticOption(option.id, value);
         return 0;
     case OptionId::noWarning:
@@ -208,7 +252,9 @@ int applyOption(const OptionSpec &option, const char *name, const std::optional<
     case OptionId::noWarnings:
     case OptionId::noSourceLines:
     case OptionId::color:
-    case OptionId::diagnosticsFormat: applyDiagnosticOption(option.id, value); return 0;
+    case OptionId::diagnosticsFormat:
+        applyDiagnosticOption(option.id, value);
+        return 0;
     }
     return 0;
 }
@@ -216,27 +262,33 @@ int applyOption(const OptionSpec &option, const char *name, const std::optional<
 // Checks what the options ask for as a whole; returns 0 or the usage status.
 int checkOptions(const CommandOptions &options) {
     if (options.compatibilityBaseline || options.compatibilityRevision) {
-        const char *option = options.compatibilityBaseline ? "--check-compatibility" : "--against-git";
+        const char *option =
+            options.compatibilityBaseline ? "--check-compatibility" : "--against-git";
         if (options.compatibilityBaseline && options.compatibilityRevision)
             return usageError(vekc::diag::compatibility_baseline_twice, {});
         if (options.inputs.size() != 1)
-            return usageError(vekc::diag::compatibility_needs_one_input, {option, std::to_string(options.inputs.size())});
-        if (options.inputs.front() == standardInput) return usageError(vekc::diag::compatibility_needs_file, {option});
+            return usageError(vekc::diag::compatibility_needs_one_input,
+                              {option, std::to_string(options.inputs.size())});
+        if (options.inputs.front() == standardInput)
+            return usageError(vekc::diag::compatibility_needs_file, {option});
         return 0;
     }
     if (options.emitters.empty()) return usageError(vekc::diag::no_emitter_named, {});
     if (options.inputs.empty()) return usageError(vekc::diag::no_input_file, {});
-    if (options.outputDirectory == "-" && options.dependencyFile && options.dependencyTargets.empty())
+    if (options.outputDirectory == "-" && options.dependencyFile &&
+        options.dependencyTargets.empty())
         return usageError(vekc::diag::dependency_rule_without_target, {});
     if (!options.dependencyTargets.empty() && !options.dependencyFile)
         return usageError(vekc::diag::target_without_dependency_file, {});
     auto stdinCount = std::count(options.inputs.begin(), options.inputs.end(), standardInput);
     if (stdinCount > 1) return usageError(vekc::diag::standard_input_twice, {});
-    if (stdinCount == 0 && options.stem) return usageError(vekc::diag::stem_without_standard_input, {});
+    if (stdinCount == 0 && options.stem)
+        return usageError(vekc::diag::stem_without_standard_input, {});
     if (options.stem && (options.stem->empty() || options.stem->find('/') != std::string::npos ||
                          *options.stem == "." || *options.stem == ".."))
         return usageError(vekc::diag::invalid_stem, {*options.stem});
-    if (stdinCount == 1 && !options.outputGiven) return usageError(vekc::diag::standard_input_needs_output, {});
+    if (stdinCount == 1 && !options.outputGiven)
+        return usageError(vekc::diag::standard_input_needs_output, {});
     if (stdinCount == 1 && options.outputDirectory != "-" && !options.stem)
         return usageError(vekc::diag::standard_input_needs_stem, {});
     // Two inputs of one stem would write the same files, the second over
@@ -249,8 +301,10 @@ int checkOptions(const CommandOptions &options) {
             if (added) continue;
             std::string directory = options.outputDirectory;
             while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-            std::string output = (directory == "/" ? "" : directory) + "/" + stem + "." + options.emitters.front();
-            return usageError(vekc::diag::inputs_write_same_outputs, {first->second, input, output});
+            std::string output =
+                (directory == "/" ? "" : directory) + "/" + stem + "." + options.emitters.front();
+            return usageError(vekc::diag::inputs_write_same_outputs,
+                              {first->second, input, output});
         }
     }
     return 0;
@@ -266,14 +320,18 @@ bool splitResponseText(const std::string &text, std::vector<std::string> &words)
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (quote == '\'') {
-            if (c == '\'') quote = 0;
-            else word += c;
+            if (c == '\'')
+                quote = 0;
+            else
+                word += c;
         } else if (c == '\\' && i + 1 < text.size()) {
             word += text[++i];
             inWord = true;
         } else if (quote == '"') {
-            if (c == '"') quote = 0;
-            else word += c;
+            if (c == '"')
+                quote = 0;
+            else
+                word += c;
         } else if (c == '\'' || c == '"') {
             quote = c;
             inWord = true;
@@ -308,10 +366,12 @@ int readWholeFile(const std::string &path, std::string &text) {
     }
 }
 
-bool isResponseFile(const std::string &argument) { return argument.size() > 1 && argument[0] == '@'; }
+bool isResponseFile(const std::string &argument) {
+    return argument.size() > 1 && argument[0] == '@';
+}
 
-bool expandInto(const std::vector<std::string> &arguments, std::vector<std::string> &expanded, bool &optionsEnded,
-                int depth) {
+bool expandInto(const std::vector<std::string> &arguments, std::vector<std::string> &expanded,
+                bool &optionsEnded, int depth) {
     for (const std::string &argument : arguments) {
         if (optionsEnded || !isResponseFile(argument)) {
             optionsEnded |= argument == "--";
@@ -320,7 +380,8 @@ bool expandInto(const std::vector<std::string> &arguments, std::vector<std::stri
         }
         std::string path = argument.substr(1);
         if (depth >= responseFileDepthLimit) {
-            usageError(vekc::diag::response_files_nest_too_deep, {path, std::to_string(responseFileDepthLimit)});
+            usageError(vekc::diag::response_files_nest_too_deep,
+                       {path, std::to_string(responseFileDepthLimit)});
             return false;
         }
         std::string text;
@@ -358,12 +419,14 @@ void applyDiagnosticsFormatFirst(const std::vector<std::string> &arguments) {
     }
 }
 
-bool expandResponseFiles(const std::vector<std::string> &arguments, std::vector<std::string> &expanded) {
+bool expandResponseFiles(const std::vector<std::string> &arguments,
+                         std::vector<std::string> &expanded) {
     bool optionsEnded = false;
     return expandInto(arguments, expanded, optionsEnded, 0);
 }
 
-ParseOutcome parseArguments(const std::vector<std::string> &arguments, CommandOptions &options, int &status) {
+ParseOutcome parseArguments(const std::vector<std::string> &arguments, CommandOptions &options,
+                            int &status) {
     status = 0;
     ParseState state;
     bool optionsEnded = false;
@@ -389,7 +452,8 @@ ParseOutcome parseArguments(const std::vector<std::string> &arguments, CommandOp
         }
         // A separate argument is the next one, whatever it holds (the rows
         // that take a name check it, so -U -o is an error, not the macro -o).
-        bool takesNext = option.form == ArgumentForm::separate || option.form == ArgumentForm::equals;
+        bool takesNext =
+            option.form == ArgumentForm::separate || option.form == ArgumentForm::equals;
         if (!match.value && takesNext) {
             if (i + 1 >= arguments.size()) {
                 status = usageError(vekc::diag::option_needs_argument, {match.name});
@@ -400,7 +464,8 @@ ParseOutcome parseArguments(const std::vector<std::string> &arguments, CommandOp
         if (option.completion == ValueCompletion::choices && match.value) {
             std::vector<std::string> choices = splitList(option.values, ' ');
             if (std::find(choices.begin(), choices.end(), *match.value) == choices.end()) {
-                status = usageError(vekc::diag::bad_option_value, {*match.value, match.name, choiceList(option.values)});
+                status = usageError(vekc::diag::bad_option_value,
+                                    {*match.value, match.name, choiceList(option.values)});
                 return ParseOutcome::finished;
             }
         }

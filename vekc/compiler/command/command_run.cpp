@@ -57,7 +57,8 @@ private:
 };
 
 bool isAmong(const std::string &file, const std::vector<std::string> &files) {
-    return std::any_of(files.begin(), files.end(), [&](const std::string &other) { return vekc::isSameFile(file, other); });
+    return std::any_of(files.begin(), files.end(),
+                       [&](const std::string &other) { return vekc::isSameFile(file, other); });
 }
 
 // With --generated-idl, the build generates the headers of the files named
@@ -65,7 +66,8 @@ bool isAmong(const std::string &file, const std::vector<std::string> &files) {
 // a parent declared in any other file (but the base definitions, whose
 // headers are the run time's) would leave it including a header that is
 // never made. Each such parent is an error naming the file to add.
-void reportParentsNotGenerated(const std::vector<Entry *> &mainEntries, const CommandOptions &options,
+void reportParentsNotGenerated(const std::vector<Entry *> &mainEntries,
+                               const CommandOptions &options,
                                const std::vector<std::string> &baseDefinitions) {
     std::vector<Entry *> classes;
     for (Entry *entry : mainEntries) {
@@ -89,8 +91,8 @@ void reportParentsNotGenerated(const std::vector<Entry *> &mainEntries, const Co
 
 // Runs one input; true when it had no error and its outputs are written.
 bool compile(const std::string &input, const CommandOptions &options,
-             vekc::front::PreprocessOptions preprocessOptions,
-             const std::vector<Emitter> &emitters, Dependencies &dependencies) {
+             vekc::front::PreprocessOptions preprocessOptions, const std::vector<Emitter> &emitters,
+             Dependencies &dependencies) {
     // Standard input is named <stdin> in diagnostics; its outputs take the
     // stem that --stem gives, through the file name handed to the emitters.
     bool fromStandardInput = input == standardInput;
@@ -117,7 +119,8 @@ bool compile(const std::string &input, const CommandOptions &options,
     vekc::setClassPrefix("");
     if (fromStandardInput) {
         std::string text;
-        if (vekc::InputRead read = vekc::readStandardInput(text); read.outcome != vekc::InputRead::read) {
+        if (vekc::InputRead read = vekc::readStandardInput(text);
+            read.outcome != vekc::InputRead::read) {
             vekc::reportInputFault(read, sourceName);
             return false;
         }
@@ -128,12 +131,14 @@ bool compile(const std::string &input, const CommandOptions &options,
         // tokens after parsing, the syntax tree after the records are built.
         vekc::front::BuildResult built;
         {
-            vekc::front::PreprocessResult source = vekc::front::preprocess(sourceName, preprocessOptions);
+            vekc::front::PreprocessResult source =
+                vekc::front::preprocess(sourceName, preprocessOptions);
             dependencies.prerequisites = std::move(source.filesRead);
             if (!vekc::front::tooManyErrors()) {
                 vekc::front::syntax::TranslationUnit unit = vekc::front::parse(source.tokens);
                 std::vector<vekc::front::Token>().swap(source.tokens);
-                if (vekc::errorCount() == 0) built = vekc::front::buildTree(unit, {oidl, preprocessOptions.preludeFiles});
+                if (vekc::errorCount() == 0)
+                    built = vekc::front::buildTree(unit, {oidl, preprocessOptions.preludeFiles});
             }
         }
         if (vekc::errorCount() == 0 && !options.generatedIdl.empty()) {
@@ -168,7 +173,8 @@ bool compile(const std::string &input, const CommandOptions &options,
 // --help and --version: a text that could not be written is a failure.
 int finishStandardOutput() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    printCommandError(vekc::diag::cannot_write_standard_output, {std::strerror(errno != 0 ? errno : EIO)});
+    printCommandError(vekc::diag::cannot_write_standard_output,
+                      {std::strerror(errno != 0 ? errno : EIO)});
     return 1;
 }
 
@@ -177,7 +183,8 @@ bool makeDirectory(const std::string &directory) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (!error && std::filesystem::is_directory(directory, error)) return true;
-    printCommandError(vekc::diag::cannot_create_output_directory, {directory, error ? error.message() : std::strerror(ENOTDIR)});
+    printCommandError(vekc::diag::cannot_create_output_directory,
+                      {directory, error ? error.message() : std::strerror(ENOTDIR)});
     return false;
 }
 
@@ -233,18 +240,23 @@ int runCommand(int argc, char **argv) {
     CommandOptions options;
     int status = 0;
     switch (parseArguments(arguments, options, status)) {
-    case ParseOutcome::finished: return status == 0 ? finishStandardOutput() : status;
+    case ParseOutcome::finished:
+        return status == 0 ? finishStandardOutput() : status;
     case ParseOutcome::listEmitters:
         listEmitters(emitterSearchPath(options));
         return finishStandardOutput();
-    case ParseOutcome::run: break;
+    case ParseOutcome::run:
+        break;
     }
-    if (options.compatibilityBaseline || options.compatibilityRevision) return checkCompatibility(options);
+    if (options.compatibilityBaseline || options.compatibilityRevision)
+        return checkCompatibility(options);
     vekc::removeTemporariesOnSignals();
     vekc::setInputSizeLimit(options.maxInputSize);
 
     std::vector<Emitter> emitters;
-    if (int loaded = loadEmitters(options.emitters, emitterSearchPath(options), emitters); loaded != 0) return loaded;
+    if (int loaded = loadEmitters(options.emitters, emitterSearchPath(options), emitters);
+        loaded != 0)
+        return loaded;
     if (options.outputDirectory != "-" && !makeDirectory(options.outputDirectory)) return 1;
 
     vekc::front::PreprocessOptions preprocessOptions = preprocessOptionsOf(options);
@@ -257,7 +269,8 @@ int runCommand(int argc, char **argv) {
         dependencies.push_back(std::move(forInput));
     }
     if (allClean && options.dependencyFile) {
-        allClean = writeDependencyFile(*options.dependencyFile, options.dependencyTargets, dependencies);
+        allClean =
+            writeDependencyFile(*options.dependencyFile, options.dependencyTargets, dependencies);
     }
     if (allClean && options.stampFile) allClean = touchStamp(*options.stampFile);
     std::fflush(stdout);

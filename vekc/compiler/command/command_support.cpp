@@ -54,7 +54,9 @@ std::string executableDirectory() {
 }
 
 std::string fromExecutableDirectory(const std::string &relative) {
-    return std::filesystem::path(executableDirectory() + "/" + relative).lexically_normal().string();
+    return std::filesystem::path(executableDirectory() + "/" + relative)
+        .lexically_normal()
+        .string();
 }
 
 }  // namespace vekc::command

@@ -22,7 +22,8 @@ std::string makeEscaped(const std::string &path) {
 
 std::string ruleText(const std::string &targets, const std::vector<std::string> &prerequisites) {
     std::string text = targets + ":";
-    for (const std::string &prerequisite : prerequisites) text += " \\\n  " + makeEscaped(prerequisite);
+    for (const std::string &prerequisite : prerequisites)
+        text += " \\\n  " + makeEscaped(prerequisite);
     return text + "\n";
 }
 
@@ -34,7 +35,8 @@ bool writeDependencyFile(const std::string &path, const std::vector<std::string>
     std::vector<std::string> phony;
     std::set<std::string> seen;
     for (const Dependencies &dependencies : all) {
-        for (const std::string &target : namedTargets.empty() ? dependencies.targets : std::vector<std::string>{}) {
+        for (const std::string &target :
+             namedTargets.empty() ? dependencies.targets : std::vector<std::string>{}) {
             if (target != "-") text += ruleText(makeEscaped(target), dependencies.prerequisites);
         }
         for (const std::string &prerequisite : dependencies.prerequisites) {
@@ -43,7 +45,8 @@ bool writeDependencyFile(const std::string &path, const std::vector<std::string>
     }
     if (!namedTargets.empty()) {
         std::string targets;
-        for (const std::string &target : namedTargets) targets += (targets.empty() ? "" : " ") + makeEscaped(target);
+        for (const std::string &target : namedTargets)
+            targets += (targets.empty() ? "" : " ") + makeEscaped(target);
         text = ruleText(targets, phony);
     }
     for (const std::string &prerequisite : phony) {
@@ -52,7 +55,9 @@ bool writeDependencyFile(const std::string &path, const std::vector<std::string>
     }
 
     if (path == "-") {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
+        if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+            std::fflush(stdout) == 0)
+            return true;
         printCommandError(vekc::diag::cannot_write_dependency_file, {path, std::strerror(errno)});
         return false;
     }

@@ -22,7 +22,9 @@ namespace {
 // The kind of a library file name, or "" for a file that is no emitter
 // (the services library the emitters are loaded into is none).
 std::string kindOfLibrary(const std::string &name) {
-    if (name.size() <= 6 || name.rfind("lib", 0) != 0 || name.compare(name.size() - 3, 3, ".so") != 0) return "";
+    if (name.size() <= 6 || name.rfind("lib", 0) != 0 ||
+        name.compare(name.size() - 3, 3, ".so") != 0)
+        return "";
     std::string kind = name.substr(3, name.size() - 6);
     if (kind == "vekc") return "";
     return kind == "derovod" ? "xih" : kind;
@@ -63,7 +65,8 @@ std::vector<std::string> emitterSearchPath(const CommandOptions &options) {
         for (std::string &directory : splitList(fromEnvironment, ':')) path.push_back(directory);
     }
     const char *directory = std::getenv("VEKC_EMITTER_DIR");
-    path.push_back(directory && *directory ? directory : fromExecutableDirectory(VEKC_EMITTERDIR_FROM_BINDIR));
+    path.push_back(directory && *directory ? directory
+                                           : fromExecutableDirectory(VEKC_EMITTERDIR_FROM_BINDIR));
     return path;
 }
 
@@ -72,7 +75,8 @@ std::string emitterLibrary(const std::string &kind) {
 }
 
 int listEmitters(const std::vector<std::string> &searchPath) {
-    for (const auto &[kind, path] : emittersOnPath(searchPath)) std::printf("%s %s\n", kind.c_str(), path.c_str());
+    for (const auto &[kind, path] : emittersOnPath(searchPath))
+        std::printf("%s %s\n", kind.c_str(), path.c_str());
     return 0;
 }
 
@@ -89,21 +93,26 @@ int loadEmitters(const std::vector<std::string> &kinds, const std::vector<std::s
         }
         if (path.empty()) {
             std::vector<std::string> available;
-            for (const auto &[name, library] : emittersOnPath(searchPath)) available.push_back(name);
+            for (const auto &[name, library] : emittersOnPath(searchPath))
+                available.push_back(name);
             return usageError(vekc::diag::unknown_emitter,
-                              {kind, joined(searchPath, ":"), available.empty() ? "(none)" : joined(available, ", ")});
+                              {kind, joined(searchPath, ":"),
+                               available.empty() ? "(none)" : joined(available, ", ")});
         }
         void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             const char *reason = dlerror();
-            printCommandError(vekc::diag::cannot_load_emitter, {path, reason ? reason : "unknown error"});
+            printCommandError(vekc::diag::cannot_load_emitter,
+                              {path, reason ? reason : "unknown error"});
             return 1;
         }
         dlerror();
         void *symbol = dlsym(library, "emit");
         if (!symbol) {
-            printCommandError(vekc::diag::emitter_without_emit,
-                              {path, "it exports no function \"emit\" with C linkage (vekc_emitter.h declares it)"});
+            printCommandError(
+                vekc::diag::emitter_without_emit,
+                {path,
+                 "it exports no function \"emit\" with C linkage (vekc_emitter.h declares it)"});
             dlclose(library);
             return 1;
         }

@@ -40,24 +40,32 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
 
 // ---- The manual page ----
 
-std::string roff(const std::string &text) { return replaceAll(replaceAll(text, "\\", "\\e"), "-", "\\-"); }
+std::string roff(const std::string &text) {
+    return replaceAll(replaceAll(text, "\\", "\\e"), "-", "\\-");
+}
 
 std::string manSynopsis(const OptionSpec &option, const char *name) {
     std::string bold = "\\fB" + roff(name);
     std::string argument = option.argument ? "\\fI" + roff(option.argument) + "\\fR" : "";
     switch (option.form) {
-    case ArgumentForm::none: return bold + "\\fR";
-    case ArgumentForm::separate: return bold + "\\fR " + argument;
-    case ArgumentForm::equals: return bold + "=\\fR" + argument;
-    case ArgumentForm::optional: return bold + "\\fR[=" + argument + "]";
-    case ArgumentForm::suffix: return bold + "\\fR" + argument;
+    case ArgumentForm::none:
+        return bold + "\\fR";
+    case ArgumentForm::separate:
+        return bold + "\\fR " + argument;
+    case ArgumentForm::equals:
+        return bold + "=\\fR" + argument;
+    case ArgumentForm::optional:
+        return bold + "\\fR[=" + argument + "]";
+    case ArgumentForm::suffix:
+        return bold + "\\fR" + argument;
     }
     return bold;
 }
 
 std::string sentence(const std::string &text) {
     std::string result = text;
-    if (!result.empty()) result[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(result[0])));
+    if (!result.empty())
+        result[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(result[0])));
     return result + ".";
 }
 
@@ -69,7 +77,8 @@ std::string manOptions() {
             if (option.group != group) continue;
             out += ".TP\n";
             std::string synopsis;
-            for (const char *name : namesOf(option)) synopsis += (synopsis.empty() ? "" : ", ") + manSynopsis(option, name);
+            for (const char *name : namesOf(option))
+                synopsis += (synopsis.empty() ? "" : ", ") + manSynopsis(option, name);
             out += synopsis + "\n" + roff(sentence(option.help));
             if (option.details) out += "\n" + roff(option.details);
             out += "\n";
@@ -81,7 +90,8 @@ std::string manOptions() {
 std::string manEnvironment() {
     std::string out;
     for (const EnvironmentSpec &variable : environmentTable())
-        out += std::string(".TP\n.B ") + variable.name + "\n" + roff(sentence(variable.help)) + "\n";
+        out +=
+            std::string(".TP\n.B ") + variable.name + "\n" + roff(sentence(variable.help)) + "\n";
     return out;
 }
 
@@ -100,25 +110,38 @@ std::string bashOptions() {
             if (option.form == ArgumentForm::optional) word += " " + std::string(name) + "=";
             words += (words.empty() ? "" : " ") + word;
         }
-        if (option.form == ArgumentForm::suffix) suffixes += (suffixes.empty() ? "" : " ") + std::string(option.name);
+        if (option.form == ArgumentForm::suffix)
+            suffixes += (suffixes.empty() ? "" : " ") + std::string(option.name);
         if (option.form == ArgumentForm::none || option.form == ArgumentForm::suffix) continue;
         std::string kind;
         switch (option.completion) {
-        case ValueCompletion::nothing: kind = "none"; break;
-        case ValueCompletion::files: kind = "files"; break;
-        case ValueCompletion::directories: kind = "directories"; break;
-        case ValueCompletion::emitters: kind = "emitters"; break;
+        case ValueCompletion::nothing:
+            kind = "none";
+            break;
+        case ValueCompletion::files:
+            kind = "files";
+            break;
+        case ValueCompletion::directories:
+            kind = "directories";
+            break;
+        case ValueCompletion::emitters:
+            kind = "emitters";
+            break;
         case ValueCompletion::suggestions:
-        case ValueCompletion::choices: kind = std::string("words:") + option.values; break;
+        case ValueCompletion::choices:
+            kind = std::string("words:") + option.values;
+            break;
         }
         std::string patterns;
-        for (const char *name : namesOf(option)) patterns += (patterns.empty() ? "" : "|") + std::string(name);
+        for (const char *name : namesOf(option))
+            patterns += (patterns.empty() ? "" : "|") + std::string(name);
         // An optional argument is never the next word.
         std::string separate = option.form == ArgumentForm::optional ? "attached" : "any";
         cases += "        " + patterns + ") echo '" + separate + " " + kind + "' ;;\n";
     }
-    return "# Generated from vekc's option table.\n_vekc_options='" + words + "'\n_vekc_suffix_options='" +
-           suffixes + "'\n# What the argument of option $1 is: \"any|attached KIND\" (KIND: none, files,\n"
+    return "# Generated from vekc's option table.\n_vekc_options='" + words +
+           "'\n_vekc_suffix_options='" + suffixes +
+           "'\n# What the argument of option $1 is: \"any|attached KIND\" (KIND: none, files,\n"
            "# directories, emitters or words:LIST); nothing for an option without one.\n"
            "_vekc_argument() {\n    case $1 in\n" +
            cases + "    esac\n}\n";
@@ -127,18 +150,24 @@ std::string bashOptions() {
 // ---- zsh ----
 
 std::string zshQuoted(const std::string &text) {
-    std::string escaped = replaceAll(replaceAll(replaceAll(text, "[", "\\["), "]", "\\]"), ":", "\\:");
+    std::string escaped =
+        replaceAll(replaceAll(replaceAll(text, "[", "\\["), "]", "\\]"), ":", "\\:");
     return replaceAll(escaped, "'", "'\\''");
 }
 
 std::string zshAction(const OptionSpec &option) {
     switch (option.completion) {
-    case ValueCompletion::nothing: return " ";
-    case ValueCompletion::files: return "_files";
-    case ValueCompletion::directories: return "_files -/";
-    case ValueCompletion::emitters: return "_vekc_emitters";
+    case ValueCompletion::nothing:
+        return " ";
+    case ValueCompletion::files:
+        return "_files";
+    case ValueCompletion::directories:
+        return "_files -/";
+    case ValueCompletion::emitters:
+        return "_vekc_emitters";
     case ValueCompletion::suggestions:
-    case ValueCompletion::choices: return std::string("(") + option.values + ")";
+    case ValueCompletion::choices:
+        return std::string("(") + option.values + ")";
     }
     return " ";
 }
@@ -150,7 +179,8 @@ std::string zshOptions() {
         std::string exclusion;
         if (names.size() > 1) {
             exclusion = "(";
-            for (const char *name : names) exclusion += std::string(exclusion.size() > 1 ? " " : "") + name;
+            for (const char *name : names)
+                exclusion += std::string(exclusion.size() > 1 ? " " : "") + name;
             exclusion += ")";
         }
         for (const char *name : names) {
@@ -158,16 +188,25 @@ std::string zshOptions() {
             spec += name;
             bool isLong = name[1] == '-';
             switch (option.form) {
-            case ArgumentForm::none: break;
-            case ArgumentForm::separate: spec += isLong ? "=" : "+"; break;
-            case ArgumentForm::equals: spec += "="; break;
-            case ArgumentForm::optional: spec += "=-"; break;
-            case ArgumentForm::suffix: spec += "-"; break;
+            case ArgumentForm::none:
+                break;
+            case ArgumentForm::separate:
+                spec += isLong ? "=" : "+";
+                break;
+            case ArgumentForm::equals:
+                spec += "=";
+                break;
+            case ArgumentForm::optional:
+                spec += "=-";
+                break;
+            case ArgumentForm::suffix:
+                spec += "-";
+                break;
             }
             spec += "[" + zshQuoted(option.help) + "]";
             if (option.form != ArgumentForm::none) {
-                spec += std::string(option.form == ArgumentForm::optional ? "::" : ":") + zshQuoted(option.argument) +
-                        ":" + zshAction(option);
+                spec += std::string(option.form == ArgumentForm::optional ? "::" : ":") +
+                        zshQuoted(option.argument) + ":" + zshAction(option);
             }
             out += "    '" + spec + "'\n";
         }
@@ -177,7 +216,9 @@ std::string zshOptions() {
 
 // ---- fish ----
 
-std::string fishQuoted(const std::string &text) { return "'" + replaceAll(replaceAll(text, "\\", "\\\\"), "'", "\\'") + "'"; }
+std::string fishQuoted(const std::string &text) {
+    return "'" + replaceAll(replaceAll(text, "\\", "\\\\"), "'", "\\'") + "'";
+}
 
 std::string fishOptions() {
     std::string out = "# Generated from vekc's option table.\n";
@@ -185,19 +226,31 @@ std::string fishOptions() {
         for (const char *name : namesOf(option)) {
             std::string spelling = name;
             std::string line = "complete -c vekc ";
-            if (spelling.rfind("--", 0) == 0) line += "-l " + spelling.substr(2);
-            else if (spelling.size() == 2) line += "-s " + spelling.substr(1);
-            else line += "-o " + spelling.substr(1);
-            if (option.form != ArgumentForm::none && option.form != ArgumentForm::optional) line += " -r";
+            if (spelling.rfind("--", 0) == 0)
+                line += "-l " + spelling.substr(2);
+            else if (spelling.size() == 2)
+                line += "-s " + spelling.substr(1);
+            else
+                line += "-o " + spelling.substr(1);
+            if (option.form != ArgumentForm::none && option.form != ArgumentForm::optional)
+                line += " -r";
             switch (option.completion) {
             case ValueCompletion::nothing:
                 if (option.form != ArgumentForm::none) line += " -f";
                 break;
-            case ValueCompletion::files: line += " -F"; break;
-            case ValueCompletion::directories: line += " -f -a '(__fish_complete_directories)'"; break;
-            case ValueCompletion::emitters: line += " -f -a '(__vekc_emitters)'"; break;
+            case ValueCompletion::files:
+                line += " -F";
+                break;
+            case ValueCompletion::directories:
+                line += " -f -a '(__fish_complete_directories)'";
+                break;
+            case ValueCompletion::emitters:
+                line += " -f -a '(__vekc_emitters)'";
+                break;
             case ValueCompletion::suggestions:
-            case ValueCompletion::choices: line += std::string(" -f -a ") + fishQuoted(option.values); break;
+            case ValueCompletion::choices:
+                line += std::string(" -f -a ") + fishQuoted(option.values);
+                break;
             }
             out += line + " -d " + fishQuoted(option.help) + "\n";
         }
@@ -214,10 +267,14 @@ int main(int argc, char **argv) {
     }
     std::string format = argv[1];
     std::string options;
-    if (format == "man") options = manOptions();
-    else if (format == "bash") options = bashOptions();
-    else if (format == "zsh") options = zshOptions();
-    else if (format == "fish") options = fishOptions();
+    if (format == "man")
+        options = manOptions();
+    else if (format == "bash")
+        options = bashOptions();
+    else if (format == "zsh")
+        options = zshOptions();
+    else if (format == "fish")
+        options = fishOptions();
     else {
         std::fprintf(stderr, "vekc_option_docs: unknown format %s\n", argv[1]);
         return 2;
@@ -230,9 +287,12 @@ int main(int argc, char **argv) {
     std::ostringstream text;
     std::string line;
     while (std::getline(input, line)) {
-        if (line == "@OPTIONS@") text << options;
-        else if (line == "@ENVIRONMENT@") text << manEnvironment();
-        else text << replaceAll(line, "@VERSION@", VEKC_VERSION) << "\n";
+        if (line == "@OPTIONS@")
+            text << options;
+        else if (line == "@ENVIRONMENT@")
+            text << manEnvironment();
+        else
+            text << replaceAll(line, "@VERSION@", VEKC_VERSION) << "\n";
     }
     std::ofstream output(argv[3], std::ios::trunc);
     output << text.str();

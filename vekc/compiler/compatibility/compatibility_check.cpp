@@ -40,15 +40,18 @@ struct CompiledRelease {
 };
 
 // One release through the front end; nullopt when it has errors (shown).
-std::optional<CompiledRelease> compileRelease(const std::string &path, const CompatibilityRequest &request,
+std::optional<CompiledRelease> compileRelease(const std::string &path,
+                                              const CompatibilityRequest &request,
                                               const std::vector<std::string> &includeDirectories,
                                               const FileNamer &fileName) {
     resetCompilation();
     setInheritanceConflictCheck(request.conflictCheck);
     bool oidl = false;
     for (const auto &[name, value] : request.modifiers) {
-        if (value) setGlobalModifier(name, std::string_view(*value));
-        else setGlobalModifier(name);
+        if (value)
+            setGlobalModifier(name, std::string_view(*value));
+        else
+            setGlobalModifier(name);
         oidl |= name == "csc";
     }
     setSourceFile(path);
@@ -66,11 +69,11 @@ std::optional<CompiledRelease> compileRelease(const std::string &path, const Com
             if (errorCount() == 0) {
                 SyntaxPlaces places = collectPlaces(unit, fileName);
                 front::buildTree(unit, {oidl, options.preludeFiles});
-                if (errorCount() == 0) release.facts = collectFacts(fileName(path), places, fileName);
+                if (errorCount() == 0)
+                    release.facts = collectFacts(fileName(path), places, fileName);
             }
         }
-    } catch (const RunAborted &) {
-    }
+    } catch (const RunAborted &) {}
     if (errorCount() == 0) return release;
     report(Severity::error, "", 0, 0, diag::compatibility_input_failed, {fileName(path)});
     return std::nullopt;
@@ -88,7 +91,8 @@ int runProgram(const std::vector<std::string> &arguments, std::string &output) {
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
     std::vector<char *> argv;
-    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
     int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
@@ -106,8 +110,7 @@ int runProgram(const std::vector<std::string> &arguments, std::string &output) {
         return -1;
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -132,7 +135,8 @@ public:
     int take(const std::string &input, const std::string &revision) {
         revision_ = revision;
         auto failed = [&](const std::string &reason, int status) {
-            report(Severity::error, "", 0, 0, diag::cannot_read_revision, {input, revision, reason});
+            report(Severity::error, "", 0, 0, diag::cannot_read_revision,
+                   {input, revision, reason});
             return status;
         };
         // A revision is never taken for an option of git.
@@ -141,25 +145,31 @@ public:
         fs::path absolute = fs::weakly_canonical(fs::absolute(input, error), error);
         if (error) return failed(error.message(), badRequest);
         std::string output;
-        if (runProgram({"git", "-C", absolute.parent_path().string(), "rev-parse", "--show-toplevel"}, output) != 0)
+        if (runProgram(
+                {"git", "-C", absolute.parent_path().string(), "rev-parse", "--show-toplevel"},
+                output) != 0)
             return failed(firstLine(output), badRequest);
         top_ = fs::weakly_canonical(output.substr(0, output.find('\n')), error);
         output.clear();
-        if (runProgram({"git", "-C", top_.string(), "rev-parse", "--verify", "--quiet", revision + "^{commit}"},
+        if (runProgram({"git", "-C", top_.string(), "rev-parse", "--verify", "--quiet",
+                        revision + "^{commit}"},
                        output) != 0)
             return failed("no such revision", badRequest);
         std::string commit = output.substr(0, output.find('\n'));
         relative_ = absolute.lexically_relative(top_);
 
         const char *temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/vekc-release-XXXXXX";
+        std::string pattern =
+            std::string(temporary && *temporary ? temporary : "/tmp") + "/vekc-release-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) return failed(std::strerror(errno), releaseInError);
         directory_ = pattern;
         tree_ = directory_ / "tree";
         fs::create_directory(tree_, error);
         std::string archive = (directory_ / "tree.tar").string();
         output.clear();
-        if (runProgram({"git", "-C", top_.string(), "archive", "--format=tar", "-o", archive, commit}, output) != 0)
+        if (runProgram(
+                {"git", "-C", top_.string(), "archive", "--format=tar", "-o", archive, commit},
+                output) != 0)
             return failed(firstLine(output), releaseInError);
         output.clear();
         if (runProgram({"tar", "-x", "-f", archive, "-C", tree_.string()}, output) != 0)
@@ -214,13 +224,15 @@ int checkCompatibility(const CompatibilityRequest &request) {
         if (int status = git.take(request.input, *request.gitRevision); status != 0) return status;
         oldPath = git.path();
         // The base definitions are the compiler's, whatever the revision.
-        std::string baseDirectory =
-            request.preprocess.preludeFiles.empty() ? "" : directoryOf(request.preprocess.preludeFiles.front());
+        std::string baseDirectory = request.preprocess.preludeFiles.empty()
+                                        ? ""
+                                        : directoryOf(request.preprocess.preludeFiles.front());
         for (std::string &directory : oldDirectories)
             if (directory != baseDirectory) directory = git.directory(directory);
         oldName = [&git](const std::string &file) { return git.nameOf(file); };
     }
-    std::optional<CompiledRelease> before = compileRelease(oldPath, request, oldDirectories, oldName);
+    std::optional<CompiledRelease> before =
+        compileRelease(oldPath, request, oldDirectories, oldName);
     std::optional<CompiledRelease> after =
         compileRelease(request.input, request, request.preprocess.includeDirectories, sameName);
     if (!before || !after) return releaseInError;

@@ -29,9 +29,12 @@ std::string listed(const std::vector<std::string> &names) {
 
 const char *modeName(int mode) {
     switch (mode) {
-        case 2: return "out";
-        case 3: return "inout";
-        default: return "in";
+    case 2:
+        return "out";
+    case 3:
+        return "inout";
+    default:
+        return "in";
     }
 }
 
@@ -50,23 +53,29 @@ std::vector<bool> keptOrder(const std::vector<size_t> &values) {
     std::vector<size_t> tails;  // index into values of the last item of each length
     std::vector<size_t> previous(values.size(), SIZE_MAX);
     for (size_t i = 0; i < values.size(); ++i) {
-        auto place = std::lower_bound(tails.begin(), tails.end(), values[i],
-                                      [&](size_t tail, size_t value) { return values[tail] < value; });
+        auto place =
+            std::lower_bound(tails.begin(), tails.end(), values[i],
+                             [&](size_t tail, size_t value) { return values[tail] < value; });
         if (place != tails.begin()) previous[i] = *(place - 1);
-        if (place == tails.end()) tails.push_back(i);
-        else *place = i;
+        if (place == tails.end())
+            tails.push_back(i);
+        else
+            *place = i;
     }
     std::vector<bool> kept(values.size(), false);
-    for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = previous[i]) kept[i] = true;
+    for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = previous[i])
+        kept[i] = true;
     return kept;
 }
 
 class ClassComparison {
 public:
-    ClassComparison(const ClassFacts &before, const ClassFacts &after) : old_(before), new_(after) {}
+    ClassComparison(const ClassFacts &before, const ClassFacts &after)
+        : old_(before), new_(after) {}
 
     void compare() {
-        std::string oldMajor = modifier(old_, "majorversion"), newMajor = modifier(new_, "majorversion");
+        std::string oldMajor = modifier(old_, "majorversion"),
+                    newMajor = modifier(new_, "majorversion");
         // A new major version is a deliberate break: the run time refuses the
         // old clients, so it is the one break reported for them.
         std::optional<long long> oldNumber = number(oldMajor), newNumber = number(newMajor);
@@ -83,7 +92,8 @@ public:
         std::vector<std::string> appended;
         for (int pass = 0; pass < 2; ++pass) slots(pass, appended);
         for (const auto &[name, method] : old_.methods)
-            if (auto found = new_.methods.find(name); found != new_.methods.end()) this->method(method, found->second);
+            if (auto found = new_.methods.find(name); found != new_.methods.end())
+                this->method(method, found->second);
         attributes();
         data();
         if (binary_) minorVersion(appended);
@@ -107,18 +117,22 @@ private:
 
     // The reports of a class are made in the order of the rules and shown
     // in the order of the new release's text.
-    void report(Severity severity, diag::Number number, const Place &at, const std::vector<std::string> &inserts,
-                const std::string &oldName, const Place &oldAt) {
+    void report(Severity severity, diag::Number number, const Place &at,
+                const std::vector<std::string> &inserts, const std::string &oldName,
+                const Place &oldAt) {
         if (severity == Severity::error && !binary_) return;
-        pending_.push_back({severity, number, at, inserts,
-                            Note{{oldAt.file, oldAt.line, oldAt.column}, diag::note_in_old_release, {oldName}}});
+        pending_.push_back(
+            {severity, number, at, inserts,
+             Note{{oldAt.file, oldAt.line, oldAt.column}, diag::note_in_old_release, {oldName}}});
     }
     void show() {
         std::stable_sort(pending_.begin(), pending_.end(), [](const Pending &a, const Pending &b) {
-            return std::tie(a.at.file, a.at.line, a.at.column) < std::tie(b.at.file, b.at.line, b.at.column);
+            return std::tie(a.at.file, a.at.line, a.at.column) <
+                   std::tie(b.at.file, b.at.line, b.at.column);
         });
         for (const Pending &item : pending_)
-            vekc::report(item.severity, item.at.file, item.at.line, item.at.column, item.number, item.inserts, {item.note});
+            vekc::report(item.severity, item.at.file, item.at.line, item.at.column, item.number,
+                         item.inserts, {item.note});
     }
     void breaks(diag::Number number, const Place &at, const std::vector<std::string> &inserts,
                 const std::string &oldName, const Place &oldAt) {
@@ -146,25 +160,30 @@ private:
             if (std::find(new_.parents.begin(), new_.parents.end(), parent) != new_.parents.end()) {
                 keptOld.push_back(parent);
             } else {
-                breaks(diag::parent_removed, new_.parentsPlace, {new_.name, parent}, parent, old_.parentsPlace);
+                breaks(diag::parent_removed, new_.parentsPlace, {new_.name, parent}, parent,
+                       old_.parentsPlace);
             }
         }
         for (const std::string &parent : new_.parents) {
             if (std::find(old_.parents.begin(), old_.parents.end(), parent) != old_.parents.end()) {
                 keptNew.push_back(parent);
             } else {
-                breaks(diag::parent_added, new_.parentsPlace, {new_.name, parent}, old_.name, old_.parentsPlace);
+                breaks(diag::parent_added, new_.parentsPlace, {new_.name, parent}, old_.name,
+                       old_.parentsPlace);
             }
         }
         if (keptOld != keptNew) {
-            breaks(diag::parents_reordered, new_.parentsPlace, {new_.name, listed(keptOld), listed(keptNew)},
-                   keptOld.front(), old_.parentsPlace);
+            breaks(diag::parents_reordered, new_.parentsPlace,
+                   {new_.name, listed(keptOld), listed(keptNew)}, keptOld.front(),
+                   old_.parentsPlace);
         }
     }
 
     void metaclass() {
         if (old_.metaclass == new_.metaclass) return;
-        auto named = [](const std::string &metaclass) { return metaclass.empty() ? std::string("none") : metaclass; };
+        auto named = [](const std::string &metaclass) {
+            return metaclass.empty() ? std::string("none") : metaclass;
+        };
         breaks(diag::metaclass_changed, modifierPlace(new_, "metaclass"),
                {new_.name, named(old_.metaclass), named(new_.metaclass)}, "metaclass",
                modifierPlace(old_, "metaclass"));
@@ -174,8 +193,8 @@ private:
         if (!name.starts_with("_set_")) return false;
         auto before = old_.attributes.find(name.substr(5));
         auto after = new_.attributes.find(name.substr(5));
-        return before != old_.attributes.end() && after != new_.attributes.end() && !before->second.readonly &&
-               after->second.readonly;
+        return before != old_.attributes.end() && after != new_.attributes.end() &&
+               !before->second.readonly && after->second.readonly;
     }
 
     // The release order of one pass. A name that leaves its slot breaks the
@@ -196,14 +215,17 @@ private:
         std::set<std::string> renamedTo;
         for (size_t i = 0; i < before.size(); ++i) {
             const Slot &slot = before[i];
-            if (newIndex.count(slot.name) != 0 || newOther.count(slot.name) != 0 || readonlySetter(slot.name)) continue;
+            if (newIndex.count(slot.name) != 0 || newOther.count(slot.name) != 0 ||
+                readonlySetter(slot.name))
+                continue;
             std::string number = std::to_string(i + 1);
-            if (i < after.size() && oldIndex.count(after[i].name) == 0 && oldOther.count(after[i].name) == 0 &&
-                renamedTo.insert(after[i].name).second) {
-                breaks(diag::method_renamed, after[i].place, {owner, slot.name, number, after[i].name}, slot.name,
-                       slot.place);
+            if (i < after.size() && oldIndex.count(after[i].name) == 0 &&
+                oldOther.count(after[i].name) == 0 && renamedTo.insert(after[i].name).second) {
+                breaks(diag::method_renamed, after[i].place,
+                       {owner, slot.name, number, after[i].name}, slot.name, slot.place);
             } else {
-                breaks(diag::method_removed, new_.releaseOrderPlace, {owner, slot.name, number}, slot.name, slot.place);
+                breaks(diag::method_removed, new_.releaseOrderPlace, {owner, slot.name, number},
+                       slot.name, slot.place);
             }
         }
         std::vector<size_t> commonOld;  // indices into before
@@ -219,13 +241,17 @@ private:
             if (kept[k]) continue;
             const Slot &slot = before[commonOld[k]];
             breaks(diag::release_order_changed, after[newPlaces[k]].place,
-                   {owner, slot.name, std::to_string(commonOld[k] + 1), std::to_string(newPlaces[k] + 1)}, slot.name,
-                   slot.place);
+                   {owner, slot.name, std::to_string(commonOld[k] + 1),
+                    std::to_string(newPlaces[k] + 1)},
+                   slot.name, slot.place);
         }
-        size_t lastCommon = newPlaces.empty() ? 0 : *std::max_element(newPlaces.begin(), newPlaces.end()) + 1;
+        size_t lastCommon =
+            newPlaces.empty() ? 0 : *std::max_element(newPlaces.begin(), newPlaces.end()) + 1;
         for (size_t j = 0; j < after.size(); ++j) {
             const std::string &name = after[j].name;
-            if (oldIndex.count(name) != 0 || oldOther.count(name) != 0 || renamedTo.count(name) != 0) continue;
+            if (oldIndex.count(name) != 0 || oldOther.count(name) != 0 ||
+                renamedTo.count(name) != 0)
+                continue;
             if (j >= lastCommon) {
                 appended.push_back(quoted(name));
                 continue;
@@ -233,63 +259,75 @@ private:
             size_t next = j + 1;
             while (oldIndex.count(after[next].name) == 0) ++next;
             const Slot &pushed = before[oldIndex[after[next].name]];
-            breaks(diag::method_inserted, after[j].place, {owner, name, std::to_string(j + 1), pushed.name},
-                   pushed.name, pushed.place);
+            breaks(diag::method_inserted, after[j].place,
+                   {owner, name, std::to_string(j + 1), pushed.name}, pushed.name, pushed.place);
         }
     }
 
     void typeChange(const TypeFacts &before, const TypeFacts &after, diag::Number binaryNumber,
-                    std::vector<std::string> binaryInserts, const std::string &what, const Place &at,
-                    const std::string &oldName, const Place &oldAt) {
+                    std::vector<std::string> binaryInserts, const std::string &what,
+                    const Place &at, const std::string &oldName, const Place &oldAt) {
         if (before.shape != after.shape) {
             // One name for two layouts: the layouts tell them apart.
             bool sameName = before.text == after.text;
             binaryInserts.push_back(sameName ? after.text + " (" + after.shape + ")" : after.text);
-            binaryInserts.push_back(sameName ? before.text + " (" + before.shape + ")" : before.text);
+            binaryInserts.push_back(sameName ? before.text + " (" + before.shape + ")"
+                                             : before.text);
             breaks(binaryNumber, at, binaryInserts, oldName, oldAt);
         } else if (before.text != after.text) {
-            breaksSource(diag::type_renamed, at, {what, new_.name, after.text, before.text}, oldName, oldAt);
+            breaksSource(diag::type_renamed, at, {what, new_.name, after.text, before.text},
+                         oldName, oldAt);
         }
     }
 
     void method(const MethodFacts &before, const MethodFacts &after) {
         const std::string &name = after.name;
         if (before.kind != after.kind)
-            breaks(diag::method_kind_changed, after.place, {name, new_.name, after.kind, before.kind}, name, before.place);
+            breaks(diag::method_kind_changed, after.place,
+                   {name, new_.name, after.kind, before.kind}, name, before.place);
         if (before.callStyle != after.callStyle) {
-            auto style = [](const std::string &text) { return text.empty() ? std::string("no call modifier") : quoted(text); };
-            breaks(diag::call_style_changed, after.place, {name, new_.name, style(after.callStyle), style(before.callStyle)},
-                   name, before.place);
+            auto style = [](const std::string &text) {
+                return text.empty() ? std::string("no call modifier") : quoted(text);
+            };
+            breaks(diag::call_style_changed, after.place,
+                   {name, new_.name, style(after.callStyle), style(before.callStyle)}, name,
+                   before.place);
         }
         if (before.implicitArguments != after.implicitArguments) {
             breaks(diag::implicit_arguments_changed, after.place,
-                   {name, new_.name, after.implicitArguments, before.implicitArguments}, name, before.place);
+                   {name, new_.name, after.implicitArguments, before.implicitArguments}, name,
+                   before.place);
         }
         // An accessor's types are its attribute's, reported with it.
         bool accessor = !before.attribute.empty() && before.attribute == after.attribute;
         if (!accessor) {
-            typeChange(before.returnType, after.returnType, diag::return_type_changed, {name, new_.name},
-                       "the return type of method " + quoted(name), after.place, name, before.place);
+            typeChange(before.returnType, after.returnType, diag::return_type_changed,
+                       {name, new_.name}, "the return type of method " + quoted(name), after.place,
+                       name, before.place);
         }
         if (before.arguments.size() != after.arguments.size()) {
             breaks(diag::argument_count_changed, after.place,
-                   {name, new_.name, std::to_string(after.arguments.size()), std::to_string(before.arguments.size())},
+                   {name, new_.name, std::to_string(after.arguments.size()),
+                    std::to_string(before.arguments.size())},
                    name, before.place);
             return;
         }
         for (size_t i = 0; i < before.arguments.size(); ++i) {
             const ArgumentFacts &a = before.arguments[i], &b = after.arguments[i];
             if (a.mode != b.mode) {
-                breaks(diag::argument_direction_changed, b.place, {b.name, name, new_.name, modeName(b.mode), modeName(a.mode)},
-                       a.name, a.place);
+                breaks(diag::argument_direction_changed, b.place,
+                       {b.name, name, new_.name, modeName(b.mode), modeName(a.mode)}, a.name,
+                       a.place);
             }
             if (!accessor) {
                 typeChange(a.type, b.type, diag::argument_type_changed, {b.name, name, new_.name},
-                           "argument " + quoted(b.name) + " of method " + quoted(name), b.place, a.name, a.place);
+                           "argument " + quoted(b.name) + " of method " + quoted(name), b.place,
+                           a.name, a.place);
             }
             if (a.name != b.name) {
-                breaksSource(diag::argument_renamed, b.place, {std::to_string(i + 1), name, new_.name, a.name, b.name},
-                             a.name, a.place);
+                breaksSource(diag::argument_renamed, b.place,
+                             {std::to_string(i + 1), name, new_.name, a.name, b.name}, a.name,
+                             a.place);
             }
         }
     }
@@ -300,7 +338,8 @@ private:
             if (found == new_.attributes.end()) continue;
             const AttributeFacts &after = found->second;
             if (!before.readonly && after.readonly)
-                breaks(diag::attribute_made_readonly, after.place, {name, new_.name, name}, name, before.place);
+                breaks(diag::attribute_made_readonly, after.place, {name, new_.name, name}, name,
+                       before.place);
             typeChange(before.type, after.type, diag::attribute_type_changed, {name, new_.name},
                        "attribute " + quoted(name), after.place, name, before.place);
         }
@@ -325,22 +364,25 @@ private:
                 size_t j = found->second;
                 commonOld.push_back(i);
                 newPlaces.push_back(j);
-                typeChange(item.type, after[j]->type, diag::public_data_changed, {item.name, new_.name},
-                           "public instance data " + quoted(item.name), after[j]->place, item.name, item.place);
+                typeChange(item.type, after[j]->type, diag::public_data_changed,
+                           {item.name, new_.name}, "public instance data " + quoted(item.name),
+                           after[j]->place, item.name, item.place);
                 continue;
             }
             auto other = anyAfter.find(item.name);
             const DataFacts *hidden = other != anyAfter.end() ? other->second : nullptr;
             breaks(diag::public_data_removed, hidden ? hidden->place : new_.place,
-                   {item.name, new_.name, hidden ? "no longer public" : "removed"}, item.name, item.place);
+                   {item.name, new_.name, hidden ? "no longer public" : "removed"}, item.name,
+                   item.place);
         }
         std::vector<bool> kept = keptOrder(newPlaces);
         for (size_t k = 0; k < commonOld.size(); ++k) {
             if (kept[k]) continue;
             const DataFacts &item = *before[commonOld[k]];
             breaks(diag::public_data_reordered, after[newPlaces[k]]->place,
-                   {item.name, new_.name, std::to_string(commonOld[k] + 1), std::to_string(newPlaces[k] + 1)}, item.name,
-                   item.place);
+                   {item.name, new_.name, std::to_string(commonOld[k] + 1),
+                    std::to_string(newPlaces[k] + 1)},
+                   item.name, item.place);
         }
     }
 
@@ -353,10 +395,13 @@ private:
         const Place &at = modifierPlace(new_, "minorversion");
         const Place &oldAt = modifierPlace(old_, "minorversion");
         if (*newMinor < *oldMinor) {
-            breaks(diag::minor_version_decreased, at, {new_.name, orZero(before), orZero(after)}, "minorversion", oldAt);
+            breaks(diag::minor_version_decreased, at, {new_.name, orZero(before), orZero(after)},
+                   "minorversion", oldAt);
         } else if (!appended.empty() && *newMinor == *oldMinor) {
-            breaks(diag::minor_version_not_increased, new_.modifiers.count("minorversion") ? at : new_.releaseOrderPlace,
-                   {new_.name, listed(appended), orZero(after)}, old_.modifiers.count("minorversion") ? "minorversion" : old_.name,
+            breaks(diag::minor_version_not_increased,
+                   new_.modifiers.count("minorversion") ? at : new_.releaseOrderPlace,
+                   {new_.name, listed(appended), orZero(after)},
+                   old_.modifiers.count("minorversion") ? "minorversion" : old_.name,
                    old_.modifiers.count("minorversion") ? oldAt : old_.place);
         }
     }
@@ -365,8 +410,10 @@ private:
         for (const char *name : {"functionprefix", "externalprefix", "classprefix"}) {
             std::string before = modifier(old_, name), after = modifier(new_, name);
             if (before == after) continue;
-            breaksSource(diag::prefix_changed, modifierPlace(new_, name), {name, new_.name, before, after},
-                         old_.modifiers.count(name) ? std::string(name) : old_.name, modifierPlace(old_, name));
+            breaksSource(diag::prefix_changed, modifierPlace(new_, name),
+                         {name, new_.name, before, after},
+                         old_.modifiers.count(name) ? std::string(name) : old_.name,
+                         modifierPlace(old_, name));
         }
     }
 };
@@ -378,8 +425,10 @@ void compareReleases(const ReleaseFacts &before, const ReleaseFacts &after) {
         if (!oldClass.inMainFile) continue;
         const ClassFacts *newClass = after.find(oldClass.name);
         if (newClass == nullptr) {
-            vekc::report(Severity::error, after.mainFile, 0, 0, diag::class_removed, {oldClass.name},
-                         {Note{{oldClass.place.file, oldClass.place.line, oldClass.place.column}, diag::note_in_old_release,
+            vekc::report(Severity::error, after.mainFile, 0, 0, diag::class_removed,
+                         {oldClass.name},
+                         {Note{{oldClass.place.file, oldClass.place.line, oldClass.place.column},
+                               diag::note_in_old_release,
                                {oldClass.name}}});
             continue;
         }

@@ -23,15 +23,18 @@ std::string joined(const std::vector<std::string> &parts) {
 
 std::string scopedName(char **parts) {
     std::string text;
-    for (char **part = parts; part != nullptr && *part != nullptr; ++part) text += (text.empty() ? "" : "::") + std::string(*part);
+    for (char **part = parts; part != nullptr && *part != nullptr; ++part)
+        text += (text.empty() ? "" : "::") + std::string(*part);
     return text;
 }
 
 class PlaceCollector {
 public:
-    PlaceCollector(SyntaxPlaces &places, const FileNamer &fileName) : places_(places), fileName_(fileName) {}
+    PlaceCollector(SyntaxPlaces &places, const FileNamer &fileName)
+        : places_(places), fileName_(fileName) {}
 
-    void declarations(const std::vector<DeclarationPtr> &declarations, std::vector<std::string> &scope) {
+    void declarations(const std::vector<DeclarationPtr> &declarations,
+                      std::vector<std::string> &scope) {
         for (const DeclarationPtr &declaration : declarations) {
             if (!declaration) continue;
             if (declaration->kind == Declaration::Kind::module) {
@@ -50,33 +53,39 @@ private:
     SyntaxPlaces &places_;
     const FileNamer &fileName_;
 
-    Place place(const Location &location) const { return {fileName_(location.file), location.line, location.column}; }
+    Place place(const Location &location) const {
+        return {fileName_(location.file), location.line, location.column};
+    }
 
     void interface(const Declaration &declaration, SyntaxPlaces::OfClass &of) {
         of.place = place(declaration.location);
         of.inMainFile = declaration.location.inMainFile;
-        of.parents = declaration.parents.empty() ? of.place : place(declaration.parents.front().location);
+        of.parents =
+            declaration.parents.empty() ? of.place : place(declaration.parents.front().location);
         for (const DeclarationPtr &member : declaration.body) {
             if (!member) continue;
             switch (member->kind) {
-                case Declaration::Kind::operation: {
-                    of.members[member->name] = place(member->location);
-                    std::vector<Place> &parameters = of.parameters[member->name];
-                    for (const Parameter &parameter : member->parameters)
-                        parameters.push_back(place(parameter.declarator.location));
-                    break;
+            case Declaration::Kind::operation: {
+                of.members[member->name] = place(member->location);
+                std::vector<Place> &parameters = of.parameters[member->name];
+                for (const Parameter &parameter : member->parameters)
+                    parameters.push_back(place(parameter.declarator.location));
+                break;
+            }
+            case Declaration::Kind::attribute:
+                for (const Declarator &declarator : member->declarators) {
+                    Place at = place(declarator.location);
+                    of.members[declarator.name] = at;
+                    of.members["_get_" + declarator.name] = at;
+                    of.members["_set_" + declarator.name] = at;
+                    of.attributeReadonly[declarator.name] = member->readonly;
                 }
-                case Declaration::Kind::attribute:
-                    for (const Declarator &declarator : member->declarators) {
-                        Place at = place(declarator.location);
-                        of.members[declarator.name] = at;
-                        of.members["_get_" + declarator.name] = at;
-                        of.members["_set_" + declarator.name] = at;
-                        of.attributeReadonly[declarator.name] = member->readonly;
-                    }
-                    break;
-                case Declaration::Kind::implementation: implementation(*member, of); break;
-                default: break;
+                break;
+            case Declaration::Kind::implementation:
+                implementation(*member, of);
+                break;
+            default:
+                break;
             }
         }
     }
@@ -84,27 +93,32 @@ private:
     void implementation(const Declaration &implementation, SyntaxPlaces::OfClass &of) {
         for (const ImplementationItem &item : implementation.implementation) {
             switch (item.kind) {
-                case ImplementationItem::Kind::releaseOrder:
-                    of.releaseOrder = place(item.location);
-                    for (const ReleaseOrderName &name : item.releaseOrder)
-                        of.releaseOrderNames.emplace(name.name, place(name.location));
-                    break;
-                case ImplementationItem::Kind::classModifier:
-                    of.classModifiers[item.modifier.name] = place(item.modifier.location);
-                    break;
-                case ImplementationItem::Kind::data:
-                    for (const Declarator &declarator : item.declarators)
-                        of.members.emplace(declarator.name, place(declarator.location));
-                    break;
-                default: break;
+            case ImplementationItem::Kind::releaseOrder:
+                of.releaseOrder = place(item.location);
+                for (const ReleaseOrderName &name : item.releaseOrder)
+                    of.releaseOrderNames.emplace(name.name, place(name.location));
+                break;
+            case ImplementationItem::Kind::classModifier:
+                of.classModifiers[item.modifier.name] = place(item.modifier.location);
+                break;
+            case ImplementationItem::Kind::data:
+                for (const Declarator &declarator : item.declarators)
+                    of.members.emplace(declarator.name, place(declarator.location));
+                break;
+            default:
+                break;
             }
         }
     }
 };
 
-bool isNewMethod(const Entry *method) { return method->kind == kindNewMethod && method->overriddenMethod == nullptr; }
+bool isNewMethod(const Entry *method) {
+    return method->kind == kindNewMethod && method->overriddenMethod == nullptr;
+}
 
-bool isEndCell(const OrderCell *cell) { return cell == nullptr || (cell->name == nullptr && cell->entry == nullptr); }
+bool isEndCell(const OrderCell *cell) {
+    return cell == nullptr || (cell->name == nullptr && cell->entry == nullptr);
+}
 
 TypeFacts typeFacts(const Entry *entry) {
     const void *type = typeOfEntry(entry);
@@ -126,17 +140,19 @@ std::string methodKind(const Entry *method) {
 std::string callStyle(const Entry *method) {
     std::string style;
     for (const char *modifier : {"noself", "namelookup", "oneway"})
-        if (hasModifier(method, modifier)) style += (style.empty() ? "" : ",") + std::string(modifier);
+        if (hasModifier(method, modifier))
+            style += (style.empty() ? "" : ",") + std::string(modifier);
     return style;
 }
 
 // The class modifiers a rule reads.
-constexpr const char *comparedModifiers[] = {"majorversion", "minorversion", "metaclass", "functionprefix",
-                                             "externalprefix", "classprefix"};
+constexpr const char *comparedModifiers[] = {"majorversion",   "minorversion",   "metaclass",
+                                             "functionprefix", "externalprefix", "classprefix"};
 
 class FactCollector {
 public:
-    FactCollector(const SyntaxPlaces &places, const FileNamer &fileName) : places_(places), fileName_(fileName) {}
+    FactCollector(const SyntaxPlaces &places, const FileNamer &fileName)
+        : places_(places), fileName_(fileName) {}
 
     ClassFacts classFacts(Entry *cls) {
         ClassFacts facts;
@@ -145,7 +161,8 @@ public:
         auto found = places_.classes.find(facts.name);
         static const SyntaxPlaces::OfClass nowhere;
         const SyntaxPlaces::OfClass &of = found != places_.classes.end() ? found->second : nowhere;
-        facts.place = found != places_.classes.end() ? of.place : Place{fileName_(file ? file : ""), 0, 0};
+        facts.place =
+            found != places_.classes.end() ? of.place : Place{fileName_(file ? file : ""), 0, 0};
         facts.inMainFile = of.inMainFile;
         facts.parentsPlace = found != places_.classes.end() ? of.parents : facts.place;
         facts.releaseOrderPlace = of.releaseOrder.value_or(facts.place);
@@ -170,8 +187,8 @@ private:
     const SyntaxPlaces &places_;
     const FileNamer &fileName_;
 
-    Place memberPlace(const SyntaxPlaces::OfClass &of, const ClassFacts &facts, const std::string &name,
-                      int line) const {
+    Place memberPlace(const SyntaxPlaces::OfClass &of, const ClassFacts &facts,
+                      const std::string &name, int line) const {
         if (auto found = of.members.find(name); found != of.members.end()) return found->second;
         return {facts.place.file, line, 0};
     }
@@ -187,16 +204,19 @@ private:
             m.implicitArguments = vektimplicitArgs(method);
             m.place = memberPlace(of, facts, m.name, method->line);
             for (std::string_view prefix : {"_get_", "_set_"})
-                if (m.name.starts_with(prefix) && of.attributeReadonly.count(m.name.substr(prefix.size())) != 0)
+                if (m.name.starts_with(prefix) &&
+                    of.attributeReadonly.count(m.name.substr(prefix.size())) != 0)
                     m.attribute = m.name.substr(prefix.size());
             auto parameters = of.parameters.find(m.name);
             size_t index = 0;
-            for (Entry *argument = method->argList; argument != nullptr; argument = argument->next, ++index) {
+            for (Entry *argument = method->argList; argument != nullptr;
+                 argument = argument->next, ++index) {
                 ArgumentFacts &a = m.arguments.emplace_back();
                 a.name = argument->name;
                 a.mode = argument->argMode;
                 a.type = typeFacts(argument);
-                bool placed = parameters != of.parameters.end() && index < parameters->second.size();
+                bool placed =
+                    parameters != of.parameters.end() && index < parameters->second.size();
                 a.place = placed ? parameters->second[index] : m.place;
             }
         }
@@ -217,7 +237,8 @@ private:
         EntryList reintroduced = vektGetReintroducedMethods(cls);
         auto reintroducedNamed = [&](const char *name) -> Entry * {
             for (uint32_t i = 0; i < reintroduced.count; ++i)
-                if (reintroduced.items[i] != nullptr && std::strcmp(reintroduced.items[i]->name, name) == 0)
+                if (reintroduced.items[i] != nullptr &&
+                    std::strcmp(reintroduced.items[i]->name, name) == 0)
                     return reintroduced.items[i];
             return nullptr;
         };
@@ -233,16 +254,19 @@ private:
             if (named == nullptr) named = dataNamed(name);
             int pass = named != nullptr && hasModifier(named, "class") ? 1 : 0;
             auto at = of.releaseOrderNames.find(name);
-            facts.slots[pass].push_back({name, at != of.releaseOrderNames.end() ? at->second : facts.releaseOrderPlace});
+            facts.slots[pass].push_back(
+                {name, at != of.releaseOrderNames.end() ? at->second : facts.releaseOrderPlace});
             listed.insert(name);
         }
         auto unlisted = [&](Entry *method) {
-            if (method == nullptr || !isNewMethod(method) || listed.count(method->name) != 0) return;
+            if (method == nullptr || !isNewMethod(method) || listed.count(method->name) != 0)
+                return;
             listed.insert(method->name);
             facts.slots[hasModifier(method, "class") ? 1 : 0].push_back(
                 {method->name, memberPlace(of, facts, method->name, method->line)});
         };
-        for (Entry *method = cls->methodList; method != nullptr; method = method->next) unlisted(method);
+        for (Entry *method = cls->methodList; method != nullptr; method = method->next)
+            unlisted(method);
         for (uint32_t i = 0; i < reintroduced.count; ++i) unlisted(reintroduced.items[i]);
         for (uint32_t i = 0; i < reintroduced.count; ++i) vektsmfree(reintroduced.items[i], 0);
         if (reintroduced.count != 0) vektsmfree(reintroduced.items, 0);
@@ -253,8 +277,10 @@ private:
     void data(Entry *cls, const SyntaxPlaces::OfClass &of, ClassFacts &facts) {
         std::vector<Entry *> ordered;
         const OrderCell *first = cls->releaseOrder;
-        if (first != nullptr && (first->firstDataGroup || first->secondDataGroup || first->thirdDataGroup)) {
-            for (const OrderCell *chain : {first->firstDataGroup, first->secondDataGroup, first->thirdDataGroup})
+        if (first != nullptr &&
+            (first->firstDataGroup || first->secondDataGroup || first->thirdDataGroup)) {
+            for (const OrderCell *chain :
+                 {first->firstDataGroup, first->secondDataGroup, first->thirdDataGroup})
                 for (const OrderCell *cell = chain; cell != nullptr; cell = cell->next)
                     if (cell->entry != nullptr) ordered.push_back(cell->entry);
         } else {
@@ -285,7 +311,8 @@ SyntaxPlaces collectPlaces(const TranslationUnit &unit, const FileNamer &fileNam
     return places;
 }
 
-ReleaseFacts collectFacts(const std::string &mainFile, const SyntaxPlaces &places, const FileNamer &fileName) {
+ReleaseFacts collectFacts(const std::string &mainFile, const SyntaxPlaces &places,
+                          const FileNamer &fileName) {
     ReleaseFacts release;
     release.mainFile = mainFile;
     FactCollector collector(places, fileName);

@@ -81,16 +81,16 @@ struct ClassFacts {
     // The release order of the class's pass (0) and of its metaclass pass
     // (1): the release-order names, then the new methods it leaves out.
     std::vector<Slot> slots[2];
-    Place releaseOrderPlace;  // the releaseorder statement, or the class
+    Place releaseOrderPlace;                     // the releaseorder statement, or the class
     std::map<std::string, MethodFacts> methods;  // the new methods, by name
     std::map<std::string, AttributeFacts> attributes;
-    std::vector<DataFacts> data;  // instance data in layout order
+    std::vector<DataFacts> data;                     // instance data in layout order
     std::map<std::string, ModifierFacts> modifiers;  // class modifiers the rules read
 };
 
 struct ReleaseFacts {
     std::string mainFile;
-    std::vector<ClassFacts> classes;  // in the order made
+    std::vector<ClassFacts> classes;           // in the order made
     std::map<std::string, size_t> classIndex;  // by scoped name
     const ClassFacts *find(const std::string &name) const;
 };
@@ -102,7 +102,7 @@ struct SyntaxPlaces {
         Place place;
         bool inMainFile = false;
         Place parents;
-        std::map<std::string, Place> members;  // operations, attributes, data items
+        std::map<std::string, Place> members;                  // operations, attributes, data items
         std::map<std::string, std::vector<Place>> parameters;  // by operation
         std::map<std::string, bool> attributeReadonly;
         std::map<std::string, Place> releaseOrderNames;
@@ -118,6 +118,7 @@ using FileNamer = std::function<std::string(const std::string &)>;
 SyntaxPlaces collectPlaces(const front::syntax::TranslationUnit &unit, const FileNamer &fileName);
 
 // The facts of every class of the compilation, once its records are built.
-ReleaseFacts collectFacts(const std::string &mainFile, const SyntaxPlaces &places, const FileNamer &fileName);
+ReleaseFacts collectFacts(const std::string &mainFile, const SyntaxPlaces &places,
+                          const FileNamer &fileName);
 
 }  // namespace vekc::compat

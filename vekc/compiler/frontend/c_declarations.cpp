@@ -31,7 +31,8 @@ std::string cLiteral(const std::string &text) {
 
 }  // namespace
 
-void CDeclarations::add(const syntax::Location &location, const std::string &guard, const std::string &text) {
+void CDeclarations::add(const syntax::Location &location, const std::string &guard,
+                        const std::string &text) {
     for (const std::string &base : baseFiles_)
         if (base == location.file) return;
     addCDeclaration(guard, text);
@@ -42,7 +43,8 @@ void CDeclarations::interfaceType(const syntax::Location &location, const std::s
     // In C++ the class is a type of its own, which its usage header
     // defines (derived from the parent's type, with the methods as members).
     add(location, typeGuard(cName),
-        "#ifdef __cplusplus\nstruct " + cName + ";\n#else\ntypedef " + parentType + " " + cName + ";\n#endif\n");
+        "#ifdef __cplusplus\nstruct " + cName + ";\n#else\ntypedef " + parentType + " " + cName +
+            ";\n#endif\n");
 }
 
 void CDeclarations::typeDefinition(const syntax::Location &location, const TypeInfo &type,
@@ -51,7 +53,8 @@ void CDeclarations::typeDefinition(const syntax::Location &location, const TypeI
 }
 
 void CDeclarations::aggregate(const syntax::Location &location, const std::string &cName,
-                              const TypeInfo *discriminator, const std::vector<std::string> &fields) {
+                              const TypeInfo *discriminator,
+                              const std::vector<std::string> &fields) {
     std::string text = "typedef struct " + cName + " {\n";
     if (discriminator) {
         text += "    " + plainDeclaration(*discriminator, "_d", "") + ";\n";
@@ -70,7 +73,8 @@ void CDeclarations::aggregate(const syntax::Location &location, const std::strin
 void CDeclarations::enumeration(const syntax::Location &location, const std::string &cName,
                                 const std::vector<std::string> &enumeratorCNames) {
     std::string text = "typedef enum " + cName + " {";
-    for (std::size_t i = 0; i < enumeratorCNames.size(); ++i) text += (i == 0 ? "\n    " : ",\n    ") + enumeratorCNames[i];
+    for (std::size_t i = 0; i < enumeratorCNames.size(); ++i)
+        text += (i == 0 ? "\n    " : ",\n    ") + enumeratorCNames[i];
     add(location, typeGuard(cName), text + "\n} " + cName + ";\n");
 }
 
@@ -91,9 +95,11 @@ void CDeclarations::constant(const syntax::Location &location, const std::string
     add(location, typeGuard(cName), "#define " + cName + " " + text + "\n");
 }
 
-void CDeclarations::sequence(const syntax::Location &location, const TypeInfo &sequence, const TypeInfo &element) {
+void CDeclarations::sequence(const syntax::Location &location, const TypeInfo &sequence,
+                             const TypeInfo &element) {
     add(location, sequence.text + "_defined",
-        "typedef struct " + sequence.text + " {\n    unsigned long _maximum;\n    unsigned long _length;\n    " +
+        "typedef struct " + sequence.text +
+            " {\n    unsigned long _maximum;\n    unsigned long _length;\n    " +
             plainDeclaration(element, "*_buffer", "") + ";\n} " + sequence.text + ";\n");
 }
 

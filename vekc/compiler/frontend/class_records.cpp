@@ -16,7 +16,8 @@ using namespace syntax;
 
 namespace {
 
-void addModifierText(Entry *entry, const std::string &name, const std::optional<std::string> &value) {
+void addModifierText(Entry *entry, const std::string &name,
+                     const std::optional<std::string> &value) {
     if (value) {
         addModifier(entry, intern(name), ModifierValue(intern(*value)));
     } else {
@@ -50,17 +51,23 @@ std::string quotedValue(const std::string &value) {
 // reported here, at the modifier.
 // Returns whether the value may stand.
 bool checkIdentifierValue(const Modifier &modifier) {
-    static const std::set<std::string, std::less<>> names{"apply",   "classinit",   "generateapply",
-                                                          "migrate", "vekallocate", "vekdeallocate"};
-    static const std::set<std::string, std::less<>> prefixes{"classprefix", "externalprefix", "functionprefix"};
+    static const std::set<std::string, std::less<>> names{
+        "apply", "classinit", "generateapply", "migrate", "vekallocate", "vekdeallocate"};
+    static const std::set<std::string, std::less<>> prefixes{"classprefix", "externalprefix",
+                                                             "functionprefix"};
     bool isName = names.count(modifier.name) != 0;
     bool isPrefix = prefixes.count(modifier.name) != 0;
     if (!modifier.value || (!isName && !isPrefix)) return true;
     const std::string &value = *modifier.value;
-    if (value.empty() && modifier.name == "migrate") return false;  // names no class: migration_without_class
+    if (value.empty() && modifier.name == "migrate")
+        return false;  // names no class: migration_without_class
     bool fits = value.empty() ? isPrefix
-                              : isIdentifierStart(value[0]) && std::all_of(value.begin(), value.end(), isIdentifierCharacter);
-    if (!fits) reportError(modifier.location, isPrefix ? diag::modifier_not_identifier_start : diag::modifier_not_identifier, {modifier.name, quotedValue(value)});
+                              : isIdentifierStart(value[0]) &&
+                                    std::all_of(value.begin(), value.end(), isIdentifierCharacter);
+    if (!fits)
+        reportError(modifier.location,
+                    isPrefix ? diag::modifier_not_identifier_start : diag::modifier_not_identifier,
+                    {modifier.name, quotedValue(value)});
     return fits;
 }
 
@@ -96,7 +103,8 @@ Entry *ClassRecords::makeRecord(ClassInfo &info, const char *sourceFile) {
     return info.entry;
 }
 
-const Declaration *ClassRecords::readImplementationMarks(ClassInfo &info, const Declaration &interface) {
+const Declaration *ClassRecords::readImplementationMarks(ClassInfo &info,
+                                                         const Declaration &interface) {
     const Declaration *implementation = nullptr;
     for (const DeclarationPtr &member : interface.body) {
         if (member->kind != Declaration::Kind::implementation) continue;
@@ -137,13 +145,15 @@ void ClassRecords::collectInherited(ClassInfo &info) {
             const ClassInfo *ancestor = pending.back();
             pending.pop_back();
             if (!visited.insert(ancestor).second) continue;
-            info.ancestorOrder.emplace_back(ancestor, static_cast<uint32_t>(info.ancestorOrder.size()));
+            info.ancestorOrder.emplace_back(ancestor,
+                                            static_cast<uint32_t>(info.ancestorOrder.size()));
             for (Entry *method : ancestor->ownMethods) {
                 if (method->kind != kindNewMethod) continue;
                 if (!seen.insert(method).second) continue;
                 addInheritedMethod(info.entry, method);
             }
-            for (auto parent = ancestor->parents.rbegin(); parent != ancestor->parents.rend(); ++parent)
+            for (auto parent = ancestor->parents.rbegin(); parent != ancestor->parents.rend();
+                 ++parent)
                 pending.push_back(*parent);
         }
     }
@@ -152,7 +162,8 @@ void ClassRecords::collectInherited(ClassInfo &info) {
 
 // Where an ancestor stands in the order the class lists inherited methods;
 // none for a class that is no ancestor.
-std::optional<uint32_t> ClassRecords::ancestorPlace(const ClassInfo &info, const ClassInfo *ancestor) {
+std::optional<uint32_t> ClassRecords::ancestorPlace(const ClassInfo &info,
+                                                    const ClassInfo *ancestor) {
     uint32_t steps = 0;
     const ClassInfo *current = &info;
     for (; current->onlyParent != nullptr; current = current->onlyParent, ++steps)
@@ -187,14 +198,16 @@ Entry *ClassRecords::classObjectMethod(const ImplementationItem &item, std::stri
     for (const Modifier &modifier : item.modifiers) forMetaclass |= modifier.name == "class";
     Scope *global = scopes_.global();
     auto found = global->names.find(classObjectClassName);
-    if (!forMetaclass || found == global->names.end() || found->second->kind != Symbol::Kind::interface)
+    if (!forMetaclass || found == global->names.end() ||
+        found->second->kind != Symbol::Kind::interface)
         return nullptr;
     for (Entry *method : found->second->cls->ownMethods)
         if (method->kind == kindNewMethod && name == method->name) return method;
     return nullptr;
 }
 
-bool ClassRecords::claimMethodName(ClassInfo &info, const std::string &name, const Location &location) {
+bool ClassRecords::claimMethodName(ClassInfo &info, const std::string &name,
+                                   const Location &location) {
     if (auto found = info.methodLocations.find(name); found != info.methodLocations.end()) {
         reportError(location, diag::already_defined, {name, where(found->second)},
                     {noteAt(found->second, diag::note_first_defined, {name})});
@@ -216,7 +229,8 @@ Entry *ClassRecords::newMethod(ClassInfo &info, const std::string &name, const T
         info.reintroduced.insert(name);
         return nullptr;
     }
-    Entry *method = addMethod(info.entry, intern(name), typeHandle(returnType), location.line, kindNewMethod);
+    Entry *method =
+        addMethod(info.entry, intern(name), typeHandle(returnType), location.line, kindNewMethod);
     info.ownMethods.push_back(method);
     info.methodsByName.emplace(name, method);
     newMethodsByName_[method->name].emplace_back(&info, method);
@@ -243,7 +257,8 @@ void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation)
         const Declarator &declarator = parameter.declarator;
         auto [position, added] = argumentNames.emplace(declarator.name, declarator.location);
         if (!added) {
-            reportError(declarator.location, diag::member_twice, {declarator.name, operation.name, where(position->second)},
+            reportError(declarator.location, diag::member_twice,
+                        {declarator.name, operation.name, where(position->second)},
                         {noteAt(position->second, diag::note_first_defined, {declarator.name})});
             ok = false;
         }
@@ -258,14 +273,16 @@ void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation)
             ok = false;
             continue;
         }
-        arguments.emplace_back(declarator.name, parameterDeclaration(*type, declarator.name, bounds, parameter.mode),
+        arguments.emplace_back(declarator.name,
+                               parameterDeclaration(*type, declarator.name, bounds, parameter.mode),
                                *declared, static_cast<int>(parameter.mode));
     }
     // A oneway call returns at once: nothing can come back from it.
     if (operation.oneway) {
         bool returnsNothing = !returnType || returnType->isVoid;
         bool onlyIn = true;
-        for (const Parameter &parameter : operation.parameters) onlyIn &= parameter.mode == ParameterMode::in;
+        for (const Parameter &parameter : operation.parameters)
+            onlyIn &= parameter.mode == ParameterMode::in;
         if (!returnsNothing || !onlyIn || !operation.raises.empty()) {
             reportError(operation.location, diag::bad_oneway_operation, {operation.name});
             ok = false;
@@ -301,7 +318,8 @@ void ClassRecords::buildAttribute(ClassInfo &info, const Declaration &attribute)
     for (const Declarator &declarator : attribute.declarators) {
         const std::string &name = declarator.name;
         if (auto found = info.attributes.find(name); found != info.attributes.end()) {
-            reportError(declarator.location, diag::already_defined, {name, where(found->second.location)},
+            reportError(declarator.location, diag::already_defined,
+                        {name, where(found->second.location)},
                         {noteAt(found->second.location, diag::note_first_defined, {name})});
             continue;
         }
@@ -312,24 +330,28 @@ void ClassRecords::buildAttribute(ClassInfo &info, const Declaration &attribute)
             if (attributeInfo.getter) setImplicit(attributeInfo.getter, false);
         }
         if (!attribute.readonly && claimMethodName(info, "_set_" + name, declarator.location)) {
-            attributeInfo.setter = newMethod(info, "_set_" + name, basicType("void"), declarator.location);
+            attributeInfo.setter =
+                newMethod(info, "_set_" + name, basicType("void"), declarator.location);
         }
         if (attributeInfo.setter) {
             addArgument(attributeInfo.setter, intern(name),
-                        intern(parameterDeclaration(*type, name, "", ParameterMode::in)), typeHandle(*type),
-                        static_cast<int>(ParameterMode::in));
+                        intern(parameterDeclaration(*type, name, "", ParameterMode::in)),
+                        typeHandle(*type), static_cast<int>(ParameterMode::in));
             setImplicit(attributeInfo.setter, false);
         }
         if (!info.noData.count(name)) {
-            attributeInfo.data = newData(info, name, plainDeclaration(*type, name, ""), *type, declarator.location, name);
+            attributeInfo.data = newData(info, name, plainDeclaration(*type, name, ""), *type,
+                                         declarator.location, name);
         }
     }
 }
 
-Entry *ClassRecords::newData(ClassInfo &info, const std::string &name, const std::string &declaration,
-                             const TypeInfo &type, const Location &location, const std::string &attribute) {
+Entry *ClassRecords::newData(ClassInfo &info, const std::string &name,
+                             const std::string &declaration, const TypeInfo &type,
+                             const Location &location, const std::string &attribute) {
     if (auto found = info.dataByName.find(name); found != info.dataByName.end()) {
-        reportError(location, diag::already_defined, {name, where(info.data[found->second].location)},
+        reportError(location, diag::already_defined,
+                    {name, where(info.data[found->second].location)},
                     {noteAt(info.data[found->second].location, diag::note_first_defined, {name})});
         return nullptr;
     }
@@ -351,13 +373,14 @@ void ClassRecords::buildImplementation(ClassInfo &info, const Declaration &imple
         auto type = types_.resolve(*item.type, info.scope);
         for (const Declarator &declarator : item.declarators) {
             std::string bounds;
-            auto declared = type ? types_.declared(*type, declarator, info.scope, &bounds) : std::nullopt;
+            auto declared =
+                type ? types_.declared(*type, declarator, info.scope, &bounds) : std::nullopt;
             if (!declared) {
                 info.failedMembers.insert(declarator.name);
                 continue;
             }
-            newData(info, declarator.name, plainDeclaration(*type, declarator.name, bounds), *declared,
-                    declarator.location, "");
+            newData(info, declarator.name, plainDeclaration(*type, declarator.name, bounds),
+                    *declared, declarator.location, "");
         }
     }
     const ImplementationItem *releaseOrder = nullptr;
@@ -365,24 +388,31 @@ void ClassRecords::buildImplementation(ClassInfo &info, const Declaration &imple
     for (const ImplementationItem &item : implementation.implementation) {
         if (tooManyErrors()) return;
         switch (item.kind) {
-            case Kind::data: break;
-            case Kind::releaseOrder:
-                if (releaseOrder) {
-                    reportError(item.location, diag::already_defined, {"releaseorder", where(releaseOrder->location)},
-                                {noteAt(releaseOrder->location, diag::note_first_defined, {"releaseorder"})});
-                } else {
-                    releaseOrder = &item;
-                    buildReleaseOrder(info, item, namedData);
-                }
-                break;
-            case Kind::classModifier: classModifier(info, item.modifier); break;
-            case Kind::targetModifiers: targetModifiers(info, item); break;
-            case Kind::passthru: {
-                bool after = item.passthruKey.ends_with("_after");
-                std::string key = item.passthruKey.starts_with("C_xih") ? "C.xih" : "C.ih";
-                addPassthru(cls, intern(key), after, intern(item.passthruText));
-                break;
+        case Kind::data:
+            break;
+        case Kind::releaseOrder:
+            if (releaseOrder) {
+                reportError(
+                    item.location, diag::already_defined,
+                    {"releaseorder", where(releaseOrder->location)},
+                    {noteAt(releaseOrder->location, diag::note_first_defined, {"releaseorder"})});
+            } else {
+                releaseOrder = &item;
+                buildReleaseOrder(info, item, namedData);
             }
+            break;
+        case Kind::classModifier:
+            classModifier(info, item.modifier);
+            break;
+        case Kind::targetModifiers:
+            targetModifiers(info, item);
+            break;
+        case Kind::passthru: {
+            bool after = item.passthruKey.ends_with("_after");
+            std::string key = item.passthruKey.starts_with("C_xih") ? "C.xih" : "C.ih";
+            addPassthru(cls, intern(key), after, intern(item.passthruText));
+            break;
+        }
         }
     }
     if (releaseOrder) buildDataGroups(info, namedData);
@@ -395,7 +425,9 @@ void ClassRecords::classModifier(ClassInfo &info, const Modifier &modifier) {
         Symbol *symbol = scopes_.resolve(scopedValue(modifier), info.scope);
         if (!symbol) return;
         if (symbol->kind != Symbol::Kind::interface) {
-            reportError(modifier.location, symbol->kind == Symbol::Kind::forwardInterface ? diag::interface_not_defined : diag::not_an_interface,
+            reportError(modifier.location,
+                        symbol->kind == Symbol::Kind::forwardInterface ? diag::interface_not_defined
+                                                                       : diag::not_an_interface,
                         {*modifier.value});
             return;
         }
@@ -412,7 +444,8 @@ void ClassRecords::classModifier(ClassInfo &info, const Modifier &modifier) {
                                   symbol->kind == Symbol::Kind::forwardInterface);
         setRelatedClass(cls, intern(isClass ? symbol->type.id : joined(name.parts, "_")));
     }
-    if (modifier.name == "directinitclasses" && modifier.value) checkDirectInitClasses(info, modifier);
+    if (modifier.name == "directinitclasses" && modifier.value)
+        checkDirectInitClasses(info, modifier);
     if (modifier.value && inheritedMethod(info, modifier.name))
         checkMigration(info, modifier.location, modifier.name, *modifier.value);
     addModifierText(cls, modifier.name, modifier.value);
@@ -424,11 +457,13 @@ void ClassRecords::checkDirectInitClasses(ClassInfo &info, const Modifier &modif
     const std::string &list = *modifier.value;
     for (size_t start = 0;;) {
         size_t comma = list.find(',', start);
-        std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string name =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         name.erase(0, name.find_first_not_of(" \t"));
         name.erase(name.find_last_not_of(" \t") + 1);
         if (vektAncestorClass(info.entry, name.c_str()) == nullptr)
-            reportError(modifier.location, diag::direct_init_class_not_ancestor, {info.symbol->name, name});
+            reportError(modifier.location, diag::direct_init_class_not_ancestor,
+                        {info.symbol->name, name});
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -460,8 +495,8 @@ bool ClassRecords::holdsMethodToken(const ClassInfo &info, const std::string &me
         found != info.methodsByName.end() && found->second->kind == kindNewMethod)
         return true;
     if (info.reintroduced.count(method) != 0 || info.migrated.count(method) != 0) return true;
-    for (const OrderCell *cell = info.entry->releaseOrder; cell != nullptr && (cell->name || cell->entry);
-         cell = cell->next)
+    for (const OrderCell *cell = info.entry->releaseOrder;
+         cell != nullptr && (cell->name || cell->entry); cell = cell->next)
         if (cell->name != nullptr && method == cell->name) return true;
     return false;
 }
@@ -490,7 +525,8 @@ void ClassRecords::checkMigrations() {
 // An initializer takes the control record of its ancestors' initializers
 // through an argument; one without arguments has none, and its Begin macro
 // names a "ctrl" that its body must declare.
-void ClassRecords::checkInitializerArguments(ClassInfo &info, Entry *method, const ImplementationItem &item) {
+void ClassRecords::checkInitializerArguments(ClassInfo &info, Entry *method,
+                                             const ImplementationItem &item) {
     if (method->kind != kindNewMethod || method->argCount != 0) return;
     for (const Modifier &modifier : item.modifiers)
         if (modifier.name == "init")
@@ -500,7 +536,8 @@ void ClassRecords::checkInitializerArguments(ClassInfo &info, Entry *method, con
 }
 
 // The class's override of an inherited method, named by a target statement.
-Entry *ClassRecords::overrideMethod(ClassInfo &info, Entry *inherited, const ImplementationItem &item) {
+Entry *ClassRecords::overrideMethod(ClassInfo &info, Entry *inherited,
+                                    const ImplementationItem &item) {
     Entry *override = addOverride(info.entry, inherited, item.location.line);
     info.ownMethods.push_back(override);
     info.methodsByName.emplace(item.target, override);
@@ -534,16 +571,20 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
         Entry *method = found->second;
         if (overrides && method->kind == kindOverrideMethod) {
             std::vector<vekc::Note> notes;
-            if (auto first = info.overrideLocations.find(target); first != info.overrideLocations.end())
+            if (auto first = info.overrideLocations.find(target);
+                first != info.overrideLocations.end())
                 notes.push_back(noteAt(first->second, diag::note_first_override, {target}));
-            reportError(item.location, diag::overridden_twice, {target, info.symbol->name}, std::move(notes));
+            reportError(item.location, diag::overridden_twice, {target, info.symbol->name},
+                        std::move(notes));
             return;
         }
         if (overrides) {
             std::vector<vekc::Note> notes;
-            if (auto declared = info.methodLocations.find(target); declared != info.methodLocations.end())
+            if (auto declared = info.methodLocations.find(target);
+                declared != info.methodLocations.end())
                 notes.push_back(noteAt(declared->second, diag::note_introduced_here, {target}));
-            reportError(item.location, diag::override_of_own_method, {target, info.symbol->name}, std::move(notes));
+            reportError(item.location, diag::override_of_own_method, {target, info.symbol->name},
+                        std::move(notes));
             return;
         }
         apply(method);
@@ -598,7 +639,8 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
             if (modifier.name != "migrate") continue;
             if (migrate == nullptr) migrate = &modifier;
             if (!modifier.value || modifier.value->empty()) {
-                reportError(modifier.location, diag::migration_without_class, {target, info.symbol->name});
+                reportError(modifier.location, diag::migration_without_class,
+                            {target, info.symbol->name});
                 named = false;
             }
         }
@@ -613,7 +655,8 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
             apply(overrideMethod(info, inherited, item));
             return;
         }
-        if (!info.parentFailed) reportError(item.location, diag::no_method_to_override, {info.symbol->name, target});
+        if (!info.parentFailed)
+            reportError(item.location, diag::no_method_to_override, {info.symbol->name, target});
         return;
     }
     if (info.failedMembers.count(target) == 0 && !info.parentFailed)
@@ -649,7 +692,8 @@ void ClassRecords::buildReleaseOrder(ClassInfo &info, const ImplementationItem &
         if (attribute.starts_with("_get_") || attribute.starts_with("_set_")) {
             std::string_view accessed = attribute.substr(5);
             if (auto found = info.attributes.find(accessed);
-                found != info.attributes.end() && (attribute.starts_with("_get_") || found->second.setter))
+                found != info.attributes.end() &&
+                (attribute.starts_with("_get_") || found->second.setter))
                 attribute = accessed;
         }
         std::vector<size_t> named;
@@ -666,7 +710,8 @@ void ClassRecords::buildReleaseOrder(ClassInfo &info, const ImplementationItem &
         namedData.insert(namedData.end(), named.begin(), named.end());
         known |= info.attributes.count(name.name) > 0;
         if (!known) {
-            reportError(name.location, diag::release_order_unknown_name, {info.symbol->name, name.name});
+            reportError(name.location, diag::release_order_unknown_name,
+                        {info.symbol->name, name.name});
             continue;
         }
         addReleaseOrderCell(cls, intern(name.name), method);
@@ -698,9 +743,11 @@ void ClassRecords::finishClass(ClassInfo &info) {
     bool needsMetaPass = false;
     for (Entry *method : info.ownMethods) {
         needsMetaPass |= hasModifier(method, "class");
-        if (method->kind != kindNewMethod || hasModifier(method, "procedure") || hasModifier(method, "descriptor"))
+        if (method->kind != kindNewMethod || hasModifier(method, "procedure") ||
+            hasModifier(method, "descriptor"))
             continue;
-        addModifier(method, intern("descriptor"), ModifierValue(intern(scoped + "::" + method->name)));
+        addModifier(method, intern("descriptor"),
+                    ModifierValue(intern(scoped + "::" + method->name)));
     }
     std::vector<TypeInfo> members;
     for (const DataInfo &data : info.data) {

@@ -51,7 +51,7 @@ struct ClassInfo {
     std::map<std::string, Entry *, std::less<>> methodsByName;
     std::map<std::string, syntax::Location, std::less<>> methodLocations;
     std::map<std::string, syntax::Location, std::less<>> overrideLocations;  // the "override" items
-    std::set<std::string, std::less<>> reintroduced;     // names
+    std::set<std::string, std::less<>> reintroduced;                         // names
     std::set<std::string, std::less<>> overrideTargets;  // names given "override"
     std::set<std::string, std::less<>> noData;           // attributes given "nodata"
     std::set<std::string, std::less<>> migrated;         // inherited methods it migrates
@@ -85,7 +85,8 @@ public:
     Entry *makeRecord(ClassInfo &info, const char *sourceFile);
     // The interface's implementation section (null when it has none); the
     // attributes it marks "nodata" and the names it marks "override".
-    const syntax::Declaration *readImplementationMarks(ClassInfo &info, const syntax::Declaration &interface);
+    const syntax::Declaration *readImplementationMarks(ClassInfo &info,
+                                                       const syntax::Declaration &interface);
 
     void buildOperation(ClassInfo &info, const syntax::Declaration &operation);
     void buildAttribute(ClassInfo &info, const syntax::Declaration &attribute);
@@ -101,20 +102,24 @@ private:
     Entry *inheritedMethod(const ClassInfo &info, std::string_view name);
     static std::optional<uint32_t> ancestorPlace(const ClassInfo &info, const ClassInfo *ancestor);
     Entry *classObjectMethod(const syntax::ImplementationItem &item, std::string_view name);
-    bool claimMethodName(ClassInfo &info, const std::string &name, const syntax::Location &location);
+    bool claimMethodName(ClassInfo &info, const std::string &name,
+                         const syntax::Location &location);
     Entry *newMethod(ClassInfo &info, const std::string &name, const TypeInfo &returnType,
                      const syntax::Location &location);
     void setImplicit(Entry *method, bool withContext);
     Entry *newData(ClassInfo &info, const std::string &name, const std::string &declaration,
-                   const TypeInfo &type, const syntax::Location &location, const std::string &attribute);
+                   const TypeInfo &type, const syntax::Location &location,
+                   const std::string &attribute);
     void classModifier(ClassInfo &info, const syntax::Modifier &modifier);
     void checkDirectInitClasses(ClassInfo &info, const syntax::Modifier &modifier);
-    void checkMigration(ClassInfo &info, const syntax::Location &location, const std::string &method,
-                        const std::string &value);
+    void checkMigration(ClassInfo &info, const syntax::Location &location,
+                        const std::string &method, const std::string &value);
     bool holdsMethodToken(const ClassInfo &info, const std::string &method);
-    void checkInitializerArguments(ClassInfo &info, Entry *method, const syntax::ImplementationItem &item);
+    void checkInitializerArguments(ClassInfo &info, Entry *method,
+                                   const syntax::ImplementationItem &item);
     void targetModifiers(ClassInfo &info, const syntax::ImplementationItem &item);
-    Entry *overrideMethod(ClassInfo &info, Entry *inherited, const syntax::ImplementationItem &item);
+    Entry *overrideMethod(ClassInfo &info, Entry *inherited,
+                          const syntax::ImplementationItem &item);
     void buildReleaseOrder(ClassInfo &info, const syntax::ImplementationItem &item,
                            std::vector<size_t> &namedData);
     void buildDataGroups(ClassInfo &info, const std::vector<size_t> &namedData);

@@ -24,7 +24,8 @@ namespace {
 // operator), so that a chain of a million operators needs no deep
 // recursion and reports what a recursive walk would.
 template <typename Value, typename Leaf, typename Unary, typename Binary>
-std::optional<Value> walkOperands(const Expression &expression, Leaf leaf, Unary unary, Binary binary) {
+std::optional<Value> walkOperands(const Expression &expression, Leaf leaf, Unary unary,
+                                  Binary binary) {
     using Kind = Expression::Kind;
     struct Step {
         const Expression *node;
@@ -62,7 +63,9 @@ std::optional<Value> walkOperands(const Expression &expression, Leaf leaf, Unary
 std::optional<long long> ConstantEvaluator::evaluate(const Expression &expression, Scope *scope) {
     return walkOperands<long long>(
         expression, [&](const Expression &leaf) { return leafValue(leaf, scope); },
-        [&](const Expression &node, std::optional<long long> operand) { return unaryValue(node, operand); },
+        [&](const Expression &node, std::optional<long long> operand) {
+            return unaryValue(node, operand);
+        },
         [&](const Expression &node, std::optional<long long> left, std::optional<long long> right) {
             return binaryValue(node, left, right);
         });
@@ -71,31 +74,34 @@ std::optional<long long> ConstantEvaluator::evaluate(const Expression &expressio
 std::optional<long long> ConstantEvaluator::leafValue(const Expression &expression, Scope *scope) {
     using Kind = Expression::Kind;
     switch (expression.kind) {
-        case Kind::integer: {
-            errno = 0;
-            char *end = nullptr;
-            unsigned long long value = std::strtoull(expression.text.c_str(), &end, 0);
-            if (errno || value > static_cast<unsigned long long>(LLONG_MAX)) {
-                reportError(expression.location, diag::bad_constant_expression, {"the number " + expression.text + " is too large"});
-                return std::nullopt;
-            }
-            return static_cast<long long>(value);
-        }
-        case Kind::boolean: return expression.text == "TRUE" ? 1 : 0;
-        case Kind::character:
-            return expression.text.empty() ? 0 : static_cast<unsigned char>(expression.text[0]);
-        case Kind::name: {
-            Symbol *symbol = scopes_.resolve(expression.name, scope);
-            if (!symbol) return std::nullopt;
-            if (!symbol->value) {
-                reportError(expression.location, diag::not_a_constant, {expression.name.text()});
-                return std::nullopt;
-            }
-            return symbol->value;
-        }
-        default:
-            reportError(expression.location, diag::bad_constant_expression, {"an integer is needed here"});
+    case Kind::integer: {
+        errno = 0;
+        char *end = nullptr;
+        unsigned long long value = std::strtoull(expression.text.c_str(), &end, 0);
+        if (errno || value > static_cast<unsigned long long>(LLONG_MAX)) {
+            reportError(expression.location, diag::bad_constant_expression,
+                        {"the number " + expression.text + " is too large"});
             return std::nullopt;
+        }
+        return static_cast<long long>(value);
+    }
+    case Kind::boolean:
+        return expression.text == "TRUE" ? 1 : 0;
+    case Kind::character:
+        return expression.text.empty() ? 0 : static_cast<unsigned char>(expression.text[0]);
+    case Kind::name: {
+        Symbol *symbol = scopes_.resolve(expression.name, scope);
+        if (!symbol) return std::nullopt;
+        if (!symbol->value) {
+            reportError(expression.location, diag::not_a_constant, {expression.name.text()});
+            return std::nullopt;
+        }
+        return symbol->value;
+    }
+    default:
+        reportError(expression.location, diag::bad_constant_expression,
+                    {"an integer is needed here"});
+        return std::nullopt;
     }
 }
 
@@ -134,7 +140,8 @@ std::optional<long long> ConstantEvaluator::binaryValue(const Expression &expres
             reportError(expression.location, diag::bad_constant_expression, {"shift out of range"});
             return std::nullopt;
         }
-        value = op == "<<" ? static_cast<long long>(static_cast<unsigned long long>(a) << b) : a >> b;
+        value =
+            op == "<<" ? static_cast<long long>(static_cast<unsigned long long>(a) << b) : a >> b;
     } else if (op == "&") {
         value = a & b;
     } else if (op == "|") {
@@ -183,26 +190,39 @@ struct Range {
 // in 64-bit signed arithmetic, which bounds the unsigned long long ones.
 std::optional<Range> rangeOf(int kind) {
     switch (kind) {
-        case typeShort: return Range{-32768, 32767};
-        case typeUnsignedShort: return Range{0, 65535};
-        case typeLong: return Range{-2147483648LL, 2147483647LL};
-        case typeUnsignedLong: return Range{0, 4294967295LL};
-        case typeLongLong: return Range{LLONG_MIN, LLONG_MAX};
-        case typeUnsignedLongLong: return Range{0, LLONG_MAX};
-        case typeChar:
-        case typeOctet: return Range{0, 255};
-        case typeBoolean: return Range{0, 1};
-        default: return std::nullopt;
+    case typeShort:
+        return Range{-32768, 32767};
+    case typeUnsignedShort:
+        return Range{0, 65535};
+    case typeLong:
+        return Range{-2147483648LL, 2147483647LL};
+    case typeUnsignedLong:
+        return Range{0, 4294967295LL};
+    case typeLongLong:
+        return Range{LLONG_MIN, LLONG_MAX};
+    case typeUnsignedLongLong:
+        return Range{0, LLONG_MAX};
+    case typeChar:
+    case typeOctet:
+        return Range{0, 255};
+    case typeBoolean:
+        return Range{0, 1};
+    default:
+        return std::nullopt;
     }
 }
 
 // The type as the IDL names it, for the reports.
 std::string idlName(const TypeSpec &typeSpec) {
     switch (typeSpec.kind) {
-        case TypeSpec::Kind::basic: return typeSpec.basicName;
-        case TypeSpec::Kind::string: return "string";
-        case TypeSpec::Kind::sequence: return "sequence";
-        case TypeSpec::Kind::named: return typeSpec.name.text();
+    case TypeSpec::Kind::basic:
+        return typeSpec.basicName;
+    case TypeSpec::Kind::string:
+        return "string";
+    case TypeSpec::Kind::sequence:
+        return "sequence";
+    case TypeSpec::Kind::named:
+        return typeSpec.name.text();
     }
     return "";
 }
@@ -213,14 +233,18 @@ bool isNumericLiteral(const Expression &value) {
 
 }  // namespace
 
-std::optional<long long> ConstantEvaluator::valueOfType(const TypeSpec &typeSpec, const TypeInfo &type,
+std::optional<long long> ConstantEvaluator::valueOfType(const TypeSpec &typeSpec,
+                                                        const TypeInfo &type,
                                                         const Expression &value, Scope *scope) {
     if (type.kind == typeEnum) {
         // Only an enumerator of the enum itself: its value alone says nothing.
-        Symbol *symbol = value.kind == Expression::Kind::name ? scopes_.resolve(value.name, scope) : nullptr;
+        Symbol *symbol =
+            value.kind == Expression::Kind::name ? scopes_.resolve(value.name, scope) : nullptr;
         if (value.kind == Expression::Kind::name && symbol == nullptr) return std::nullopt;
-        if (symbol == nullptr || symbol->kind != Symbol::Kind::enumerator || symbol->type.enumId != type.enumId) {
-            std::string text = value.kind == Expression::Kind::name ? value.name.text() : value.text;
+        if (symbol == nullptr || symbol->kind != Symbol::Kind::enumerator ||
+            symbol->type.enumId != type.enumId) {
+            std::string text =
+                value.kind == Expression::Kind::name ? value.name.text() : value.text;
             reportError(value.location, diag::not_an_enumerator, {text, idlName(typeSpec)});
             return std::nullopt;
         }
@@ -238,7 +262,8 @@ std::optional<long long> ConstantEvaluator::valueOfType(const TypeSpec &typeSpec
 }
 
 ConstantValue ConstantEvaluator::constantOfType(const std::string &name, const TypeSpec &typeSpec,
-                                               const TypeInfo &type, const Expression &value, Scope *scope) {
+                                                const TypeInfo &type, const Expression &value,
+                                                Scope *scope) {
     if (isIntegral(type.kind)) return {valueOfType(typeSpec, type, value, scope), std::nullopt};
     if (type.kind != typeString && type.kind != typeFloat && type.kind != typeDouble) {
         reportError(typeSpec.location, diag::bad_constant_type, {name, idlName(typeSpec)});
@@ -261,7 +286,8 @@ ConstantValue ConstantEvaluator::constantOfType(const std::string &name, const T
         checkNames(value, scope);
     }
     if (!fits) {
-        reportError(value.location, diag::constant_needs_value, {name, idlName(typeSpec), isString ? "a string" : "a numeric"});
+        reportError(value.location, diag::constant_needs_value,
+                    {name, idlName(typeSpec), isString ? "a string" : "a numeric"});
         return {};
     }
     if (isString) return {};
@@ -271,8 +297,10 @@ ConstantValue ConstantEvaluator::constantOfType(const std::string &name, const T
 // The value of a floating-point constant, where its operands and operators
 // give one; a value that the type cannot hold (past its largest finite
 // value, once rounded to it) is reported.
-std::optional<long double> ConstantEvaluator::floatingOfType(const TypeSpec &typeSpec, const TypeInfo &type,
-                                                             const Expression &value, Scope *scope) {
+std::optional<long double> ConstantEvaluator::floatingOfType(const TypeSpec &typeSpec,
+                                                             const TypeInfo &type,
+                                                             const Expression &value,
+                                                             Scope *scope) {
     std::optional<long double> result = floatingValue(value, scope);
     if (!result) return std::nullopt;
     bool isFloat = type.kind == typeFloat;
@@ -302,7 +330,8 @@ std::optional<long double> ConstantEvaluator::floatingOfType(const TypeSpec &typ
 // Numbers and constants of known value under + - * /; any other operand or
 // operator gives no value (and no report: the constant is then taken as
 // written).
-std::optional<long double> ConstantEvaluator::floatingValue(const Expression &expression, Scope *scope) {
+std::optional<long double> ConstantEvaluator::floatingValue(const Expression &expression,
+                                                            Scope *scope) {
     using Kind = Expression::Kind;
     auto leaf = [&](const Expression &node) -> std::optional<long double> {
         if (node.kind == Kind::integer) {
@@ -320,7 +349,8 @@ std::optional<long double> ConstantEvaluator::floatingValue(const Expression &ex
             return static_cast<long double>(*symbol->value);
         return std::nullopt;
     };
-    auto unary = [](const Expression &node, std::optional<long double> operand) -> std::optional<long double> {
+    auto unary = [](const Expression &node,
+                    std::optional<long double> operand) -> std::optional<long double> {
         if (!operand || node.text == "~") return std::nullopt;
         return node.text == "-" ? -*operand : *operand;
     };

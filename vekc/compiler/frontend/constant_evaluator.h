@@ -38,8 +38,9 @@ public:
     // no constant can have, a value of another kind (a number for a string,
     // an enumerator of another enum) and a value out of the type's range
     // are reported.
-    ConstantValue constantOfType(const std::string &name, const syntax::TypeSpec &typeSpec, const TypeInfo &type,
-                                 const syntax::Expression &value, Scope *scope);
+    ConstantValue constantOfType(const std::string &name, const syntax::TypeSpec &typeSpec,
+                                 const TypeInfo &type, const syntax::Expression &value,
+                                 Scope *scope);
     // A value that must fit an integral or enum type (a case label of a
     // union over it): the enumerators of another enum and numbers past the
     // type's range are reported.
@@ -48,12 +49,15 @@ public:
 
 private:
     std::optional<long long> leafValue(const syntax::Expression &expression, Scope *scope);
-    std::optional<long long> unaryValue(const syntax::Expression &expression, std::optional<long long> operand);
-    std::optional<long long> binaryValue(const syntax::Expression &expression, std::optional<long long> left,
+    std::optional<long long> unaryValue(const syntax::Expression &expression,
+                                        std::optional<long long> operand);
+    std::optional<long long> binaryValue(const syntax::Expression &expression,
+                                         std::optional<long long> left,
                                          std::optional<long long> right);
     std::optional<long long> overflow(const syntax::Expression &expression);
-    std::optional<long double> floatingOfType(const syntax::TypeSpec &typeSpec, const TypeInfo &type,
-                                              const syntax::Expression &value, Scope *scope);
+    std::optional<long double> floatingOfType(const syntax::TypeSpec &typeSpec,
+                                              const TypeInfo &type, const syntax::Expression &value,
+                                              Scope *scope);
     std::optional<long double> floatingValue(const syntax::Expression &expression, Scope *scope);
 
     Scopes &scopes_;

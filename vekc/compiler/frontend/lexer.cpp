@@ -12,9 +12,7 @@ namespace vekc::front {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 int hexValue(char c) {
     if (isDigit(c)) return c - '0';
@@ -40,8 +38,8 @@ std::size_t malformedLength(std::string_view text, std::size_t position) {
 }
 
 // Longest match first: every two-byte operator before the one-byte ones.
-constexpr std::array<std::string_view, 10> twoBytePunctuation = {"::", "<<", ">>", "<=", ">=",
-                                                                 "==", "!=", "&&", "||", "##"};
+constexpr std::array<std::string_view, 10> twoBytePunctuation = {
+    "::", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "##"};
 constexpr std::string_view oneBytePunctuation = "{}()[]<>;:,=+-*/%&|^~!?.#";
 
 // An integer is decimal, octal (leading 0) or hexadecimal, with an
@@ -59,8 +57,8 @@ bool validInteger(std::string_view text) {
         while (position < text.size() && isDigit(text[position])) ++position;
     }
     static constexpr std::array<std::string_view, 23> suffixes = {
-        "",    "u",   "U",   "l",   "L",   "ll",  "LL",  "ul",  "uL",  "Ul",  "UL",  "ull",
-        "uLL", "Ull", "ULL", "lu",  "lU",  "Lu",  "LU",  "llu", "llU", "LLu", "LLU"};
+        "",    "u",   "U",   "l",  "L",  "ll", "LL", "ul",  "uL",  "Ul",  "UL", "ull",
+        "uLL", "Ull", "ULL", "lu", "lU", "Lu", "LU", "llu", "llU", "LLu", "LLU"};
     std::string_view suffix = text.substr(position);
     for (std::string_view candidate : suffixes) {
         if (suffix == candidate) return true;
@@ -141,7 +139,8 @@ void Lexer::renumber(int line, const char *file, const SourceLocation &directive
     if (file != nullptr) file_ = file;
 }
 
-void Lexer::error(const SourceLocation &where, diag::Number number, std::initializer_list<std::string> inserts) {
+void Lexer::error(const SourceLocation &where, diag::Number number,
+                  std::initializer_list<std::string> inserts) {
     // A binary file would otherwise record one report per byte.
     if (vekc::tooManyErrors()) return;
     vekc::report(vekc::Severity::error, where.file, where.line, where.column, number, inserts);
@@ -277,7 +276,8 @@ std::string Lexer::restOfLine() {
     std::size_t start = position_;
     while (!atEnd() && !atLineEnd()) position_ += checkedLength();
     std::size_t end = position_;
-    while (end > start && (text_[end - 1] == ' ' || text_[end - 1] == '\t' || text_[end - 1] == '\r')) {
+    while (end > start &&
+           (text_[end - 1] == ' ' || text_[end - 1] == '\t' || text_[end - 1] == '\r')) {
         --end;
     }
     return std::string(text_.substr(start, end - start));
@@ -298,8 +298,8 @@ void Lexer::skipLine() {
             // Skipped leniently: to the closing quote or the line end.
             ++position_;
             while (!atEnd() && !atLineEnd() && peek() != c) {
-                if (peek() == '\\' && position_ + 1 < text_.size() && text_[position_ + 1] != '\n' &&
-                    text_[position_ + 1] != '\r') {
+                if (peek() == '\\' && position_ + 1 < text_.size() &&
+                    text_[position_ + 1] != '\n' && text_[position_ + 1] != '\r') {
                     ++position_;
                 }
                 position_ += checkedLength();
@@ -361,8 +361,8 @@ bool Lexer::scanToken(Token &token) {
         }
         position_ += length;
     } else {
-        std::string shown = byte < 0x20 || byte == 0x7F ? "0x" + hexByte(byte)
-                                                        : "\"" + std::string(1, c) + "\"";
+        std::string shown =
+            byte < 0x20 || byte == 0x7F ? "0x" + hexByte(byte) : "\"" + std::string(1, c) + "\"";
         error(token.location, diag::unexpected_character, {shown});
         ++position_;
     }
@@ -406,62 +406,84 @@ void Lexer::scanEscape(std::string &value) {
     ++position_;  // the backslash
     char c = peek();
     switch (c) {
-        case 'n': value += '\n'; break;
-        case 't': value += '\t'; break;
-        case 'v': value += '\v'; break;
-        case 'b': value += '\b'; break;
-        case 'r': value += '\r'; break;
-        case 'f': value += '\f'; break;
-        case 'a': value += '\a'; break;
-        case '\\': value += '\\'; break;
-        case '?': value += '?'; break;
-        case '\'': value += '\''; break;
-        case '"': value += '"'; break;
-        case 'x': {
+    case 'n':
+        value += '\n';
+        break;
+    case 't':
+        value += '\t';
+        break;
+    case 'v':
+        value += '\v';
+        break;
+    case 'b':
+        value += '\b';
+        break;
+    case 'r':
+        value += '\r';
+        break;
+    case 'f':
+        value += '\f';
+        break;
+    case 'a':
+        value += '\a';
+        break;
+    case '\\':
+        value += '\\';
+        break;
+    case '?':
+        value += '?';
+        break;
+    case '\'':
+        value += '\'';
+        break;
+    case '"':
+        value += '"';
+        break;
+    case 'x': {
+        ++position_;
+        std::size_t start = position_;
+        unsigned code = 0;
+        bool tooLarge = false;
+        while (!atEnd() && isHexDigit(peek())) {
+            code = code * 16 + static_cast<unsigned>(hexValue(peek()));
+            if (code > 0xFF) {
+                tooLarge = true;
+                code = 0xFF;
+            }
             ++position_;
+        }
+        std::string written(text_.substr(start - 1, position_ - start + 1));
+        if (position_ == start) {
+            error(where, diag::unknown_escape, {written});
+        } else if (tooLarge) {
+            error(where, diag::escape_out_of_range, {written});
+        }
+        value += static_cast<char>(code);
+        return;
+    }
+    default:
+        if (isOctalDigit(c)) {
             std::size_t start = position_;
             unsigned code = 0;
-            bool tooLarge = false;
-            while (!atEnd() && isHexDigit(peek())) {
-                code = code * 16 + static_cast<unsigned>(hexValue(peek()));
-                if (code > 0xFF) {
-                    tooLarge = true;
-                    code = 0xFF;
-                }
+            while (position_ - start < 3 && !atEnd() && isOctalDigit(peek())) {
+                code = code * 8 + static_cast<unsigned>(peek() - '0');
                 ++position_;
             }
-            std::string written(text_.substr(start - 1, position_ - start + 1));
-            if (position_ == start) {
-                error(where, diag::unknown_escape, {written});
-            } else if (tooLarge) {
-                error(where, diag::escape_out_of_range, {written});
+            if (code > 0xFF) {
+                error(where, diag::escape_out_of_range,
+                      {std::string(text_.substr(start, position_ - start))});
             }
-            value += static_cast<char>(code);
+            value += static_cast<char>(code & 0xFF);
             return;
         }
-        default:
-            if (isOctalDigit(c)) {
-                std::size_t start = position_;
-                unsigned code = 0;
-                while (position_ - start < 3 && !atEnd() && isOctalDigit(peek())) {
-                    code = code * 8 + static_cast<unsigned>(peek() - '0');
-                    ++position_;
-                }
-                if (code > 0xFF) {
-                    error(where, diag::escape_out_of_range,
-                          {std::string(text_.substr(start, position_ - start))});
-                }
-                value += static_cast<char>(code & 0xFF);
-                return;
-            }
-            if (atEnd() || atLineEnd()) return;  // the literal is unterminated
-            {
-                std::size_t length = checkedLength();
-                error(where, diag::unknown_escape, {std::string(text_.substr(position_, length))});
-                value.append(text_.substr(position_, length));
-                position_ += length;
-            }
-            return;
+        if (atEnd() || atLineEnd()) return;  // the literal is unterminated
+        {
+            std::size_t length = checkedLength();
+            error(where, diag::unknown_escape, {std::string(text_.substr(position_, length))});
+            value.append(text_.substr(position_, length));
+            position_ += length;
+        }
+        return;
     }
     ++position_;
 }
@@ -473,7 +495,8 @@ void Lexer::scanQuoted(Token &token, char quote) {
     ++position_;
     for (;;) {
         if (atEnd() || atLineEnd()) {
-            error(opening, quote == '"' ? diag::unterminated_string : diag::unterminated_character, {});
+            error(opening, quote == '"' ? diag::unterminated_string : diag::unterminated_character,
+                  {});
             return;
         }
         char c = peek();

@@ -69,7 +69,8 @@ private:
     // One escape sequence after the backslash; appends its value.
     void scanEscape(std::string &value);
 
-    void error(const SourceLocation &where, diag::Number number, std::initializer_list<std::string> inserts);
+    void error(const SourceLocation &where, diag::Number number,
+               std::initializer_list<std::string> inserts);
     SourceLocation locationAt(std::size_t position) const;
 
     const char *file_;

@@ -17,12 +17,11 @@ namespace {
 
 const std::set<std::string, std::less<>> &reservedWords() {
     static const std::set<std::string, std::less<>> words = {
-        "module",   "interface", "typedef",  "struct",   "union",          "switch",
-        "case",     "default",   "enum",     "const",    "exception",      "attribute",
-        "readonly", "oneway",    "in",       "out",      "inout",          "raises",
-        "context",  "void",      "short",    "long",     "unsigned",       "float",
-        "double",   "char",      "boolean",  "octet",    "any",            "string",
-        "sequence", "TRUE",      "FALSE",    "implementation"};
+        "module",  "interface", "typedef",  "struct",    "union",     "switch",        "case",
+        "default", "enum",      "const",    "exception", "attribute", "readonly",      "oneway",
+        "in",      "out",       "inout",    "raises",    "context",   "void",          "short",
+        "long",    "unsigned",  "float",    "double",    "char",      "boolean",       "octet",
+        "any",     "string",    "sequence", "TRUE",      "FALSE",     "implementation"};
     return words;
 }
 
@@ -32,12 +31,17 @@ std::string describe(const Token &token) {
         return text.size() > 60 ? text.substr(0, 60) + "..." : text;
     };
     switch (token.kind) {
-        case TokenKind::endOfFile: return "end of input";
-        case TokenKind::string: return "string literal \"" + shortened(token.text) + "\"";
-        case TokenKind::character: return "character literal";
-        case TokenKind::integer:
-        case TokenKind::floating: return "number " + shortened(token.text);
-        default: return "\"" + shortened(token.text) + "\"";
+    case TokenKind::endOfFile:
+        return "end of input";
+    case TokenKind::string:
+        return "string literal \"" + shortened(token.text) + "\"";
+    case TokenKind::character:
+        return "character literal";
+    case TokenKind::integer:
+    case TokenKind::floating:
+        return "number " + shortened(token.text);
+    default:
+        return "\"" + shortened(token.text) + "\"";
     }
 }
 
@@ -81,8 +85,7 @@ private:
 
     Location here() const {
         const Token &token = current();
-        return {token.location.file, token.location.line, token.location.column,
-                token.inMainFile};
+        return {token.location.file, token.location.line, token.location.column, token.inMainFile};
     }
 
     void advance() {
@@ -139,7 +142,8 @@ private:
         after.column += length > 0 ? length : static_cast<int>(previous.text.size());
         reportError(after, diag::expected_token, {"\";\"", describe(current())}, {}, 0);
         const SourceLocation &next = current().location;
-        bool laterLine = std::string_view(next.file) != previous.location.file || next.line > previous.location.line;
+        bool laterLine = std::string_view(next.file) != previous.location.file ||
+                         next.line > previous.location.line;
         return laterLine || lookingAt("}") || atEnd();
     }
 
@@ -205,7 +209,8 @@ private:
         bool ok;
         explicit DepthGuard(Parser &p) : parser(p), ok(true) {
             if (++parser.depth_ > maxNestingDepth) {
-                if (!parser.abandoned_) parser.error(diag::nesting_too_deep, {std::to_string(maxNestingDepth)});
+                if (!parser.abandoned_)
+                    parser.error(diag::nesting_too_deep, {std::to_string(maxNestingDepth)});
                 parser.abandoned_ = true;
                 ok = false;
             }
@@ -318,8 +323,8 @@ private:
 
     // struct S { members } / exception E { members }, without the ";".
     DeclarationPtr parseStruct(Declaration::Kind kind) {
-        auto structDecl =
-            parseKeywordAndName(kind, kind == Declaration::Kind::structDecl ? "a struct name" : "an exception name");
+        auto structDecl = parseKeywordAndName(
+            kind, kind == Declaration::Kind::structDecl ? "a struct name" : "an exception name");
         if (!structDecl || !consume("{")) return nullptr;
         parseBlock(false, [&] {
             Member member;
@@ -434,12 +439,12 @@ private:
                 } else if (tryConsume("inout")) {
                     parameter.mode = ParameterMode::inout;
                 } else {
-                    error(diag::expected_token, {"\"in\", \"out\" or \"inout\"", describe(current())});
+                    error(diag::expected_token,
+                          {"\"in\", \"out\" or \"inout\"", describe(current())});
                     return nullptr;
                 }
                 parameter.type = parseTypeSpec(false);
-                if (!parameter.type || !parseDeclarator(parameter.declarator, true))
-                    return nullptr;
+                if (!parameter.type || !parseDeclarator(parameter.declarator, true)) return nullptr;
                 operation->parameters.push_back(std::move(parameter));
             } while (tryConsume(","));
         }
@@ -458,7 +463,8 @@ private:
             if (!consume("(")) return nullptr;
             do {
                 if (current().kind != TokenKind::string) {
-                    error(diag::expected_token, {"a context name (string literal)", describe(current())});
+                    error(diag::expected_token,
+                          {"a context name (string literal)", describe(current())});
                     return nullptr;
                 }
                 operation->context.push_back(current().text);
@@ -620,8 +626,8 @@ private:
 
     bool isBasicTypeWord() const {
         static const std::set<std::string, std::less<>> words = {
-            "short", "long", "unsigned", "float", "double", "char", "boolean", "octet", "any",
-            "string", "sequence", "struct", "union", "enum", "void"};
+            "short", "long",   "unsigned", "float",  "double", "char", "boolean", "octet",
+            "any",   "string", "sequence", "struct", "union",  "enum", "void"};
         return lookingAtIdentifier() && words.count(current().text);
     }
 
@@ -640,10 +646,10 @@ private:
         auto type = std::make_unique<TypeSpec>();
         type->location = here();
         if (lookingAt("struct") || lookingAt("union") || lookingAt("enum")) {
-            DeclarationPtr definition =
-                lookingAt("struct") ? parseStruct(Declaration::Kind::structDecl)
-                : lookingAt("union") ? parseUnion()
-                                     : parseEnum();
+            DeclarationPtr definition = lookingAt("struct")
+                                            ? parseStruct(Declaration::Kind::structDecl)
+                                        : lookingAt("union") ? parseUnion()
+                                                             : parseEnum();
             if (!definition) return nullptr;
             type->kind = TypeSpec::Kind::named;
             type->name.parts = {definition->name};
@@ -809,26 +815,36 @@ private:
             return inner;
         }
         switch (current().kind) {
-            case TokenKind::integer: expression->kind = Expression::Kind::integer; break;
-            case TokenKind::floating: expression->kind = Expression::Kind::floating; break;
-            case TokenKind::string: expression->kind = Expression::Kind::string; break;
-            case TokenKind::character: expression->kind = Expression::Kind::character; break;
-            case TokenKind::identifier:
-                if (lookingAt("TRUE") || lookingAt("FALSE")) {
-                    expression->kind = Expression::Kind::boolean;
-                    break;
-                }
+        case TokenKind::integer:
+            expression->kind = Expression::Kind::integer;
+            break;
+        case TokenKind::floating:
+            expression->kind = Expression::Kind::floating;
+            break;
+        case TokenKind::string:
+            expression->kind = Expression::Kind::string;
+            break;
+        case TokenKind::character:
+            expression->kind = Expression::Kind::character;
+            break;
+        case TokenKind::identifier:
+            if (lookingAt("TRUE") || lookingAt("FALSE")) {
+                expression->kind = Expression::Kind::boolean;
+                break;
+            }
+            expression->kind = Expression::Kind::name;
+            if (!parseScopedName(expression->name)) return nullptr;
+            return expression;
+        case TokenKind::punctuation:
+            if (lookingAt("::")) {
                 expression->kind = Expression::Kind::name;
                 if (!parseScopedName(expression->name)) return nullptr;
                 return expression;
-            case TokenKind::punctuation:
-                if (lookingAt("::")) {
-                    expression->kind = Expression::Kind::name;
-                    if (!parseScopedName(expression->name)) return nullptr;
-                    return expression;
-                }
-                [[fallthrough]];
-            default: error(diag::expected_constant, {describe(current())}); return nullptr;
+            }
+            [[fallthrough]];
+        default:
+            error(diag::expected_constant, {describe(current())});
+            return nullptr;
         }
         expression->text = current().text;
         advance();
@@ -865,11 +881,12 @@ syntax::Expression::~Expression() {
     }
 }
 
-void reportError(const Location &location, diag::Number number, const std::vector<std::string> &inserts,
-                 std::vector<vekc::Note> notes, int length) {
+void reportError(const Location &location, diag::Number number,
+                 const std::vector<std::string> &inserts, std::vector<vekc::Note> notes,
+                 int length) {
     if (tooManyErrors()) return;
-    vekc::report(vekc::Severity::error, location.file, location.line, location.column, number, inserts,
-                 std::move(notes), length);
+    vekc::report(vekc::Severity::error, location.file, location.line, location.column, number,
+                 inserts, std::move(notes), length);
 }
 
 TranslationUnit parse(std::vector<Token> &tokens) {

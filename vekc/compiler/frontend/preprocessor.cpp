@@ -48,7 +48,7 @@ struct Conditional {
 
 struct OpenFile {
     std::string path;
-    std::string identity;        // device and inode: one file under any name
+    std::string identity;       // device and inode: one file under any name
     SourceLocation includedAt;  // the #include's file name; none for a top-level file
 };
 
@@ -92,7 +92,8 @@ std::vector<vekc::Note> previousDefinition(const SourceLocation &where, const st
     return {{{where.file, where.line, where.column}, diag::note_previous_macro, {name}}};
 }
 
-void error(const SourceLocation &where, diag::Number number, const std::vector<std::string> &inserts) {
+void error(const SourceLocation &where, diag::Number number,
+           const std::vector<std::string> &inserts) {
     vekc::report(vekc::Severity::error, where.file, where.line, where.column, number, inserts);
 }
 
@@ -141,7 +142,8 @@ private:
     // stack (chains of binary operators are loops, not recursion).
     bool enterNested() {
         if (++depth_ <= maximumExpressionDepth) return true;
-        fail("the expression is nested deeper than " + std::to_string(maximumExpressionDepth) + " levels");
+        fail("the expression is nested deeper than " + std::to_string(maximumExpressionDepth) +
+             " levels");
         --depth_;
         return false;
     }
@@ -288,24 +290,25 @@ private:
         }
         ++position_;
         switch (token.kind) {
-            case TokenKind::integer: {
-                errno = 0;
-                unsigned long long value = std::strtoull(token.text.c_str(), nullptr, 0);
-                if (errno == ERANGE) {
-                    --position_;
-                    fail("the number " + token.text + " is too large");
-                    return 0;
-                }
-                return wrap(value);
-            }
-            case TokenKind::character:
-                return token.text.empty() ? 0 : static_cast<unsigned char>(token.text[0]);
-            case TokenKind::identifier: return 0;  // a name that is not a macro
-            default:
+        case TokenKind::integer: {
+            errno = 0;
+            unsigned long long value = std::strtoull(token.text.c_str(), nullptr, 0);
+            if (errno == ERANGE) {
                 --position_;
-                fail("expected a value, found " +
-                     (token.kind == TokenKind::string ? std::string("a string") : shown(token)));
+                fail("the number " + token.text + " is too large");
                 return 0;
+            }
+            return wrap(value);
+        }
+        case TokenKind::character:
+            return token.text.empty() ? 0 : static_cast<unsigned char>(token.text[0]);
+        case TokenKind::identifier:
+            return 0;  // a name that is not a macro
+        default:
+            --position_;
+            fail("expected a value, found " +
+                 (token.kind == TokenKind::string ? std::string("a string") : shown(token)));
+            return 0;
         }
     }
 
@@ -433,7 +436,8 @@ private:
             return;
         }
         std::string contents;
-        if (vekc::InputRead read = vekc::readInputFile(path, contents); read.outcome != vekc::InputRead::read) {
+        if (vekc::InputRead read = vekc::readInputFile(path, contents);
+            read.outcome != vekc::InputRead::read) {
             vekc::reportInputFault(read, path);
             return;
         }
@@ -450,7 +454,8 @@ private:
             return std::nullopt;
         }
         if (!angled) {
-            std::string directory = std::filesystem::path(includeStack_.back().path).parent_path().string();
+            std::string directory =
+                std::filesystem::path(includeStack_.back().path).parent_path().string();
             std::string candidate = directory.empty() ? name : directory + "/" + name;
             if (isRegularFile(candidate)) return candidate;
         }
@@ -470,8 +475,8 @@ private:
         headerNameLength_ = static_cast<int>(name.size()) + 2;
         std::optional<std::string> path = findInclude(name, angled);
         if (!path) {
-            vekc::report(vekc::Severity::error, where.file, where.line, where.column, diag::include_not_found,
-                         {name}, {}, headerNameLength_);
+            vekc::report(vekc::Severity::error, where.file, where.line, where.column,
+                         diag::include_not_found, {name}, {}, headerNameLength_);
             return;
         }
         std::string identity = fileIdentity(*path);
@@ -481,11 +486,13 @@ private:
             std::vector<vekc::Note> steps;  // each #include of the cycle, outermost first
             for (std::size_t j = i; j < includeStack_.size(); ++j) {
                 chain += includeStack_[j].path + " -> ";
-                if (j > i) steps.push_back(includedHere(includeStack_[j].includedAt, includeStack_[j].path));
+                if (j > i)
+                    steps.push_back(
+                        includedHere(includeStack_[j].includedAt, includeStack_[j].path));
             }
             chain += *path;
-            vekc::report(vekc::Severity::error, where.file, where.line, where.column, diag::include_cycle, {chain},
-                         std::move(steps), headerNameLength_);
+            vekc::report(vekc::Severity::error, where.file, where.line, where.column,
+                         diag::include_cycle, {chain}, std::move(steps), headerNameLength_);
             return;
         }
         if (onceFiles_.count(identity)) return;
@@ -495,7 +502,8 @@ private:
             return;
         }
         std::string contents;
-        if (vekc::InputRead read = vekc::readInputFile(*path, contents); read.outcome != vekc::InputRead::read) {
+        if (vekc::InputRead read = vekc::readInputFile(*path, contents);
+            read.outcome != vekc::InputRead::read) {
             vekc::reportInputFault(read, *path, {where.file, where.line, where.column});
             return;
         }
@@ -506,7 +514,8 @@ private:
 
     void processFile(const std::string &path, const std::string &contents, bool isMain,
                      std::string identity = {}, SourceLocation includedAt = {}) {
-        includeStack_.push_back({path, identity.empty() ? fileIdentity(path) : std::move(identity), includedAt});
+        includeStack_.push_back(
+            {path, identity.empty() ? fileIdentity(path) : std::move(identity), includedAt});
         // The engine keeps the text, so that reports can show their lines.
         Lexer lexer(intern(path), vekc::keepSource(path, contents), isMain);
         // A token takes at least three bytes of source in practice, so the
@@ -538,7 +547,8 @@ private:
         if (isMain) endOfMain_ = lexer.here();
         while (conditionals_.size() > base) {
             if (!vekc::tooManyErrors()) {
-                error(conditionals_.back().where, diag::missing_endif, {conditionals_.back().directive});
+                error(conditionals_.back().where, diag::missing_endif,
+                      {conditionals_.back().directive});
             }
             conditionals_.pop_back();
         }
@@ -599,7 +609,8 @@ private:
             error(hash, diag::error_directive, {text});
         } else if (isName && word == "pragma") {
             Token pragma;
-            if (lexer.nextOnLine(pragma) && pragma.kind == TokenKind::identifier && pragma.text == "once") {
+            if (lexer.nextOnLine(pragma) && pragma.kind == TokenKind::identifier &&
+                pragma.text == "once") {
                 onceFiles_.insert(includeStack_.back().identity);
             }
             // Every other pragma is meant for some other tool.
@@ -630,7 +641,8 @@ private:
         conditionals_.push_back(std::move(conditional));
     }
 
-    void nextBranch(Lexer &lexer, const SourceLocation &hash, const std::string &word, std::size_t base) {
+    void nextBranch(Lexer &lexer, const SourceLocation &hash, const std::string &word,
+                    std::size_t base) {
         if (conditionals_.size() == base) {
             error(hash, diag::directive_without_if, {word});
             return;
@@ -669,14 +681,17 @@ private:
                 expandInto(line[i], expanded);
                 continue;
             }
-            bool parenthesized = i + 1 < line.size() && line[i + 1].kind == TokenKind::punctuation &&
+            bool parenthesized = i + 1 < line.size() &&
+                                 line[i + 1].kind == TokenKind::punctuation &&
                                  line[i + 1].text == "(";
             std::size_t nameIndex = i + (parenthesized ? 2 : 1);
             bool closed = !parenthesized || (nameIndex + 1 < line.size() &&
                                              line[nameIndex + 1].kind == TokenKind::punctuation &&
                                              line[nameIndex + 1].text == ")");
-            if (nameIndex >= line.size() || line[nameIndex].kind != TokenKind::identifier || !closed) {
-                error(line[i].location, diag::bad_if_expression, {"\"defined\" needs a macro name"});
+            if (nameIndex >= line.size() || line[nameIndex].kind != TokenKind::identifier ||
+                !closed) {
+                error(line[i].location, diag::bad_if_expression,
+                      {"\"defined\" needs a macro name"});
                 return false;
             }
             Token value = line[i];
@@ -731,17 +746,20 @@ private:
                          number.text.find_first_not_of("0123456789") == std::string::npos;
         bool hasFile = hasNumber && lexer.nextOnLine(file);
         Token extra;
-        if (!hasNumber || (hasFile && (file.kind != TokenKind::string || lexer.nextOnLine(extra)))) {
+        if (!hasNumber ||
+            (hasFile && (file.kind != TokenKind::string || lexer.nextOnLine(extra)))) {
             error(hash, diag::bad_line_directive, {});
             return;
         }
-        std::string digits = number.text.substr(std::min(number.text.find_first_not_of('0'), number.text.size()));
+        std::string digits =
+            number.text.substr(std::min(number.text.find_first_not_of('0'), number.text.size()));
         if (digits.empty()) {
             error(hash, diag::bad_line_directive, {});
             return;
         }
         std::string largest = std::to_string(maximumLineNumber);
-        if (digits.size() > largest.size() || (digits.size() == largest.size() && digits > largest)) {
+        if (digits.size() > largest.size() ||
+            (digits.size() == largest.size() && digits > largest)) {
             error(hash, diag::line_number_too_large, {number.text, largest});
             return;
         }

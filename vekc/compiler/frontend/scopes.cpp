@@ -40,7 +40,8 @@ Symbol *Scopes::lookupIn(const Scope *scope, std::string_view name) const {
         scope->inheritedNames.clear();
         scope->inheritedNamesGeneration = generation_;
     }
-    if (auto known = scope->inheritedNames.find(name); known != scope->inheritedNames.end()) return known->second;
+    if (auto known = scope->inheritedNames.find(name); known != scope->inheritedNames.end())
+        return known->second;
     Symbol *symbol = searchInherited(scope, name);
     scope->inheritedNames.emplace(name, symbol);
     return symbol;
@@ -48,22 +49,26 @@ Symbol *Scopes::lookupIn(const Scope *scope, std::string_view name) const {
 
 Symbol *Scopes::searchInherited(const Scope *scope, std::string_view name) const {
     std::unordered_set<const Scope *> visited;
-    std::vector<const Scope *> pending(scope->inheritedScopes.rbegin(), scope->inheritedScopes.rend());
+    std::vector<const Scope *> pending(scope->inheritedScopes.rbegin(),
+                                       scope->inheritedScopes.rend());
     while (!pending.empty()) {
         const Scope *ancestor = pending.back();
         pending.pop_back();
         if (!visited.insert(ancestor).second) continue;
-        if (auto found = ancestor->names.find(name); found != ancestor->names.end()) return found->second;
+        if (auto found = ancestor->names.find(name); found != ancestor->names.end())
+            return found->second;
         // An ancestor that remembers the name answers for all of its own
         // ancestors: they come next in this order, and those already
         // searched do not declare it.
         if (ancestor->inheritedNamesGeneration == generation_) {
-            if (auto known = ancestor->inheritedNames.find(name); known != ancestor->inheritedNames.end()) {
+            if (auto known = ancestor->inheritedNames.find(name);
+                known != ancestor->inheritedNames.end()) {
                 if (known->second) return known->second;
                 continue;
             }
         }
-        for (auto parent = ancestor->inheritedScopes.rbegin(); parent != ancestor->inheritedScopes.rend(); ++parent)
+        for (auto parent = ancestor->inheritedScopes.rbegin();
+             parent != ancestor->inheritedScopes.rend(); ++parent)
             pending.push_back(*parent);
     }
     return nullptr;

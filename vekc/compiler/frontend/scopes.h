@@ -35,11 +35,11 @@ struct Symbol {
     Kind kind = Kind::module;
     std::string name;
     syntax::Location location;
-    TypeInfo type;                   // types and interfaces
-    std::optional<long long> value;  // integer constants and enumerators
+    TypeInfo type;                        // types and interfaces
+    std::optional<long long> value;       // integer constants and enumerators
     std::optional<long double> floating;  // floating-point constants whose value is known
-    Scope *scope = nullptr;          // module and interface
-    ClassInfo *cls = nullptr;        // interface
+    Scope *scope = nullptr;               // module and interface
+    ClassInfo *cls = nullptr;             // interface
     // The declaration is in error (reported): its uses report nothing more.
     bool failed = false;
 };
@@ -69,7 +69,8 @@ struct Scope {
 // "file:line:col", as diagnostics name an earlier place.
 std::string where(const syntax::Location &location);
 // A note at an earlier place: the first definition of a duplicate, say.
-vekc::Note noteAt(const syntax::Location &location, diag::Number number, std::vector<std::string> inserts);
+vekc::Note noteAt(const syntax::Location &location, diag::Number number,
+                  std::vector<std::string> inserts);
 std::string joined(const std::vector<std::string> &parts, const char *separator);
 
 class Scopes {

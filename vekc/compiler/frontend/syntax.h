@@ -40,8 +40,8 @@ struct Expression {
 
     enum class Kind { integer, floating, string, character, boolean, name, unary, binary };
     Kind kind = Kind::integer;
-    std::string text;        // literal text (string values resolved), or operator
-    ScopedName name;         // Kind::name
+    std::string text;                         // literal text (string values resolved), or operator
+    ScopedName name;                          // Kind::name
     std::unique_ptr<Expression> left, right;  // unary uses left
     Location location;
 };
@@ -51,16 +51,16 @@ using ExpressionPtr = std::unique_ptr<Expression>;
 
 struct TypeSpec {
     enum class Kind {
-        basic,     // short, long, long long, unsigned ..., float, double, char, boolean, octet, any, void
+        basic,  // short, long, long long, unsigned ..., float, double, char, boolean, octet, any, void
         string,    // string, string<N>
         sequence,  // sequence<T>, sequence<T, N>
         named,     // a scoped name: interface, struct, union, enum, typedef, exception
     };
     Kind kind = Kind::basic;
-    std::string basicName;             // Kind::basic: "long", "unsigned long long", "void", ...
-    ExpressionPtr bound;               // string<N>, sequence<T, N>
-    std::unique_ptr<TypeSpec> element; // Kind::sequence
-    ScopedName name;                   // Kind::named
+    std::string basicName;              // Kind::basic: "long", "unsigned long long", "void", ...
+    ExpressionPtr bound;                // string<N>, sequence<T, N>
+    std::unique_ptr<TypeSpec> element;  // Kind::sequence
+    ScopedName name;                    // Kind::named
     Location location;
 };
 using TypePtr = std::unique_ptr<TypeSpec>;
@@ -107,21 +107,21 @@ struct ReleaseOrderName {
 
 struct ImplementationItem {
     enum class Kind {
-        releaseOrder,    // releaseorder: a, b;
-        classModifier,   // name = value;  name;
-        targetModifiers, // target: mod, mod = value;
-        passthru,        // passthru C_xih = "text";
-        data,            // long count;
+        releaseOrder,     // releaseorder: a, b;
+        classModifier,    // name = value;  name;
+        targetModifiers,  // target: mod, mod = value;
+        passthru,         // passthru C_xih = "text";
+        data,             // long count;
     };
     Kind kind = Kind::classModifier;
     std::vector<ReleaseOrderName> releaseOrder;
-    Modifier modifier;                   // classModifier
-    std::string target;                  // targetModifiers
-    std::vector<Modifier> modifiers;     // targetModifiers
-    std::string passthruKey;             // passthru: C_xih, C_xih_after, C_ih, C_ih_after
+    Modifier modifier;                // classModifier
+    std::string target;               // targetModifiers
+    std::vector<Modifier> modifiers;  // targetModifiers
+    std::string passthruKey;          // passthru: C_xih, C_xih_after, C_ih, C_ih_after
     std::string passthruText;
-    TypePtr type;                        // data
-    std::vector<Declarator> declarators; // data
+    TypePtr type;                         // data
+    std::vector<Declarator> declarators;  // data
     Location location;
 };
 
@@ -133,8 +133,8 @@ using DeclarationPtr = std::unique_ptr<Declaration>;
 struct Declaration {
     enum class Kind {
         module,
-        interface,          // with a body
-        forwardInterface,   // interface A;
+        interface,         // with a body
+        forwardInterface,  // interface A;
         typedefDecl,
         structDecl,
         unionDecl,
@@ -146,26 +146,27 @@ struct Declaration {
         implementation,
     };
     Kind kind = Kind::module;
-    std::string name;  // empty for typedef (its declarators), attribute (its declarators), implementation
+    std::string
+        name;  // empty for typedef (its declarators), attribute (its declarators), implementation
     Location location;
 
     std::vector<DeclarationPtr> body;  // module, interface
 
-    std::vector<ScopedName> parents;   // interface
+    std::vector<ScopedName> parents;  // interface
 
-    TypePtr type;                      // typedef, const, operation (return), attribute, union (switch)
-    std::vector<Declarator> declarators;  // typedef, attribute
-    std::vector<Member> members;       // struct, union, exception
+    TypePtr type;  // typedef, const, operation (return), attribute, union (switch)
+    std::vector<Declarator> declarators;   // typedef, attribute
+    std::vector<Member> members;           // struct, union, exception
     std::vector<std::string> enumerators;  // enum
     std::vector<Location> enumeratorLocations;
-    ExpressionPtr value;               // const
+    ExpressionPtr value;  // const
 
-    bool oneway = false;               // operation
-    std::vector<Parameter> parameters; // operation
-    std::vector<ScopedName> raises;    // operation
-    std::vector<std::string> context;  // operation
+    bool oneway = false;                // operation
+    std::vector<Parameter> parameters;  // operation
+    std::vector<ScopedName> raises;     // operation
+    std::vector<std::string> context;   // operation
     bool hasContext = false;
-    bool readonly = false;             // attribute
+    bool readonly = false;  // attribute
 
     std::vector<ImplementationItem> implementation;  // implementation
 };

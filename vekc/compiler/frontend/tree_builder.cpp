@@ -28,10 +28,8 @@ namespace {
 class TreeBuilder {
 public:
     explicit TreeBuilder(const BuildOptions &options)
-        : constants_(scopes_),
-          declarations_(options.baseFiles),
-          types_(scopes_, constants_, &declarations_),
-          records_(options, scopes_, types_) {}
+        : constants_(scopes_), declarations_(options.baseFiles),
+          types_(scopes_, constants_, &declarations_), records_(options, scopes_, types_) {}
 
     BuildResult build(TranslationUnit &unit) {
         Scope *global = scopes_.global();
@@ -74,99 +72,113 @@ private:
         lastFile_ = declaration.location.file;
         using Kind = Declaration::Kind;
         switch (declaration.kind) {
-            case Kind::module: buildModule(declaration, scope, module, depth); break;
-            case Kind::forwardInterface: {
-                auto found = scope->names.find(declaration.name);
-                if (found != scope->names.end() && (found->second->kind == Symbol::Kind::interface ||
-                                                    found->second->kind == Symbol::Kind::forwardInterface))
-                    break;
-                Symbol *symbol =
-                    scopes_.newSymbol(Symbol::Kind::forwardInterface, declaration.name, declaration.location);
-                symbol->type = objectType(Scopes::cName(scope, declaration.name));
-                declarations_.interfaceType(declaration.location, symbol->type.id, "VEKObject");
-                scopes_.declare(scope, symbol);
+        case Kind::module:
+            buildModule(declaration, scope, module, depth);
+            break;
+        case Kind::forwardInterface: {
+            auto found = scope->names.find(declaration.name);
+            if (found != scope->names.end() &&
+                (found->second->kind == Symbol::Kind::interface ||
+                 found->second->kind == Symbol::Kind::forwardInterface))
                 break;
-            }
-            case Kind::interface: buildInterface(declaration, scope, module, depth); break;
-            case Kind::typedefDecl: {
-                auto type = types_.resolve(*declaration.type, scope);
-                for (const Declarator &declarator : declaration.declarators) {
-                    std::string bounds;
-                    auto declared = type ? types_.declared(*type, declarator, scope, &bounds) : std::nullopt;
-                    Symbol *symbol =
-                        scopes_.newSymbol(Symbol::Kind::typeDefinition, declarator.name, declarator.location);
-                    if (!declared) {
-                        // Declared all the same, so that its uses do not
-                        // report it again as not defined.
-                        symbol->failed = true;
-                        scopes_.declare(scope, symbol);
-                        continue;
-                    }
-                    // A typedef keeps the kind, size and alignment of its type.
-                    symbol->type = *declared;
-                    symbol->type.text = symbol->type.id = Scopes::cName(scope, declarator.name);
-                    symbol->type.object = false;
-                    declarations_.typeDefinition(declaration.location, *type, symbol->type.text, bounds);
+            Symbol *symbol = scopes_.newSymbol(Symbol::Kind::forwardInterface, declaration.name,
+                                               declaration.location);
+            symbol->type = objectType(Scopes::cName(scope, declaration.name));
+            declarations_.interfaceType(declaration.location, symbol->type.id, "VEKObject");
+            scopes_.declare(scope, symbol);
+            break;
+        }
+        case Kind::interface:
+            buildInterface(declaration, scope, module, depth);
+            break;
+        case Kind::typedefDecl: {
+            auto type = types_.resolve(*declaration.type, scope);
+            for (const Declarator &declarator : declaration.declarators) {
+                std::string bounds;
+                auto declared =
+                    type ? types_.declared(*type, declarator, scope, &bounds) : std::nullopt;
+                Symbol *symbol = scopes_.newSymbol(Symbol::Kind::typeDefinition, declarator.name,
+                                                   declarator.location);
+                if (!declared) {
+                    // Declared all the same, so that its uses do not
+                    // report it again as not defined.
+                    symbol->failed = true;
                     scopes_.declare(scope, symbol);
+                    continue;
                 }
-                break;
-            }
-            case Kind::structDecl:
-            case Kind::exceptionDecl:
-            case Kind::unionDecl: buildAggregate(declaration, scope); break;
-            case Kind::enumDecl: {
-                Symbol *symbol =
-                    scopes_.newSymbol(Symbol::Kind::typeDefinition, declaration.name, declaration.location);
-                symbol->type.text = symbol->type.id = symbol->type.enumId = Scopes::cName(scope, declaration.name);
-                symbol->type.kind = typeEnum;
+                // A typedef keeps the kind, size and alignment of its type.
+                symbol->type = *declared;
+                symbol->type.text = symbol->type.id = Scopes::cName(scope, declarator.name);
+                symbol->type.object = false;
+                declarations_.typeDefinition(declaration.location, *type, symbol->type.text,
+                                             bounds);
                 scopes_.declare(scope, symbol);
-                std::vector<std::string> enumerators;
-                std::string shape = "enum{";
-                for (const std::string &enumerator : declaration.enumerators) {
-                    enumerators.push_back(Scopes::cName(scope, enumerator));
-                    shape += (enumerators.size() == 1 ? "" : ",") + enumerator;
-                }
-                symbol->type.shape = compositeShape(shape + "}");
-                declarations_.enumeration(declaration.location, symbol->type.text, enumerators);
-                for (size_t i = 0; i < declaration.enumerators.size(); ++i) {
-                    Symbol *enumerator = scopes_.newSymbol(Symbol::Kind::enumerator, declaration.enumerators[i],
-                                                           declaration.enumeratorLocations[i]);
-                    enumerator->value = static_cast<long long>(i);
-                    enumerator->type = symbol->type;  // which enum a case label or constant names
-                    scopes_.declare(scope, enumerator);
-                }
-                break;
             }
-            case Kind::constDecl: {
-                auto type = types_.resolve(*declaration.type, scope);
-                Symbol *symbol = scopes_.newSymbol(Symbol::Kind::constant, declaration.name, declaration.location);
-                symbol->failed = !type;
-                if (type) {
-                    symbol->type = *type;
-                    ConstantValue constant = constants_.constantOfType(declaration.name, *declaration.type, *type,
-                                                                       *declaration.value, scope);
-                    symbol->value = constant.integer;
-                    symbol->floating = constant.floating;
-                }
-                if (type)
-                    declarations_.constant(declaration.location, Scopes::cName(scope, declaration.name),
-                                           symbol->value, *declaration.value);
-                scopes_.declare(scope, symbol);
-                break;
+            break;
+        }
+        case Kind::structDecl:
+        case Kind::exceptionDecl:
+        case Kind::unionDecl:
+            buildAggregate(declaration, scope);
+            break;
+        case Kind::enumDecl: {
+            Symbol *symbol = scopes_.newSymbol(Symbol::Kind::typeDefinition, declaration.name,
+                                               declaration.location);
+            symbol->type.text = symbol->type.id = symbol->type.enumId =
+                Scopes::cName(scope, declaration.name);
+            symbol->type.kind = typeEnum;
+            scopes_.declare(scope, symbol);
+            std::vector<std::string> enumerators;
+            std::string shape = "enum{";
+            for (const std::string &enumerator : declaration.enumerators) {
+                enumerators.push_back(Scopes::cName(scope, enumerator));
+                shape += (enumerators.size() == 1 ? "" : ",") + enumerator;
             }
-            case Kind::operation:
-            case Kind::attribute:
-            case Kind::implementation: break;  // only in interfaces (buildInterface)
+            symbol->type.shape = compositeShape(shape + "}");
+            declarations_.enumeration(declaration.location, symbol->type.text, enumerators);
+            for (size_t i = 0; i < declaration.enumerators.size(); ++i) {
+                Symbol *enumerator =
+                    scopes_.newSymbol(Symbol::Kind::enumerator, declaration.enumerators[i],
+                                      declaration.enumeratorLocations[i]);
+                enumerator->value = static_cast<long long>(i);
+                enumerator->type = symbol->type;  // which enum a case label or constant names
+                scopes_.declare(scope, enumerator);
+            }
+            break;
+        }
+        case Kind::constDecl: {
+            auto type = types_.resolve(*declaration.type, scope);
+            Symbol *symbol =
+                scopes_.newSymbol(Symbol::Kind::constant, declaration.name, declaration.location);
+            symbol->failed = !type;
+            if (type) {
+                symbol->type = *type;
+                ConstantValue constant = constants_.constantOfType(
+                    declaration.name, *declaration.type, *type, *declaration.value, scope);
+                symbol->value = constant.integer;
+                symbol->floating = constant.floating;
+            }
+            if (type)
+                declarations_.constant(declaration.location, Scopes::cName(scope, declaration.name),
+                                       symbol->value, *declaration.value);
+            scopes_.declare(scope, symbol);
+            break;
+        }
+        case Kind::operation:
+        case Kind::attribute:
+        case Kind::implementation:
+            break;  // only in interfaces (buildInterface)
         }
     }
 
     void buildModule(Declaration &declaration, Scope *scope, Entry *module, int depth) {
         bool clash = false;
-        Symbol *symbol =
-            scopes_.reusableSymbol(scope, declaration.name, Symbol::Kind::module, declaration.location, clash);
+        Symbol *symbol = scopes_.reusableSymbol(scope, declaration.name, Symbol::Kind::module,
+                                                declaration.location, clash);
         if (clash) return;
         if (!symbol) {
-            symbol = scopes_.newSymbol(Symbol::Kind::module, declaration.name, declaration.location);
+            symbol =
+                scopes_.newSymbol(Symbol::Kind::module, declaration.name, declaration.location);
             symbol->scope = scopes_.newScope(scope, declaration.name);
             scopes_.declare(scope, symbol);
         }
@@ -205,22 +217,26 @@ private:
         if (isUnion) {
             discriminator = types_.resolve(*declaration.type, scope);
             // Case labels are compared as integers: the discriminator is one.
-            if (discriminator && (discriminator->kind == typeFloat || discriminator->kind == typeDouble ||
-                                  discriminator->kind > typeEnum || discriminator->kind == typeAny ||
-                                  discriminator->kind == typeObject)) {
-                reportError(declaration.type->location, diag::bad_discriminator_type, {declaration.name});
+            if (discriminator &&
+                (discriminator->kind == typeFloat || discriminator->kind == typeDouble ||
+                 discriminator->kind > typeEnum || discriminator->kind == typeAny ||
+                 discriminator->kind == typeObject)) {
+                reportError(declaration.type->location, diag::bad_discriminator_type,
+                            {declaration.name});
             }
         }
         std::vector<TypeInfo> members;
         std::vector<std::string> fields;  // the members' C declarations
-        std::string shape = isUnion ? "union(" + (discriminator ? discriminator->shape : "") + "){" : "struct{";
+        std::string shape =
+            isUnion ? "union(" + (discriminator ? discriminator->shape : "") + "){" : "struct{";
         std::map<std::string, Location, std::less<>> memberNames;
         std::map<long long, Location> labels;
         std::optional<Location> defaultLabel;
         for (const Member &member : declaration.members) {
             if (member.isDefaultCase) {
                 if (defaultLabel) {
-                    reportError(member.location, diag::case_label_twice, {"default", declaration.name, where(*defaultLabel)},
+                    reportError(member.location, diag::case_label_twice,
+                                {"default", declaration.name, where(*defaultLabel)},
                                 {noteAt(*defaultLabel, diag::note_first_label, {"default"})});
                 } else {
                     defaultLabel = member.location;
@@ -228,15 +244,18 @@ private:
             }
             if (isUnion) shape += member.isDefaultCase ? "default" : "case";
             for (const ExpressionPtr &label : member.caseLabels) {
-                auto value = discriminator ? constants_.valueOfType(*declaration.type, *discriminator, *label, scope)
+                auto value = discriminator ? constants_.valueOfType(*declaration.type,
+                                                                    *discriminator, *label, scope)
                                            : constants_.evaluate(*label, scope);
                 if (!value) continue;
                 shape += " " + std::to_string(*value);
                 auto [position, added] = labels.emplace(*value, label->location);
                 if (!added) {
-                    std::string text =
-                        label->kind == Expression::Kind::name ? label->name.text() : std::to_string(*value);
-                    reportError(label->location, diag::case_label_twice, {text, declaration.name, where(position->second)},
+                    std::string text = label->kind == Expression::Kind::name
+                                           ? label->name.text()
+                                           : std::to_string(*value);
+                    reportError(label->location, diag::case_label_twice,
+                                {text, declaration.name, where(position->second)},
                                 {noteAt(position->second, diag::note_first_label, {text})});
                 }
             }
@@ -244,8 +263,10 @@ private:
             for (const Declarator &declarator : member.declarators) {
                 auto [position, added] = memberNames.emplace(declarator.name, declarator.location);
                 if (!added) {
-                    reportError(declarator.location, diag::member_twice, {declarator.name, declaration.name, where(position->second)},
-                                {noteAt(position->second, diag::note_first_defined, {declarator.name})});
+                    reportError(
+                        declarator.location, diag::member_twice,
+                        {declarator.name, declaration.name, where(position->second)},
+                        {noteAt(position->second, diag::note_first_defined, {declarator.name})});
                 }
                 if (!type) continue;
                 std::string bounds;
@@ -259,8 +280,9 @@ private:
         layout(symbol->type, members, isUnion, discriminator ? &*discriminator : nullptr);
         symbol->type.shape = compositeShape(shape + "}");
         TypeInfo anyDiscriminator = basicType("long");
-        declarations_.aggregate(declaration.location, symbol->type.text,
-                                isUnion ? (discriminator ? &*discriminator : &anyDiscriminator) : nullptr, fields);
+        declarations_.aggregate(
+            declaration.location, symbol->type.text,
+            isUnion ? (discriminator ? &*discriminator : &anyDiscriminator) : nullptr, fields);
         scopes_.declare(scope, symbol);
     }
 
@@ -274,8 +296,9 @@ private:
             info.parentFailed |= !usable;
             if (!parent) continue;
             if (parent->kind == Symbol::Kind::forwardInterface) {
-                reportError(parentName.location, diag::interface_not_defined, {parentName.text()},
-                            {noteAt(parent->location, diag::note_declared_here, {parentName.text()})});
+                reportError(
+                    parentName.location, diag::interface_not_defined, {parentName.text()},
+                    {noteAt(parent->location, diag::note_declared_here, {parentName.text()})});
                 continue;
             }
             if (parent->kind != Symbol::Kind::interface) {
@@ -285,7 +308,8 @@ private:
             bool repeated = false;
             for (ClassInfo *existing : info.parents) repeated |= existing == parent->cls;
             if (repeated) {
-                reportError(parentName.location, diag::parent_listed_twice, {parentName.text(), declaration.name});
+                reportError(parentName.location, diag::parent_listed_twice,
+                            {parentName.text(), declaration.name});
                 continue;
             }
             info.parentFailed |= parent->cls->parentFailed;
@@ -296,21 +320,23 @@ private:
 
     void buildInterface(Declaration &declaration, Scope *scope, Entry *module, int depth) {
         bool clash = false;
-        Symbol *symbol = scopes_.reusableSymbol(scope, declaration.name, Symbol::Kind::forwardInterface,
-                                                declaration.location, clash);
+        Symbol *symbol = scopes_.reusableSymbol(
+            scope, declaration.name, Symbol::Kind::forwardInterface, declaration.location, clash);
         if (clash) return;
 
         ClassInfo &info = records_.newClass();
         resolveParents(info, declaration, scope);
         if (!symbol) {
-            symbol = scopes_.newSymbol(Symbol::Kind::interface, declaration.name, declaration.location);
+            symbol =
+                scopes_.newSymbol(Symbol::Kind::interface, declaration.name, declaration.location);
             scopes_.declare(scope, symbol);
         }
         symbol->kind = Symbol::Kind::interface;
         symbol->location = declaration.location;
         symbol->type = objectType(Scopes::cName(scope, declaration.name));
         declarations_.interfaceType(declaration.location, symbol->type.id,
-                                    info.parents.empty() ? "VEKObject" : info.parents[0]->entry->name);
+                                    info.parents.empty() ? "VEKObject"
+                                                         : info.parents[0]->entry->name);
         symbol->scope = scopes_.newScope(scope, declaration.name);
         for (const ClassInfo *parent : info.parents) scopes_.inherit(symbol->scope, parent->scope);
         symbol->cls = &info;
@@ -324,16 +350,19 @@ private:
         for (DeclarationPtr &member : declaration.body) {
             if (tooManyErrors()) return;
             switch (member->kind) {
-                case Declaration::Kind::operation:
-                    records_.buildOperation(info, *member);
-                    member.reset();
-                    break;
-                case Declaration::Kind::attribute:
-                    records_.buildAttribute(info, *member);
-                    member.reset();
-                    break;
-                case Declaration::Kind::implementation: break;
-                default: buildDeclaration(*member, info.scope, nullptr, depth + 1); break;
+            case Declaration::Kind::operation:
+                records_.buildOperation(info, *member);
+                member.reset();
+                break;
+            case Declaration::Kind::attribute:
+                records_.buildAttribute(info, *member);
+                member.reset();
+                break;
+            case Declaration::Kind::implementation:
+                break;
+            default:
+                buildDeclaration(*member, info.scope, nullptr, depth + 1);
+                break;
             }
         }
         if (implementation) records_.buildImplementation(info, *implementation);

@@ -65,9 +65,9 @@ TypeInfo objectType(const std::string &cName) {
 }
 
 bool isIntegral(int kind) {
-    return kind == typeShort || kind == typeLong || kind == typeLongLong || kind == typeUnsignedShort ||
-           kind == typeUnsignedLong || kind == typeUnsignedLongLong || kind == typeChar ||
-           kind == typeOctet || kind == typeBoolean || kind == typeEnum;
+    return kind == typeShort || kind == typeLong || kind == typeLongLong ||
+           kind == typeUnsignedShort || kind == typeUnsignedLong || kind == typeUnsignedLongLong ||
+           kind == typeChar || kind == typeOctet || kind == typeBoolean || kind == typeEnum;
 }
 
 void layout(TypeInfo &type, const std::vector<TypeInfo> &members, bool isUnion,
@@ -88,7 +88,8 @@ void layout(TypeInfo &type, const std::vector<TypeInfo> &members, bool isUnion,
         alignment = std::max(alignment, discriminatorAlignment);
         long long start = discriminator ? discriminator->size : 0;
         int memberAlignment = 1;
-        for (const TypeInfo &member : members) memberAlignment = std::max(memberAlignment, member.alignment);
+        for (const TypeInfo &member : members)
+            memberAlignment = std::max(memberAlignment, member.alignment);
         start = (start + memberAlignment - 1) / memberAlignment * memberAlignment;
         offset = start + largest;
     }
@@ -120,7 +121,8 @@ void *typeHandle(const TypeInfo &type) {
     return makeType(description);
 }
 
-std::string plainDeclaration(const TypeInfo &type, const std::string &name, const std::string &bounds) {
+std::string plainDeclaration(const TypeInfo &type, const std::string &name,
+                             const std::string &bounds) {
     if (type.object) return type.id + " *" + name + bounds;
     return type.text + " " + name + bounds;
 }
@@ -138,39 +140,41 @@ std::string parameterDeclaration(const TypeInfo &type, const std::string &name,
 
 std::optional<TypeInfo> TypeResolver::resolve(const TypeSpec &typeSpec, Scope *scope) {
     switch (typeSpec.kind) {
-        case TypeSpec::Kind::basic: return basicType(typeSpec.basicName);
-        case TypeSpec::Kind::string: {
-            if (typeSpec.bound && !constants_.positiveBound(*typeSpec.bound, scope, "string"))
-                return std::nullopt;
-            TypeInfo type;
-            type.text = type.id = type.shape = "string";
-            type.kind = typeString;
-            return type;
+    case TypeSpec::Kind::basic:
+        return basicType(typeSpec.basicName);
+    case TypeSpec::Kind::string: {
+        if (typeSpec.bound && !constants_.positiveBound(*typeSpec.bound, scope, "string"))
+            return std::nullopt;
+        TypeInfo type;
+        type.text = type.id = type.shape = "string";
+        type.kind = typeString;
+        return type;
+    }
+    case TypeSpec::Kind::sequence: {
+        auto element = resolve(*typeSpec.element, scope);
+        if (!element) return std::nullopt;
+        if (typeSpec.bound && !constants_.positiveBound(*typeSpec.bound, scope, "sequence"))
+            return std::nullopt;
+        TypeInfo type;
+        type.text = type.id = "_IDL_SEQUENCE_" + element->id;
+        type.kind = typeSequence;
+        type.shape = "sequence<" + element->shape + ">";
+        type.size = 12;  // maximum, length, buffer
+        type.inByPointer = true;
+        if (declarations_) declarations_->sequence(typeSpec.location, type, *element);
+        return type;
+    }
+    case TypeSpec::Kind::named: {
+        Symbol *symbol = scopes_.resolve(typeSpec.name, scope);
+        if (!symbol) return std::nullopt;
+        if (symbol->kind != Symbol::Kind::interface &&
+            symbol->kind != Symbol::Kind::forwardInterface &&
+            symbol->kind != Symbol::Kind::typeDefinition) {
+            reportError(typeSpec.name.location, diag::not_a_type, {typeSpec.name.text()});
+            return std::nullopt;
         }
-        case TypeSpec::Kind::sequence: {
-            auto element = resolve(*typeSpec.element, scope);
-            if (!element) return std::nullopt;
-            if (typeSpec.bound && !constants_.positiveBound(*typeSpec.bound, scope, "sequence"))
-                return std::nullopt;
-            TypeInfo type;
-            type.text = type.id = "_IDL_SEQUENCE_" + element->id;
-            type.kind = typeSequence;
-            type.shape = "sequence<" + element->shape + ">";
-            type.size = 12;  // maximum, length, buffer
-            type.inByPointer = true;
-            if (declarations_) declarations_->sequence(typeSpec.location, type, *element);
-            return type;
-        }
-        case TypeSpec::Kind::named: {
-            Symbol *symbol = scopes_.resolve(typeSpec.name, scope);
-            if (!symbol) return std::nullopt;
-            if (symbol->kind != Symbol::Kind::interface && symbol->kind != Symbol::Kind::forwardInterface &&
-                symbol->kind != Symbol::Kind::typeDefinition) {
-                reportError(typeSpec.name.location, diag::not_a_type, {typeSpec.name.text()});
-                return std::nullopt;
-            }
-            return symbol->type;
-        }
+        return symbol->type;
+    }
     }
     return std::nullopt;
 }
@@ -184,7 +188,8 @@ std::optional<TypeInfo> TypeResolver::declared(const TypeInfo &type, const Decla
         auto value = constants_.positiveBound(*bound, scope, declarator.name);
         if (!value) return std::nullopt;
         if (__builtin_mul_overflow(size, *value, &size) || size > INT_MAX) {
-            reportError(bound->location, diag::bad_constant_expression, {"array \"" + declarator.name + "\" is too large"});
+            reportError(bound->location, diag::bad_constant_expression,
+                        {"array \"" + declarator.name + "\" is too large"});
             return std::nullopt;
         }
         *bounds += "[" + std::to_string(*value) + "]";

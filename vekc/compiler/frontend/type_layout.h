@@ -19,9 +19,9 @@ class Scopes;
 struct Scope;
 
 struct TypeInfo {
-    std::string text;   // C text as a type: "long", "Foo*", "_IDL_SEQUENCE_long"
-    std::string id;     // the part of a sequence's name: "long", "unsigned_long", "Foo"
-    std::string enumId; // an enum, also through typedefs: the enum's C name
+    std::string text;    // C text as a type: "long", "Foo*", "_IDL_SEQUENCE_long"
+    std::string id;      // the part of a sequence's name: "long", "unsigned_long", "Foo"
+    std::string enumId;  // an enum, also through typedefs: the enum's C name
     // What a compiled client sees of the type, whatever it is named: equal
     // for a typedef and its type, different when a member, an enumerator or
     // a bound of the structure changes (typeShape).
@@ -53,7 +53,8 @@ std::string compositeShape(const std::string &description);
 void *typeHandle(const TypeInfo &type);
 
 // "long count", "Foo *peer", "char name[32]".
-std::string plainDeclaration(const TypeInfo &type, const std::string &name, const std::string &bounds);
+std::string plainDeclaration(const TypeInfo &type, const std::string &name,
+                             const std::string &bounds);
 // A parameter: in: by value (struct, union and sequence by pointer);
 // out and inout: by pointer; arrays keep their bounds in every mode.
 std::string parameterDeclaration(const TypeInfo &type, const std::string &name,
@@ -61,7 +62,8 @@ std::string parameterDeclaration(const TypeInfo &type, const std::string &name,
 
 class TypeResolver {
 public:
-    TypeResolver(Scopes &scopes, ConstantEvaluator &constants, CDeclarations *declarations = nullptr)
+    TypeResolver(Scopes &scopes, ConstantEvaluator &constants,
+                 CDeclarations *declarations = nullptr)
         : scopes_(scopes), constants_(constants), declarations_(declarations) {}
 
     // The type written; nullopt when it is in error (reported).

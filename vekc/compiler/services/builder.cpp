@@ -53,10 +53,13 @@ char *internText(std::string_view text) {
     return const_cast<char *>(found->data());
 }
 
-char *lastingText(std::string_view text) { return const_cast<char *>(compilation().textStorage.copy(text)); }
+char *lastingText(std::string_view text) {
+    return const_cast<char *>(compilation().textStorage.copy(text));
+}
 
 EntryExtra &extraOf(Entry *entry) {
-    if (entry->compilerWord12 == nullptr) entry->compilerWord12 = &compilation().extras.emplace_back();
+    if (entry->compilerWord12 == nullptr)
+        entry->compilerWord12 = &compilation().extras.emplace_back();
     return *static_cast<EntryExtra *>(entry->compilerWord12);
 }
 
@@ -71,8 +74,10 @@ const char *metaclassNameOf(Entry *cls) {
 
 std::string_view fileStem(std::string_view path) {
     std::string_view base = path;
-    if (std::size_t slash = base.rfind('/'); slash != std::string_view::npos) base.remove_prefix(slash + 1);
-    if (std::size_t dot = base.rfind('.'); dot != std::string_view::npos && dot != 0) base = base.substr(0, dot);
+    if (std::size_t slash = base.rfind('/'); slash != std::string_view::npos)
+        base.remove_prefix(slash + 1);
+    if (std::size_t dot = base.rfind('.'); dot != std::string_view::npos && dot != 0)
+        base = base.substr(0, dot);
     return base;
 }
 
@@ -106,8 +111,7 @@ template <typename Node>
 Node *lastNode(Node *head, void *remembered) {
     Node *tail = head == nullptr ? nullptr : static_cast<Node *>(remembered);
     if (head != nullptr && (tail == nullptr || tail->next != nullptr))
-        for (tail = head; tail->next != nullptr; tail = tail->next) {
-        }
+        for (tail = head; tail->next != nullptr; tail = tail->next) {}
     return tail;
 }
 
@@ -155,7 +159,8 @@ void resetCompilation() {
 
 Stab *symbolTable() {
     Compilation &c = compilation();
-    if (c.symbolTable.compilerWords[0] == nullptr) vektcreateStab(&c.symbolTable, 167, sizeof(StabEntry));
+    if (c.symbolTable.compilerWords[0] == nullptr)
+        vektcreateStab(&c.symbolTable, 167, sizeof(StabEntry));
     return &c.symbolTable;
 }
 int typeCodeCreations() { return compilation().typeCodeCreations; }
@@ -167,7 +172,8 @@ void *makeType(const TypeDescription &type) {
     const char *text = internText(type.text);
     const char *shape = type.shape.empty() ? text : internText(type.shape);
     TypeCode *&known = c.typesByDescription[{text, shape, type.kind, type.size, type.alignment}];
-    if (known == nullptr) known = &c.types.emplace_back(TypeCode{text, type.kind, type.size, type.alignment, shape});
+    if (known == nullptr)
+        known = &c.types.emplace_back(TypeCode{text, type.kind, type.size, type.alignment, shape});
     return known;
 }
 
@@ -180,8 +186,12 @@ void *voidType() {
     return c.voidType;
 }
 
-const char *typeText(const void *type) { return type != nullptr ? typeOf(const_cast<void *>(type))->text : ""; }
-const char *typeShape(const void *type) { return type != nullptr ? typeOf(const_cast<void *>(type))->shape : ""; }
+const char *typeText(const void *type) {
+    return type != nullptr ? typeOf(const_cast<void *>(type))->text : "";
+}
+const char *typeShape(const void *type) {
+    return type != nullptr ? typeOf(const_cast<void *>(type))->shape : "";
+}
 
 void *typeOfEntry(const Entry *entry) {
     if (entry == nullptr) return nullptr;
@@ -229,7 +239,8 @@ void setMetaclass(Entry *cls, Entry *metaclass) {
 }
 
 void setRelatedClass(Entry *cls, std::string_view relatedClassName) {
-    cls->relatedClass = &compilation().relatedRecords.emplace_back(RelatedClassRecord{internText(relatedClassName)});
+    cls->relatedClass = &compilation().relatedRecords.emplace_back(
+        RelatedClassRecord{internText(relatedClassName)});
 }
 
 void setImplicitMeta(Entry *cls, bool needsMetaPass) {
@@ -239,8 +250,10 @@ void setImplicitMeta(Entry *cls, bool needsMetaPass) {
 
 Entry *addParent(Entry *cls, Entry *parentClass) {
     EntryExtra &parentExtra = extraOf(parentClass);
-    Entry *reference = newEntry(kindParentReference, parentExtra.ownName ? parentExtra.ownName : parentClass->name);
-    reference->qualifiedName = parentExtra.ownQualifiedName ? parentExtra.ownQualifiedName : parentClass->qualifiedName;
+    Entry *reference = newEntry(kindParentReference,
+                                parentExtra.ownName ? parentExtra.ownName : parentClass->name);
+    reference->qualifiedName =
+        parentExtra.ownQualifiedName ? parentExtra.ownQualifiedName : parentClass->qualifiedName;
     reference->fileOrType = parentClass;
     reference->compilerWord28 = cls;
     appendCell(cls->parents, &compilation().entryCells.emplace_back(EntryCell{reference, nullptr}));
@@ -302,7 +315,8 @@ void setImplicitArguments(Entry *method, std::vector<std::string_view> declarati
     EntryExtra &extra = extraOf(method);
     extra.implicitDeclarations.clear();
     extra.implicitNames.clear();
-    for (std::string_view declaration : declarations) extra.implicitDeclarations.push_back(internText(declaration));
+    for (std::string_view declaration : declarations)
+        extra.implicitDeclarations.push_back(internText(declaration));
     for (std::string_view name : names) extra.implicitNames.push_back(internText(name));
 }
 
@@ -321,7 +335,8 @@ Entry *addData(Entry *cls, std::string_view name, std::string_view declaration, 
 void addInheritedMethod(Entry *cls, Entry *method) {
     // A list that ends in another class's cells takes no more cells.
     if (compilation().sharedChains.count(&cls->inheritedMethods) != 0) std::abort();
-    appendCell(cls->inheritedMethods, &compilation().entryCells.emplace_back(EntryCell{method, nullptr}));
+    appendCell(cls->inheritedMethods,
+               &compilation().entryCells.emplace_back(EntryCell{method, nullptr}));
 }
 
 void shareInheritedMethods(Entry *cls, EntryCell *cells) {
@@ -338,7 +353,9 @@ void shareInheritedMethods(Entry *cls, EntryCell *cells) {
     compilation().sharedChains.insert(&head);
 }
 
-void addReintroducedMethod(Entry *cls, Entry *method) { extraOf(cls).reintroduced.push_back(method); }
+void addReintroducedMethod(Entry *cls, Entry *method) {
+    extraOf(cls).reintroduced.push_back(method);
+}
 
 OrderCell *addReleaseOrderCell(Entry *cls, const char *name, Entry *entry) {
     char *interned = name != nullptr ? internText(name) : nullptr;
@@ -367,8 +384,9 @@ void addDataGroupName(Entry *cls, int group, std::string_view dataName) {
     OrderCell *cell = &c.orderCells.emplace_back();
     cell->name = internText(dataName);
     auto &dataOfClass = c.dataByName[cls];
-    if (auto found = dataOfClass.find(cell->name); found != dataOfClass.end()) cell->entry = found->second;
-    OrderCell **chain = group == 1 ? &first->firstDataGroup
+    if (auto found = dataOfClass.find(cell->name); found != dataOfClass.end())
+        cell->entry = found->second;
+    OrderCell **chain = group == 1   ? &first->firstDataGroup
                         : group == 2 ? &first->secondDataGroup
                                      : &first->thirdDataGroup;
     appendCell(*chain, cell);
@@ -389,7 +407,8 @@ void setModifier(ModifierList &list, std::string_view name, ModifierValue value)
 }  // namespace
 
 void addModifier(Entry *entry, std::string_view name, ModifierValue value) {
-    if (entry->modifierList == nullptr) entry->modifierList = &compilation().modifierLists.emplace_back();
+    if (entry->modifierList == nullptr)
+        entry->modifierList = &compilation().modifierLists.emplace_back();
     setModifier(*entry->modifierList, name, value);
 }
 
@@ -413,7 +432,8 @@ void setSourceFile(std::string_view path, std::optional<std::string_view> stem) 
     vektfilePath[0] = '\0';
     vektfileStem[0] = '\0';
     if (path.size() >= VEKT_PATH_SIZE) {
-        report(Severity::error, "", 0, 0, diag::source_path_too_long, {std::string(path.substr(0, 64)) + "..."});
+        report(Severity::error, "", 0, 0, diag::source_path_too_long,
+               {std::string(path.substr(0, 64)) + "..."});
         return;
     }
     std::memcpy(vektfilePath, path.data(), path.size());
@@ -424,7 +444,9 @@ void setSourceFile(std::string_view path, std::optional<std::string_view> stem) 
     vektfileStem[base.size()] = '\0';
 }
 
-void setFunctionPrefix(Entry *cls, std::string_view prefix) { extraOf(cls).functionPrefix = internText(prefix); }
+void setFunctionPrefix(Entry *cls, std::string_view prefix) {
+    extraOf(cls).functionPrefix = internText(prefix);
+}
 
 void setClassPrefix(std::string_view prefix) { vektclassPrefix = internText(prefix); }
 
@@ -432,7 +454,8 @@ void setClassObjectClass(Entry *cls) { vektvekcls = cls; }
 
 void setInheritanceConflictCheck(bool on) {
     if (on)
-        vektg_f[VEKT_NO_CONFLICT_CHECK_BYTE] &= static_cast<unsigned char>(~VEKT_NO_CONFLICT_CHECK_BIT);
+        vektg_f[VEKT_NO_CONFLICT_CHECK_BYTE] &=
+            static_cast<unsigned char>(~VEKT_NO_CONFLICT_CHECK_BIT);
     else
         vektg_f[VEKT_NO_CONFLICT_CHECK_BYTE] |= VEKT_NO_CONFLICT_CHECK_BIT;
 }

@@ -29,7 +29,7 @@ using enum ::TypeKind;
 // a method's fileOrType holds; the emitter's typeCode fields get it only
 // through vektcreateTypeCodes.
 struct TypeDescription {
-    std::string_view text;   // e.g. "long", "char*", "struct Point"
+    std::string_view text;  // e.g. "long", "char*", "struct Point"
     int kind = typeLong;
     int size = 4;
     int alignment = 4;
@@ -129,7 +129,7 @@ void setFunctionPrefix(Entry *cls, std::string_view prefix);
 // without its last extension unless given (standard input has none).
 void setSourceFile(std::string_view path, std::optional<std::string_view> stem = std::nullopt);
 void setClassPrefix(std::string_view prefix);
-void setClassObjectClass(Entry *cls);       // vektvekcls
+void setClassObjectClass(Entry *cls);  // vektvekcls
 // Whether emitters report a method name inherited from two different
 // introducers (the bit of value 2 in byte 160 of vektg_f, set when off).
 void setInheritanceConflictCheck(bool on);

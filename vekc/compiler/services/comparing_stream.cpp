@@ -22,7 +22,8 @@ int errorOr(int fallback) { return errno != 0 ? errno : fallback; }
 ssize_t readAt(int descriptor, char *data, std::size_t size, off_t offset) {
     std::size_t done = 0;
     while (done < size) {
-        ssize_t count = pread(descriptor, data + done, size - done, offset + static_cast<off_t>(done));
+        ssize_t count =
+            pread(descriptor, data + done, size - done, offset + static_cast<off_t>(done));
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return -1;
         if (count == 0) break;
@@ -46,7 +47,8 @@ int writeAt(int descriptor, const char *data, std::size_t size, off_t offset) {
 
 }  // namespace
 
-std::unique_ptr<ComparingStream> ComparingStream::open(int previous, std::string pattern, int &error) {
+std::unique_ptr<ComparingStream> ComparingStream::open(int previous, std::string pattern,
+                                                       int &error) {
     std::unique_ptr<ComparingStream> header(new ComparingStream());
     header->previous_ = previous;
     header->pattern_ = std::move(pattern);
@@ -96,7 +98,8 @@ int ComparingStream::makeTemporary() {
         std::size_t want = static_cast<std::size_t>(std::min<off_t>(size_ - copied, blockSize));
         ssize_t got = readAt(previous_, block_.data(), want, copied);
         if (got != static_cast<ssize_t>(want)) return failure_ = got < 0 ? errorOr(EIO) : EIO;
-        if (int error = writeAt(temporary_, block_.data(), want, copied); error != 0) return failure_ = error;
+        if (int error = writeAt(temporary_, block_.data(), want, copied); error != 0)
+            return failure_ = error;
         copied += got;
     }
     return 0;
@@ -104,11 +107,13 @@ int ComparingStream::makeTemporary() {
 
 // True when the old file holds these bytes at the position.
 bool ComparingStream::matchesPrevious(const char *data, std::size_t size) {
-    if (previous_ < 0 || position_ != size_ || position_ + static_cast<off_t>(size) > previousSize_) return false;
+    if (previous_ < 0 || position_ != size_ || position_ + static_cast<off_t>(size) > previousSize_)
+        return false;
     for (std::size_t done = 0; done < size;) {
         std::size_t want = std::min(size - done, blockSize);
         ssize_t got = readAt(previous_, block_.data(), want, position_ + static_cast<off_t>(done));
-        if (got != static_cast<ssize_t>(want) || std::memcmp(block_.data(), data + done, want) != 0) return false;
+        if (got != static_cast<ssize_t>(want) || std::memcmp(block_.data(), data + done, want) != 0)
+            return false;
         done += want;
     }
     return true;
@@ -141,7 +146,8 @@ ssize_t ComparingStream::writeCookie(void *cookie, const char *data, std::size_t
 ssize_t ComparingStream::readCookie(void *cookie, char *data, std::size_t size) {
     auto &header = *static_cast<ComparingStream *>(cookie);
     int source = header.temporary_ >= 0 ? header.temporary_ : header.previous_;
-    std::size_t left = static_cast<std::size_t>(std::max<off_t>(header.size_ - header.position_, 0));
+    std::size_t left =
+        static_cast<std::size_t>(std::max<off_t>(header.size_ - header.position_, 0));
     if (source < 0 || left == 0) return 0;
     ssize_t got = readAt(source, data, std::min(size, left), header.position_);
     if (got > 0) header.position_ += got;

@@ -49,7 +49,8 @@ private:
     static int seekCookie(void *cookie, off64_t *offset, int whence);
 
     FILE *stream_ = nullptr;
-    std::unique_ptr<char[]> buffer_;  // the stream's: large, so a big header is handed over in few writes
+    std::unique_ptr<char[]>
+        buffer_;  // the stream's: large, so a big header is handed over in few writes
     int previous_ = -1;
     off_t previousSize_ = 0;
     std::string pattern_;
@@ -58,7 +59,7 @@ private:
     bool madeTemporary_ = false;
     int failure_ = 0;  // the error that stopped the writing, kept for finish
     off_t position_ = 0;
-    off_t size_ = 0;  // the header's bytes so far
+    off_t size_ = 0;           // the header's bytes so far
     std::vector<char> block_;  // for comparing and copying
 };
 

@@ -15,5 +15,6 @@ void addCDeclaration(std::string_view guard, std::string_view text) {
 
 extern "C" void vektemitDeclarations(FILE *stream) {
     for (const auto &[guard, text] : vekc::internal::compilation().cDeclarations)
-        std::fprintf(stream, "#ifndef %s\n#define %s\n%s#endif\n", guard.c_str(), guard.c_str(), text.c_str());
+        std::fprintf(stream, "#ifndef %s\n#define %s\n%s#endif\n", guard.c_str(), guard.c_str(),
+                     text.c_str());
 }

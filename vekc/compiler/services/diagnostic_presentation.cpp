@@ -13,11 +13,16 @@ using json = nlohmann::ordered_json;
 
 const char *severityWord(Severity severity) {
     switch (severity) {
-        case Severity::warning: return "warning";
-        case Severity::error: return "error";
-        case Severity::internal: return "internal error";
-        case Severity::fatal: return "fatal error";
-        case Severity::note: return "note";
+    case Severity::warning:
+        return "warning";
+    case Severity::error:
+        return "error";
+    case Severity::internal:
+        return "internal error";
+    case Severity::fatal:
+        return "fatal error";
+    case Severity::note:
+        return "note";
     }
     return "error";
 }
@@ -31,9 +36,12 @@ struct Palette {
     const char *severity(Severity severity) const {
         if (!on) return "";
         switch (severity) {
-            case Severity::warning: return "\033[1;35m";
-            case Severity::note: return "\033[1;36m";
-            default: return "\033[1;31m";
+        case Severity::warning:
+            return "\033[1;35m";
+        case Severity::note:
+            return "\033[1;36m";
+        default:
+            return "\033[1;31m";
         }
     }
 };
@@ -77,8 +85,8 @@ std::string terminalSafe(std::string_view text) {
 // The source line under a margin with its number; under it the caret at the
 // column and "~" for the rest of the construct. Tabs of the line are kept in
 // the caret line so that the caret stands under its character.
-void writeSourceLine(FILE *stream, const Palette &palette, const std::string &file, int line, int column,
-                     int length) {
+void writeSourceLine(FILE *stream, const Palette &palette, const std::string &file, int line,
+                     int column, int length) {
     std::optional<std::string_view> text = sourceLine(file, line);
     if (!text) return;
     std::string number = std::to_string(line);
@@ -90,22 +98,30 @@ void writeSourceLine(FILE *stream, const Palette &palette, const std::string &fi
     std::size_t start = static_cast<std::size_t>(column) - 1;
     for (std::size_t i = 0; i < start; ++i) {
         char c = i < text->size() ? (*text)[i] : ' ';
-        if (c == '\t') marks += '\t';
-        else if (shownEscaped(c)) marks.append(escapeWidth, ' ');
-        else if (!continuationByte(c)) marks += ' ';
+        if (c == '\t')
+            marks += '\t';
+        else if (shownEscaped(c))
+            marks.append(escapeWidth, ' ');
+        else if (!continuationByte(c))
+            marks += ' ';
     }
     std::string underline = start < text->size() && shownEscaped((*text)[start]) ? "^~~~" : "^";
-    for (std::size_t i = start + 1; i < start + static_cast<std::size_t>(std::max(length, 1)) && i < text->size(); ++i) {
-        if (shownEscaped((*text)[i])) underline.append(escapeWidth, '~');
-        else if (!continuationByte((*text)[i])) underline += '~';
+    for (std::size_t i = start + 1;
+         i < start + static_cast<std::size_t>(std::max(length, 1)) && i < text->size(); ++i) {
+        if (shownEscaped((*text)[i]))
+            underline.append(escapeWidth, '~');
+        else if (!continuationByte((*text)[i]))
+            underline += '~';
     }
-    std::fprintf(stream, "%s%s%s%s\n", marks.c_str(), palette.caret(), underline.c_str(), palette.reset());
+    std::fprintf(stream, "%s%s%s%s\n", marks.c_str(), palette.caret(), underline.c_str(),
+                 palette.reset());
 }
 
-void writeMessageLine(FILE *stream, const Palette &palette, Severity severity, const std::string &where,
-                      const std::string &text, int number) {
-    std::fprintf(stream, "%s%s:%s %s%s:%s %s [%d]\n", palette.bold(), terminalSafe(where).c_str(), palette.reset(),
-                 palette.severity(severity), severityWord(severity), palette.reset(), terminalSafe(text).c_str(), number);
+void writeMessageLine(FILE *stream, const Palette &palette, Severity severity,
+                      const std::string &where, const std::string &text, int number) {
+    std::fprintf(stream, "%s%s:%s %s%s:%s %s [%d]\n", palette.bold(), terminalSafe(where).c_str(),
+                 palette.reset(), palette.severity(severity), severityWord(severity),
+                 palette.reset(), terminalSafe(text).c_str(), number);
 }
 
 json placeJson(const SourcePlace &place) {
@@ -122,11 +138,14 @@ json diagnosticJson(const Diagnostic &diagnostic) {
         notes.push_back(std::move(item));
     }
     json includeStack = json::array();
-    for (const SourcePlace &place : diagnostic.includedFrom) includeStack.push_back(placeJson(place));
+    for (const SourcePlace &place : diagnostic.includedFrom)
+        includeStack.push_back(placeJson(place));
     json range = nullptr;
     if (diagnostic.line > 0 && diagnostic.column > 0) {
         range = {{"start", {{"line", diagnostic.line}, {"column", diagnostic.column}}},
-                 {"end", {{"line", diagnostic.line}, {"column", diagnostic.column + std::max(diagnostic.length, 1)}}}};
+                 {"end",
+                  {{"line", diagnostic.line},
+                   {"column", diagnostic.column + std::max(diagnostic.length, 1)}}}};
     }
     return {{"severity", severityWord(diagnostic.severity)},
             {"number", diagnostic.number},
@@ -175,9 +194,12 @@ json sarifLocation(const SourcePlace &place, int length) {
 
 const char *sarifLevel(Severity severity) {
     switch (severity) {
-        case Severity::warning: return "warning";
-        case Severity::note: return "note";
-        default: return "error";
+    case Severity::warning:
+        return "warning";
+    case Severity::note:
+        return "note";
+    default:
+        return "error";
     }
 }
 
@@ -187,23 +209,27 @@ void presentText(FILE *stream, const Diagnostic &diagnostic, bool color, bool so
     Palette palette{color};
     for (std::size_t i = 0; i < diagnostic.includedFrom.size(); ++i) {
         const SourcePlace &place = diagnostic.includedFrom[i];
-        std::fprintf(stream, "%s %s:%d%c\n", i == 0 ? "In file included from" : "                 from",
-                     terminalSafe(place.file).c_str(), place.line, i + 1 == diagnostic.includedFrom.size() ? ':' : ',');
+        std::fprintf(stream, "%s %s:%d%c\n",
+                     i == 0 ? "In file included from" : "                 from",
+                     terminalSafe(place.file).c_str(), place.line,
+                     i + 1 == diagnostic.includedFrom.size() ? ':' : ',');
     }
     writeMessageLine(stream, palette, diagnostic.severity,
-                     placeText(diagnostic.file, diagnostic.line, diagnostic.column), diagnostic.text,
-                     diagnostic.number);
+                     placeText(diagnostic.file, diagnostic.line, diagnostic.column),
+                     diagnostic.text, diagnostic.number);
     if (sourceLines) {
-        writeSourceLine(stream, palette, diagnostic.file, diagnostic.line, diagnostic.column, diagnostic.length);
+        writeSourceLine(stream, palette, diagnostic.file, diagnostic.line, diagnostic.column,
+                        diagnostic.length);
     }
-    for (const DiagnosticNote &note : diagnostic.notes) presentNoteText(stream, note, color, sourceLines);
+    for (const DiagnosticNote &note : diagnostic.notes)
+        presentNoteText(stream, note, color, sourceLines);
 }
 
 void presentNoteText(FILE *stream, const DiagnosticNote &note, bool color, bool sourceLines) {
     Palette palette{color};
     const SourcePlace &place = note.place;
-    writeMessageLine(stream, palette, Severity::note, placeText(place.file, place.line, place.column), note.text,
-                     note.number);
+    writeMessageLine(stream, palette, Severity::note,
+                     placeText(place.file, place.line, place.column), note.text, note.number);
     if (sourceLines) {
         writeSourceLine(stream, palette, place.file, place.line, place.column,
                         tokenLengthAt(place.file, place.line, place.column));
@@ -211,7 +237,8 @@ void presentNoteText(FILE *stream, const DiagnosticNote &note, bool color, bool 
 }
 
 void presentJson(FILE *stream, const Diagnostic &diagnostic) {
-    std::string line = diagnosticJson(diagnostic).dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string line =
+        diagnosticJson(diagnostic).dump(-1, ' ', false, json::error_handler_t::replace);
     std::fprintf(stream, "%s\n", line.c_str());
 }
 
@@ -220,21 +247,25 @@ void SarifLog::write(FILE *stream) const {
     std::map<int, std::size_t> ruleIndex;
     forEachCatalogueEntry([&](int number, const char *name, const char *text) {
         ruleIndex[number] = rules.size();
-        rules.push_back({{"id", std::to_string(number)}, {"name", name}, {"shortDescription", {{"text", text}}}});
+        rules.push_back({{"id", std::to_string(number)},
+                         {"name", name},
+                         {"shortDescription", {{"text", text}}}});
     });
     json results = json::array();
     for (const Diagnostic &diagnostic : results_) {
         json result = {{"ruleId", std::to_string(diagnostic.number)},
                        {"level", sarifLevel(diagnostic.severity)},
                        {"message", {{"text", diagnostic.text}}}};
-        if (auto found = ruleIndex.find(diagnostic.number); found != ruleIndex.end()) result["ruleIndex"] = found->second;
+        if (auto found = ruleIndex.find(diagnostic.number); found != ruleIndex.end())
+            result["ruleIndex"] = found->second;
         if (!diagnostic.file.empty()) {
-            result["locations"] = json::array(
-                {sarifLocation({diagnostic.file, diagnostic.line, diagnostic.column}, diagnostic.length)});
+            result["locations"] = json::array({sarifLocation(
+                {diagnostic.file, diagnostic.line, diagnostic.column}, diagnostic.length)});
         }
         json related = json::array();
         for (const DiagnosticNote &note : diagnostic.notes) {
-            json location = sarifLocation(note.place, tokenLengthAt(note.place.file, note.place.line, note.place.column));
+            json location = sarifLocation(
+                note.place, tokenLengthAt(note.place.file, note.place.line, note.place.column));
             location["id"] = related.size();
             location["message"] = {{"text", note.text}};
             related.push_back(std::move(location));
@@ -242,7 +273,8 @@ void SarifLog::write(FILE *stream) const {
         if (!related.empty()) result["relatedLocations"] = std::move(related);
         if (!diagnostic.includedFrom.empty()) {
             json stack = json::array();
-            for (const SourcePlace &place : diagnostic.includedFrom) stack.push_back(placeJson(place));
+            for (const SourcePlace &place : diagnostic.includedFrom)
+                stack.push_back(placeJson(place));
             result["properties"] = {{"includeStack", std::move(stack)}};
         }
         results.push_back(std::move(result));

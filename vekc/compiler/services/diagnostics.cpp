@@ -65,9 +65,12 @@ std::vector<std::string> collectInserts(va_list inserts) {
 
 bool colorWanted(FILE *stream) {
     switch (diagnosticState().options.color) {
-        case ColorChoice::always: return true;
-        case ColorChoice::never: return false;
-        case ColorChoice::automatic: break;
+    case ColorChoice::always:
+        return true;
+    case ColorChoice::never:
+        return false;
+    case ColorChoice::automatic:
+        break;
     }
     const char *noColor = std::getenv("NO_COLOR");
     if (noColor != nullptr && *noColor != '\0') return false;
@@ -79,14 +82,16 @@ void present(const Diagnostic &diagnostic) {
     if (!state.options.printed) return;
     FILE *stream = diagnosticStream();
     switch (state.options.format) {
-        case DiagnosticFormat::text:
-            internal::presentText(stream, diagnostic, colorWanted(stream), state.options.sourceLines);
-            break;
-        case DiagnosticFormat::json:
-            if (state.pendingJson) internal::presentJson(stream, *state.pendingJson);
-            state.pendingJson = diagnostic;
-            break;
-        case DiagnosticFormat::sarif: state.sarif.add(diagnostic); break;
+    case DiagnosticFormat::text:
+        internal::presentText(stream, diagnostic, colorWanted(stream), state.options.sourceLines);
+        break;
+    case DiagnosticFormat::json:
+        if (state.pendingJson) internal::presentJson(stream, *state.pendingJson);
+        state.pendingJson = diagnostic;
+        break;
+    case DiagnosticFormat::sarif:
+        state.sarif.add(diagnostic);
+        break;
     }
     std::fflush(stream);
 }
@@ -134,16 +139,33 @@ void record(Severity severity, const std::string &file, int line, int column, in
     }
     bool isError = severity != Severity::warning && severity != Severity::note;
     if (isError) ++state.errors;
-    Diagnostic diagnostic{severity, file, line, column, number, inserts, diagnosticText(number, inserts),
-                          underlineLength(file, line, column, length), {}, inclusionChain(file)};
+    Diagnostic diagnostic{severity,
+                          file,
+                          line,
+                          column,
+                          number,
+                          inserts,
+                          diagnosticText(number, inserts),
+                          underlineLength(file, line, column, length),
+                          {},
+                          inclusionChain(file)};
     for (const Note &note : notes) {
-        diagnostic.notes.push_back({note.place, note.number, diagnosticText(note.number, note.inserts)});
+        diagnostic.notes.push_back(
+            {note.place, note.number, diagnosticText(note.number, note.inserts)});
     }
     if (isError && severity != Severity::fatal && tooManyErrors()) {
         if (!state.limitAnnounced) {
             state.limitAnnounced = true;
-            present({Severity::error, "", 0, 0, diag::too_many_errors, {}, diagnosticText(diag::too_many_errors, {}),
-                     0, {}, {}});
+            present({Severity::error,
+                     "",
+                     0,
+                     0,
+                     diag::too_many_errors,
+                     {},
+                     diagnosticText(diag::too_many_errors, {}),
+                     0,
+                     {},
+                     {}});
         }
         state.recorded.push_back(std::move(diagnostic));
     } else {
@@ -170,13 +192,15 @@ void attachNote(const SourcePlace &place, int number, const std::vector<std::str
     if (!state.options.printed) return;
     FILE *stream = diagnosticStream();
     switch (state.options.format) {
-        case DiagnosticFormat::text:
-            internal::presentNoteText(stream, note, colorWanted(stream), state.options.sourceLines);
-            break;
-        case DiagnosticFormat::json:
-            if (state.pendingJson) state.pendingJson->notes.push_back(note);
-            break;
-        case DiagnosticFormat::sarif: state.sarif.addNoteToLast(note); break;
+    case DiagnosticFormat::text:
+        internal::presentNoteText(stream, note, colorWanted(stream), state.options.sourceLines);
+        break;
+    case DiagnosticFormat::json:
+        if (state.pendingJson) state.pendingJson->notes.push_back(note);
+        break;
+    case DiagnosticFormat::sarif:
+        state.sarif.addNoteToLast(note);
+        break;
     }
     std::fflush(stream);
 }
@@ -207,7 +231,8 @@ std::optional<std::string_view> sourceLine(const std::string &file, int line) {
         FILE *input = std::fopen(file.c_str(), "rb");
         if (input != nullptr) {
             char block[8192];
-            for (std::size_t got; (got = std::fread(block, 1, sizeof block, input)) > 0;) text.append(block, got);
+            for (std::size_t got; (got = std::fread(block, 1, sizeof block, input)) > 0;)
+                text.append(block, got);
             std::fclose(input);
         }
         if (input == nullptr) {
@@ -220,14 +245,16 @@ std::optional<std::string_view> sourceLine(const std::string &file, int line) {
     std::vector<std::size_t> &starts = state.lineStarts[file];
     if (starts.empty()) {
         starts.push_back(0);
-        for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', end + 1))
+        for (std::size_t end = text.find('\n'); end != std::string_view::npos;
+             end = text.find('\n', end + 1))
             starts.push_back(end + 1);
     }
     if (static_cast<std::size_t>(line) > starts.size()) return std::nullopt;
     std::size_t start = starts[static_cast<std::size_t>(line) - 1];
     if (start >= text.size()) return std::nullopt;
     std::size_t end = text.find('\n', start);
-    std::string_view result = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view result =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (!result.empty() && result.back() == '\r') result.remove_suffix(1);
     return result;
 }
@@ -236,8 +263,9 @@ std::optional<std::string_view> sourceLine(const std::string &file, int line) {
 // A switch, so that two entries with one number do not compile.
 const char *diagnosticName(int number) {
     switch (number) {
-#define DIAG(name, number, text) \
-    case number: return #name;
+#define DIAG(name, number, text)                                                                   \
+    case number:                                                                                   \
+        return #name;
 #include "diagnostic_catalogue.def"
 #undef DIAG
     }
@@ -308,7 +336,8 @@ int tokenLengthAt(const std::string &file, int line, int column) {
     if (!text || column <= 0 || static_cast<std::size_t>(column) > text->size()) return 0;
     std::string_view rest = text->substr(static_cast<std::size_t>(column) - 1);
     auto scopeSeparatorAt = [&](std::size_t i) {
-        return i + 2 < rest.size() && rest[i] == ':' && rest[i + 1] == ':' && isIdentifierStart(rest[i + 2]);
+        return i + 2 < rest.size() && rest[i] == ':' && rest[i + 1] == ':' &&
+               isIdentifierStart(rest[i + 2]);
     };
     std::size_t length = 0;
     char first = rest[0];
@@ -320,10 +349,12 @@ int tokenLengthAt(const std::string &file, int line, int column) {
             if (!scopeSeparatorAt(length)) break;
         }
     } else if (first >= '0' && first <= '9') {
-        while (length < rest.size() && (isIdentifierCharacter(rest[length]) || rest[length] == '.')) ++length;
+        while (length < rest.size() && (isIdentifierCharacter(rest[length]) || rest[length] == '.'))
+            ++length;
     } else if (first == '"' || first == '\'') {
         length = 1;
-        while (length < rest.size() && rest[length] != first) length += rest[length] == '\\' ? 2 : 1;
+        while (length < rest.size() && rest[length] != first)
+            length += rest[length] == '\\' ? 2 : 1;
         length = std::min(length + 1, rest.size());
     } else {
         static constexpr std::string_view pairs[] = {"::", "<<", ">>"};
@@ -345,7 +376,8 @@ std::string fileOrDefault(const char *file) { return file != nullptr ? file : ve
 
 // The emitter's reports: their inserts are strings ending with a null pointer.
 void reportWithInserts(Severity severity, const char *file, int line, int number, va_list inserts) {
-    vekc::record(severity, fileOrDefault(file), line, 0, number, vekc::collectInserts(inserts), {}, 0);
+    vekc::record(severity, fileOrDefault(file), line, 0, number, vekc::collectInserts(inserts), {},
+                 0);
 }
 }  // namespace
 

@@ -40,7 +40,8 @@ void reportLines(bool all) {
         text.append(block, static_cast<std::size_t>(count));
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        report(Severity::note, vektfilePath, 0, 0, diag::emitter_message, {text.substr(start, end - start)});
+        report(Severity::note, vektfilePath, 0, 0, diag::emitter_message,
+               {text.substr(start, end - start)});
     if (all && start < text.size()) {
         report(Severity::note, vektfilePath, 0, 0, diag::emitter_message, {text.substr(start)});
         start = text.size();

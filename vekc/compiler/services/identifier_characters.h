@@ -4,8 +4,12 @@
 
 namespace vekc {
 
-constexpr bool isIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+constexpr bool isIdentifierStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
 
-constexpr bool isIdentifierCharacter(char c) { return isIdentifierStart(c) || (c >= '0' && c <= '9'); }
+constexpr bool isIdentifierCharacter(char c) {
+    return isIdentifierStart(c) || (c >= '0' && c <= '9');
+}
 
 }  // namespace vekc

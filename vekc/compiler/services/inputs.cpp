@@ -31,7 +31,9 @@ InputRead readAll(int descriptor, std::string &text, std::size_t expected) {
     for (;;) {
         std::size_t used = text.size();
         // One byte past the limit tells a file at the limit from a larger one.
-        std::size_t want = used >= limit ? 1 : limit - used >= readBlock ? readBlock : limit - used + 1;
+        std::size_t want = used >= limit               ? 1
+                           : limit - used >= readBlock ? readBlock
+                                                       : limit - used + 1;
         text.resize(used + want);
         ssize_t count = read(descriptor, text.data() + used, want);
         if (count < 0 && errno == EINTR) {
@@ -61,10 +63,12 @@ InputRead readInputFile(const std::string &path, std::string &text) {
         result = {InputRead::unreadable, EISDIR};
     } else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
         result = {InputRead::device, 0};
-    } else if (S_ISREG(status.st_mode) && static_cast<std::size_t>(status.st_size) > effectiveLimit()) {
+    } else if (S_ISREG(status.st_mode) &&
+               static_cast<std::size_t>(status.st_size) > effectiveLimit()) {
         result = {InputRead::tooLarge, 0};
     } else {
-        result = readAll(descriptor, text, S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0);
+        result = readAll(descriptor, text,
+                         S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0);
     }
     close(descriptor);
     if (result.outcome != InputRead::read) text.clear();
@@ -76,20 +80,24 @@ InputRead readStandardInput(std::string &text) {
     // A closed standard input, or a directory given as one, is no input.
     if (fstat(STDIN_FILENO, &status) != 0) return {InputRead::unreadable, errno};
     if (S_ISDIR(status.st_mode)) return {InputRead::unreadable, EISDIR};
-    InputRead result = readAll(STDIN_FILENO, text, S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0);
+    InputRead result = readAll(
+        STDIN_FILENO, text, S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0);
     if (result.outcome != InputRead::read) text.clear();
     return result;
 }
 
-void reportInputFault(const InputRead &fault, const std::string &name, const SourcePlace &place, int length) {
+void reportInputFault(const InputRead &fault, const std::string &name, const SourcePlace &place,
+                      int length) {
     switch (fault.outcome) {
-    case InputRead::read: return;
+    case InputRead::read:
+        return;
     case InputRead::unreadable:
         report(Severity::error, place.file, place.line, place.column, diag::cannot_read_file,
                {name, std::strerror(fault.error)}, {}, length);
         return;
     case InputRead::device:
-        report(Severity::error, place.file, place.line, place.column, diag::input_is_device, {name}, {}, length);
+        report(Severity::error, place.file, place.line, place.column, diag::input_is_device, {name},
+               {}, length);
         return;
     case InputRead::tooLarge:
         report(Severity::error, place.file, place.line, place.column, diag::input_too_large,
@@ -110,8 +118,7 @@ void reportOutOfMemory(bool plainText) {
         try {
             report(Severity::fatal, "", 0, 0, diag::out_of_memory, {});
             return;
-        } catch (const std::bad_alloc &) {
-        }
+        } catch (const std::bad_alloc &) {}
     }
     static const char message[] = "vekc: fatal error: out of memory [315]\n";
     if (write(STDERR_FILENO, message, sizeof message - 1) < 0) return;

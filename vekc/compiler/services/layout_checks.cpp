@@ -65,8 +65,10 @@ static_assert(offsetof(StabEntry, generated) == word(1));
 
 #if UINTPTR_MAX == 0xffffffff
 // The 32-bit layout the emitters were written against, byte for byte.
-static_assert(offsetof(Entry, name) == 0 && offsetof(Entry, kind) == 4 && offsetof(Entry, qualifiedName) == 8);
-static_assert(offsetof(Entry, modifierList) == 16 && offsetof(Entry, typeCode) == 20 && offsetof(Entry, line) == 24);
+static_assert(offsetof(Entry, name) == 0 && offsetof(Entry, kind) == 4 &&
+              offsetof(Entry, qualifiedName) == 8);
+static_assert(offsetof(Entry, modifierList) == 16 && offsetof(Entry, typeCode) == 20 &&
+              offsetof(Entry, line) == 24);
 static_assert(offsetof(Entry, fileOrType) == 36 && offsetof(Entry, metaclass) == 40);
 static_assert(offsetof(Entry, parents) == 48 && offsetof(Entry, releaseOrder) == 52 &&
               offsetof(Entry, declaration) == 52);
@@ -78,12 +80,16 @@ static_assert(offsetof(Entry, methodList) == 72 && offsetof(Entry, overriddenMet
 static_assert(offsetof(Entry, inheritedMethods) == 76 && offsetof(Entry, introducedBy) == 76);
 static_assert(offsetof(Entry, next) == 84 && offsetof(Entry, relatedClass) == 88);
 static_assert(sizeof(Entry) == 92);
-static_assert(offsetof(EntryCell, entry) == 0 && offsetof(EntryCell, next) == 4 && sizeof(EntryCell) == 8);
-static_assert(offsetof(OrderCell, name) == 0 && offsetof(OrderCell, entry) == 4 && offsetof(OrderCell, next) == 8);
-static_assert(offsetof(OrderCell, secondDataGroup) == 16 && offsetof(OrderCell, firstDataGroup) == 20 &&
+static_assert(offsetof(EntryCell, entry) == 0 && offsetof(EntryCell, next) == 4 &&
+              sizeof(EntryCell) == 8);
+static_assert(offsetof(OrderCell, name) == 0 && offsetof(OrderCell, entry) == 4 &&
+              offsetof(OrderCell, next) == 8);
+static_assert(offsetof(OrderCell, secondDataGroup) == 16 &&
+              offsetof(OrderCell, firstDataGroup) == 20 &&
               offsetof(OrderCell, thirdDataGroup) == 24);
 static_assert(sizeof(EntryList) == 12 && sizeof(StringSequence) == 12);
-static_assert(offsetof(StabEntry, name) == 0 && offsetof(StabEntry, generated) == 4 && sizeof(StabEntry) == 8);
+static_assert(offsetof(StabEntry, name) == 0 && offsetof(StabEntry, generated) == 4 &&
+              sizeof(StabEntry) == 8);
 #endif
 
 }  // namespace

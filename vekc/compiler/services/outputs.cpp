@@ -96,7 +96,8 @@ int copyFile(const std::string &fromPath, int to, FILE *toStream = nullptr) {
         if (count < 0) error = errorOr(EIO);
         if (count <= 0) break;
         if (toStream != nullptr) {
-            if (std::fwrite(block.data(), 1, static_cast<std::size_t>(count), toStream) != static_cast<std::size_t>(count))
+            if (std::fwrite(block.data(), 1, static_cast<std::size_t>(count), toStream) !=
+                static_cast<std::size_t>(count))
                 error = errorOr(EIO);
         } else {
             error = writeAll(to, std::string_view(block.data(), static_cast<std::size_t>(count)));
@@ -129,11 +130,12 @@ std::string untrustedLink(const std::string &path) {
         struct stat linkStatus, directoryStatus;
         if (lstat(link.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode)) return "";
         std::string directory = directoryOf(link);
-        if (stat(directory.c_str(), &directoryStatus) == 0 && (directoryStatus.st_mode & S_ISVTX) != 0 &&
-            (directoryStatus.st_mode & S_IWOTH) != 0 && linkStatus.st_uid != geteuid() &&
-            linkStatus.st_uid != directoryStatus.st_uid)
+        if (stat(directory.c_str(), &directoryStatus) == 0 &&
+            (directoryStatus.st_mode & S_ISVTX) != 0 && (directoryStatus.st_mode & S_IWOTH) != 0 &&
+            linkStatus.st_uid != geteuid() && linkStatus.st_uid != directoryStatus.st_uid)
             return link;
-        std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(linkStatus.st_size, 255)) + 1);
+        std::vector<char> target(
+            static_cast<std::size_t>(std::max<off_t>(linkStatus.st_size, 255)) + 1);
         ssize_t length = readlink(link.c_str(), target.data(), target.size());
         if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return "";
         std::string next(target.data(), static_cast<std::size_t>(length));
@@ -169,7 +171,8 @@ std::string headerTarget(const std::string &finalPath) {
         refuseOutput(diag::output_link_untrusted, {finalPath, link, directoryOf(link)});
     std::string resolved = resolvedLink(finalPath);
     struct stat targetStatus;
-    if (!resolved.empty() && stat(resolved.c_str(), &targetStatus) == 0 && S_ISREG(targetStatus.st_mode))
+    if (!resolved.empty() && stat(resolved.c_str(), &targetStatus) == 0 &&
+        S_ISREG(targetStatus.st_mode))
         return resolved;
     if (resolved.empty()) {
         std::vector<char> link(4096);
@@ -180,7 +183,8 @@ std::string headerTarget(const std::string &finalPath) {
 }
 
 [[noreturn]] void failToOpen(const std::string &path, int error) {
-    report(Severity::fatal, vektfilePath, 0, 0, diag::cannot_open_output, {path, std::strerror(error)});
+    report(Severity::fatal, vektfilePath, 0, 0, diag::cannot_open_output,
+           {path, std::strerror(error)});
     vektcleanFilesFatal(-1);
 }
 
@@ -218,15 +222,17 @@ struct Replaced {
 bool restore(std::vector<Replaced> &replaced) {
     bool restored = true;
     for (auto step = replaced.rbegin(); step != replaced.rend(); ++step) {
-        bool back = step->oldFile.empty() ? unlink(step->target.c_str()) == 0
-                                          : std::rename(step->oldFile.c_str(), step->target.c_str()) == 0;
+        bool back = step->oldFile.empty()
+                        ? unlink(step->target.c_str()) == 0
+                        : std::rename(step->oldFile.c_str(), step->target.c_str()) == 0;
         int error = errno;
         // The old file is the only copy of the old header: it stays where it is.
         if (!step->oldFile.empty()) forgetTemporaryFile(step->oldFile);
         if (back) continue;
         restored = false;
         report(Severity::error, vektfilePath, 0, 0, diag::output_not_restored,
-               {step->target, std::strerror(error), step->oldFile.empty() ? "(none: it was new)" : step->oldFile});
+               {step->target, std::strerror(error),
+                step->oldFile.empty() ? "(none: it was new)" : step->oldFile});
     }
     return restored;
 }
@@ -241,7 +247,8 @@ bool replaceAll(std::vector<PendingOutput> &pending) {
         if (output.header->unchanged()) continue;
         int error = 0;
         std::string oldFile = keepOldFile(output.targetPath, error);
-        if (error == 0 && std::rename(output.header->temporaryPath().c_str(), output.targetPath.c_str()) != 0)
+        if (error == 0 &&
+            std::rename(output.header->temporaryPath().c_str(), output.targetPath.c_str()) != 0)
             error = errorOr(EIO);
         if (error != 0) {
             if (!oldFile.empty()) removeTemporaryFile(oldFile);
@@ -287,7 +294,8 @@ bool commitOutputs() {
     // Nothing is replaced until every header is complete.
     std::vector<std::pair<std::string, int>> failures;
     for (PendingOutput &output : state.pending) {
-        if (int error = output.header->finish(); error != 0) failures.emplace_back(output.finalPath, error);
+        if (int error = output.header->finish(); error != 0)
+            failures.emplace_back(output.finalPath, error);
     }
     bool written = failures.empty();
     for (std::size_t i = 0; i < failures.size(); ++i) {
@@ -299,7 +307,8 @@ bool commitOutputs() {
     if (written && !state.pending.empty() && state.pending.front().finalPath == "-") {
         for (PendingOutput &output : state.pending) {
             if (int error = copyToStandardOutput(output.header->temporaryPath()); error != 0) {
-                report(Severity::error, vektfilePath, 0, 0, diag::cannot_write_output, {"-", std::strerror(error)});
+                report(Severity::error, vektfilePath, 0, 0, diag::cannot_write_output,
+                       {"-", std::strerror(error)});
                 written = false;
                 break;
             }
@@ -336,7 +345,8 @@ int replaceFileContents(const std::string &path, std::string_view text) {
     if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
         if (!untrustedLink(path).empty()) return EACCES;
         target = resolvedLink(path);
-        if (target.empty()) return errno == ENOENT ? writeThrough(path, text, O_CREAT | O_TRUNC) : errno;
+        if (target.empty())
+            return errno == ENOENT ? writeThrough(path, text, O_CREAT | O_TRUNC) : errno;
     }
     if (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
         return S_ISDIR(status.st_mode) ? EISDIR : writeThrough(target, text, 0);
@@ -370,9 +380,10 @@ extern "C" {
 
 FILE *vektopenEmitFile(const char *file, const char *kind) {
     OutputState &state = outputs();
-    std::string name = std::string(internal::fileStem(file != nullptr ? file : "")) + "." + (kind != nullptr ? kind : "");
+    std::string name = std::string(internal::fileStem(file != nullptr ? file : "")) + "." +
+                       (kind != nullptr ? kind : "");
     bool toStandardOutput = state.directory == "-";
-    std::string finalPath = toStandardOutput ? std::string("-")
+    std::string finalPath = toStandardOutput         ? std::string("-")
                             : state.directory == "/" ? "/" + name
                                                      : state.directory + "/" + name;
     std::string key = toStandardOutput ? "-/" + name : finalPath;
@@ -389,14 +400,17 @@ FILE *vektopenEmitFile(const char *file, const char *kind) {
     int previous = -1;
     if (toStandardOutput) {
         const char *temporaryDirectory = std::getenv("TMPDIR");
-        pattern = std::string(temporaryDirectory != nullptr && *temporaryDirectory ? temporaryDirectory : "/tmp") +
-                  "/vekc-" + name + ".XXXXXX";
+        pattern =
+            std::string(temporaryDirectory != nullptr && *temporaryDirectory ? temporaryDirectory
+                                                                             : "/tmp") +
+            "/vekc-" + name + ".XXXXXX";
     } else {
         pattern = target + ".tmpXXXXXX";
         previous = openRegularFile(target);
     }
     int error = 0;
-    std::unique_ptr<internal::ComparingStream> header = internal::ComparingStream::open(previous, pattern, error);
+    std::unique_ptr<internal::ComparingStream> header =
+        internal::ComparingStream::open(previous, pattern, error);
     if (header == nullptr) failToOpen(toStandardOutput ? pattern : finalPath, error);
     FILE *stream = header->stream();
     state.pending.push_back(PendingOutput{finalPath, key, target, std::move(header)});

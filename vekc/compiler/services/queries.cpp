@@ -17,7 +17,9 @@ const char *lookUp(const ModifierList *list, const char *name) {
     return nullptr;
 }
 
-bool belongsTo(Entry *entry, int meta) { return (lookUp(entry->modifierList, "class") != nullptr) == (meta != 0); }
+bool belongsTo(Entry *entry, int meta) {
+    return (lookUp(entry->modifierList, "class") != nullptr) == (meta != 0);
+}
 
 // The class's name for the pass: its own, or in the metaclass pass its
 // metaclass's.
@@ -51,7 +53,8 @@ char **metaclassQualifiedName(Entry *parent) {
     EntryExtra &extra = extraOf(parent);
     if (extra.ownMetaclass != nullptr) {
         EntryExtra &meta = extraOf(extra.ownMetaclass);
-        return meta.ownQualifiedName != nullptr ? meta.ownQualifiedName : extra.ownMetaclass->qualifiedName;
+        return meta.ownQualifiedName != nullptr ? meta.ownQualifiedName
+                                                : extra.ownMetaclass->qualifiedName;
     }
     if (!extra.needsMetaPass && vektvekcls != nullptr && vektvekcls->qualifiedName != nullptr)
         return vektvekcls->qualifiedName;
@@ -73,7 +76,8 @@ void presentAsMetaclass(Entry *cls) {
     if (extra.presentingMeta || extra.ownName == nullptr) return;
     char *metaName = const_cast<char *>(metaclassNameOf(cls));
     std::vector<char *> &qualified = compilation().nameArrays.emplace_back();
-    for (char **part = extra.ownQualifiedName; part != nullptr && *part != nullptr; ++part) qualified.push_back(*part);
+    for (char **part = extra.ownQualifiedName; part != nullptr && *part != nullptr; ++part)
+        qualified.push_back(*part);
     if (qualified.empty())
         qualified.push_back(metaName);
     else
@@ -109,8 +113,9 @@ void restoreClass(Entry *cls) {
     }
 }
 
-StabData *stabOf(Stab *table) { return table != nullptr ? static_cast<StabData *>(table->compilerWords[0]) : nullptr; }
-
+StabData *stabOf(Stab *table) {
+    return table != nullptr ? static_cast<StabData *>(table->compilerWords[0]) : nullptr;
+}
 
 const ParentListing &parentListing(Entry *owner) {
     Compilation &c = compilation();
@@ -128,7 +133,8 @@ const ParentListing &parentListing(Entry *owner) {
         listing.positions.emplace(cell->entry, position);
         const char *name = parentNameForPass(cell->entry);
         const char *interned = internText(name);
-        auto [first, added] = listing.names.emplace(interned, ParentListing::Place{position, distinct});
+        auto [first, added] =
+            listing.names.emplace(interned, ParentListing::Place{position, distinct});
         if (added) ++distinct;
         listing.parents.push_back({name, interned, first->second});
     }
@@ -143,22 +149,28 @@ char *vektgetatt(Entry *entry, const char *name) {
     return entry == nullptr ? nullptr : const_cast<char *>(lookUp(entry->modifierList, name));
 }
 
-char *vektgetAtt(ModifierList *list, const char *name, int) { return const_cast<char *>(lookUp(list, name)); }
+char *vektgetAtt(ModifierList *list, const char *name, int) {
+    return const_cast<char *>(lookUp(list, name));
+}
 
-int vektgetgatt(const char *name) { return lookUp(&compilation().globalModifiers, name) != nullptr; }
+int vektgetgatt(const char *name) {
+    return lookUp(&compilation().globalModifiers, name) != nullptr;
+}
 
 int vektnewMethodsCount(Entry *cls, int meta, int) {
     int count = 0;
     for (Entry *method = cls->methodList; method != nullptr; method = method->next)
-        if (method->kind == kindNewMethod && method->overriddenMethod == nullptr && belongsTo(method, meta)) ++count;
+        if (method->kind == kindNewMethod && method->overriddenMethod == nullptr &&
+            belongsTo(method, meta))
+            ++count;
     return count;
 }
 
 int vektprivateMethodsCount(Entry *cls, int meta) {
     int count = 0;
     for (Entry *method = cls->methodList; method != nullptr; method = method->next)
-        if (method->kind == kindNewMethod && method->overriddenMethod == nullptr && belongsTo(method, meta) &&
-            lookUp(method->modifierList, "private") != nullptr)
+        if (method->kind == kindNewMethod && method->overriddenMethod == nullptr &&
+            belongsTo(method, meta) && lookUp(method->modifierList, "private") != nullptr)
             ++count;
     return count;
 }
@@ -227,7 +239,8 @@ char *vektgetNonRepeatedParent(Entry *reference, int index) {
     const ParentListing &listing = parentListing(owner);
     auto found = listing.positions.find(reference);
     const char *interned = nullptr;
-    std::size_t position = found != listing.positions.end() ? found->second : listing.parents.size();
+    std::size_t position =
+        found != listing.positions.end() ? found->second : listing.parents.size();
     ParentListing::Place first{position, 0};
     if (found != listing.positions.end() && listing.parents[position].name == name) {
         interned = listing.parents[position].interned;
@@ -235,7 +248,8 @@ char *vektgetNonRepeatedParent(Entry *reference, int index) {
     } else {
         // Not one of the owner's parents (or renamed since): looked up by name.
         interned = internText(name);
-        if (auto earlier = listing.names.find(interned); earlier != listing.names.end()) first = earlier->second;
+        if (auto earlier = listing.names.find(interned); earlier != listing.names.end())
+            first = earlier->second;
     }
     bool repeated = first.firstPosition < position && first.rank < static_cast<std::size_t>(index);
     return repeated ? nullptr : const_cast<char *>(interned);
@@ -249,7 +263,8 @@ Entry *vektnthArg(Entry *method, int index) {
 }
 
 int vektisvoid(void *type, const char *text) {
-    if (type != nullptr && (type == compilation().voidType || typeOf(type)->kind == typeVoid)) return 1;
+    if (type != nullptr && (type == compilation().voidType || typeOf(type)->kind == typeVoid))
+        return 1;
     if (text == nullptr) return 0;
     std::string_view view = text;
     std::size_t first = view.find_first_not_of(" \t");
@@ -259,12 +274,15 @@ int vektisvoid(void *type, const char *text) {
 }
 
 int vektreturnsStruct(Entry *method) {
-    return method != nullptr && method->fileOrType != nullptr && typeOf(method->fileOrType)->kind == typeStruct;
+    return method != nullptr && method->fileOrType != nullptr &&
+           typeOf(method->fileOrType)->kind == typeStruct;
 }
 
 int vekttcSize(TypeCode *typeCode, int) { return typeCode != nullptr ? typeCode->size : 0; }
 int vekttcKind(TypeCode *typeCode, int) { return typeCode != nullptr ? typeCode->kind : 0; }
-int vekttcAlignment(TypeCode *typeCode, int) { return typeCode != nullptr ? typeCode->alignment : 0; }
+int vekttcAlignment(TypeCode *typeCode, int) {
+    return typeCode != nullptr ? typeCode->alignment : 0;
+}
 
 // One block holds the item pointers and, after them, the item texts, so
 // the caller's one vektsmfree of the items releases everything.
@@ -343,7 +361,9 @@ void vektaddEntry(Stab *table, const char *key, const void *entry) {
     if (found != data->byKey.end()) {
         storage = found->second;
     } else {
-        storage = compilation().stabEntries.emplace_back(static_cast<std::size_t>(data->entrySize)).data();
+        storage = compilation()
+                      .stabEntries.emplace_back(static_cast<std::size_t>(data->entrySize))
+                      .data();
         data->byKey.emplace(key, storage);
         data->inOrder.push_back(storage);
     }

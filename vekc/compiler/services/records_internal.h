@@ -64,7 +64,8 @@ public:
     template <typename... Args>
     T &emplace_back(Args &&...args) {
         if (size_ == chunks_.size() * chunkSize) chunks_.emplace_back(new Slot[chunkSize]);
-        T *element = ::new (static_cast<void *>(&chunks_.back()[size_ % chunkSize])) T{std::forward<Args>(args)...};
+        T *element = ::new (static_cast<void *>(&chunks_.back()[size_ % chunkSize]))
+            T{std::forward<Args>(args)...};
         ++size_;
         return *element;
     }
@@ -73,7 +74,9 @@ private:
     struct Slot {
         alignas(T) unsigned char bytes[sizeof(T)];
     };
-    T &at(std::size_t i) { return *std::launder(reinterpret_cast<T *>(&chunks_[i / chunkSize][i % chunkSize])); }
+    T &at(std::size_t i) {
+        return *std::launder(reinterpret_cast<T *>(&chunks_[i / chunkSize][i % chunkSize]));
+    }
 
     std::vector<std::unique_ptr<Slot[]>> chunks_;
     std::size_t size_ = 0;
@@ -93,10 +96,10 @@ private:
 
 struct EntryExtra {
     // Classes.
-    const char *ownName = nullptr;        // the C name, whatever the entry presents
+    const char *ownName = nullptr;  // the C name, whatever the entry presents
     char **ownQualifiedName = nullptr;
     Entry *ownMetaclass = nullptr;
-    bool presentingMeta = false;          // pass 1: the entry stands for its metaclass
+    bool presentingMeta = false;  // pass 1: the entry stands for its metaclass
     bool needsMetaPass = false;
     TypeCode *classType = nullptr;
     const char *functionPrefix = nullptr;  // "functionprefix", or null
@@ -141,8 +144,8 @@ struct ParentListing {
         Place first;           // of that name
     };
     std::unordered_map<const Entry *, std::size_t> positions;  // parent reference -> position
-    std::unordered_map<const char *, Place> names;              // interned name -> its first place
-    std::vector<Parent> parents;                                // by position
+    std::unordered_map<const char *, Place> names;             // interned name -> its first place
+    std::vector<Parent> parents;                               // by position
 };
 
 // The ancestors of one class by every name vektAncestorClass knows them by
@@ -153,7 +156,7 @@ struct AncestorNames {
 };
 
 struct Compilation {
-    TextArena textStorage;                       // interned names and lasting copies
+    TextArena textStorage;                         // interned names and lasting copies
     std::unordered_set<std::string_view> strings;  // interned names, in textStorage
     ChunkedStore<Entry> entries;
     ChunkedStore<EntryCell> entryCells;
@@ -179,7 +182,8 @@ struct Compilation {
     // all stale.
     std::unordered_map<const Entry *, ParentListing> parentListings;
     std::size_t parentNamesGeneration = 0;
-    std::unordered_map<const Entry *, AncestorNames> ancestorNames;  // by class, made at the first question
+    std::unordered_map<const Entry *, AncestorNames>
+        ancestorNames;  // by class, made at the first question
 
     std::vector<std::pair<std::string, std::string>> cDeclarations;  // guard, text
     std::unordered_set<std::string> cDeclarationGuards;

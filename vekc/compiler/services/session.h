@@ -213,8 +213,8 @@ InputRead readInputFile(const std::string &path, std::string &text);
 InputRead readStandardInput(std::string &text);
 // Reports a failed read of the input `name` as an error at `place` (100,
 // 313, 314).
-void reportInputFault(const InputRead &fault, const std::string &name, const SourcePlace &place = {},
-                      int length = tokenAtPlace);
+void reportInputFault(const InputRead &fault, const std::string &name,
+                      const SourcePlace &place = {}, int length = tokenAtPlace);
 
 // Keeps a little memory aside from the start, so that a run that runs out
 // can still say so.

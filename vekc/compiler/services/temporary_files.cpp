@@ -92,7 +92,8 @@ int linkTemporaryFile(const std::string &existing, std::string &pattern) {
     std::size_t placeholders = pattern.size() - pattern.find_last_not_of('X') - 1;
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t state = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32);
+    std::uint64_t state =
+        static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = pattern;
         for (std::size_t i = candidate.size() - placeholders; i < candidate.size(); ++i) {

@@ -10,7 +10,8 @@ namespace vekc::internal {
 
 char *fillBuffer(char *buffer, const std::string &text, const char *subject) {
     if (text.size() >= VEKT_TEXT_BUFFER_SIZE) {
-        report(Severity::error, vektfilePath, 0, 0, diag::text_too_long, {subject != nullptr ? subject : ""});
+        report(Severity::error, vektfilePath, 0, 0, diag::text_too_long,
+               {subject != nullptr ? subject : ""});
         buffer[0] = '\0';
         return buffer;
     }
@@ -20,7 +21,8 @@ char *fillBuffer(char *buffer, const std::string &text, const char *subject) {
 
 std::size_t findIdentifier(std::string_view text, std::string_view name) {
     if (name.empty()) return std::string_view::npos;
-    for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+    for (std::size_t at = text.find(name); at != std::string_view::npos;
+         at = text.find(name, at + 1)) {
         bool startsWord = at == 0 || !isIdentifierCharacter(text[at - 1]);
         std::size_t end = at + name.size();
         bool endsWord = end == text.size() || !isIdentifierCharacter(text[end]);
@@ -60,7 +62,8 @@ Entry *owningClass(Entry *method) {
 // Implicit then explicit parameter declarations of the method.
 std::vector<std::string> parameterDeclarations(Entry *method) {
     std::vector<std::string> declarations;
-    for (const char *declaration : extraOf(method).implicitDeclarations) declarations.emplace_back(declaration);
+    for (const char *declaration : extraOf(method).implicitDeclarations)
+        declarations.emplace_back(declaration);
     for (Entry *argument = method->argList; argument != nullptr; argument = argument->next)
         declarations.emplace_back(argument->declaration != nullptr ? argument->declaration : "");
     return declarations;
@@ -68,10 +71,12 @@ std::vector<std::string> parameterDeclarations(Entry *method) {
 
 std::string prototype(Entry *method, const char *separator, const char *prefix) {
     Entry *owner = owningClass(method);
-    std::string text = std::string(method->returnTypeText != nullptr ? method->returnTypeText : "void") +
-                       " VEKLINK " + (prefix != nullptr ? prefix : "") + method->name + "(" +
-                       (owner != nullptr ? owner->name : "VEKObject") + " *vekSelf";
-    for (const std::string &declaration : parameterDeclarations(method)) text += separator + declaration;
+    std::string text =
+        std::string(method->returnTypeText != nullptr ? method->returnTypeText : "void") +
+        " VEKLINK " + (prefix != nullptr ? prefix : "") + method->name + "(" +
+        (owner != nullptr ? owner->name : "VEKObject") + " *vekSelf";
+    for (const std::string &declaration : parameterDeclarations(method))
+        text += separator + declaration;
     return text + ")";
 }
 
@@ -106,7 +111,8 @@ VarargDeclaration varargDeclaration(std::string_view declaration, std::string_vi
     std::size_t bound = after.find_first_not_of(" \t");
     if (bound != std::string_view::npos && after[bound] == '[') {
         std::size_t close = after.find(']', bound);
-        std::string rest(close == std::string_view::npos ? std::string_view() : after.substr(close + 1));
+        std::string rest(close == std::string_view::npos ? std::string_view()
+                                                         : after.substr(close + 1));
         if (trimmed(rest).empty()) {
             // One dimension: a plain pointer (parentheses would draw warnings).
             std::string element = trimmed(before);
@@ -126,9 +132,12 @@ const char *promotedType(const TypeCode *type) {
     case typeUnsignedShort:
     case typeBoolean:
     case typeChar:
-    case typeOctet: return "int";
-    case typeFloat: return "double";
-    default: return nullptr;
+    case typeOctet:
+        return "int";
+    case typeFloat:
+        return "double";
+    default:
+        return nullptr;
     }
 }
 
@@ -204,30 +213,37 @@ void vektdeclareIdlVarargs(FILE *stream, Entry *method) {
     for (std::size_t i = 0; i < extra.implicitDeclarations.size(); ++i) {
         std::string_view name = i < extra.implicitNames.size() ? extra.implicitNames[i] : "";
         VarargDeclaration variable = varargDeclaration(extra.implicitDeclarations[i], name);
-        std::fprintf(stream, "\t%s = va_arg(__ap, %s);\n", variable.declaration.c_str(), variable.type.c_str());
+        std::fprintf(stream, "\t%s = va_arg(__ap, %s);\n", variable.declaration.c_str(),
+                     variable.type.c_str());
     }
     for (Entry *argument = method->argList; argument != nullptr; argument = argument->next) {
-        VarargDeclaration variable =
-            varargDeclaration(argument->declaration != nullptr ? argument->declaration : "", argument->name);
-        bool isArray = variable.declaration != (argument->declaration != nullptr ? argument->declaration : "");
+        VarargDeclaration variable = varargDeclaration(
+            argument->declaration != nullptr ? argument->declaration : "", argument->name);
+        bool isArray =
+            variable.declaration != (argument->declaration != nullptr ? argument->declaration : "");
         // Only a value passed in is promoted; an out or inout argument is
         // passed as a pointer, which va_arg reads as it is.
         bool byValue = argument->argMode == 1;
-        const char *promoted = isArray || !byValue ? nullptr : promotedType(typeOf(argument->compilerWord32));
+        const char *promoted =
+            isArray || !byValue ? nullptr : promotedType(typeOf(argument->compilerWord32));
         if (promoted != nullptr)
             std::fprintf(stream, "\t%s = (%s) va_arg(__ap, %s);\n", variable.declaration.c_str(),
                          variable.type.c_str(), promoted);
         else
-            std::fprintf(stream, "\t%s = va_arg(__ap, %s);\n", variable.declaration.c_str(), variable.type.c_str());
+            std::fprintf(stream, "\t%s = va_arg(__ap, %s);\n", variable.declaration.c_str(),
+                         variable.type.c_str());
     }
 }
 
-char *vektprefixedPrototype(char *buffer, Entry *method, const char *separator, int, const char *prefix) {
-    return fillBuffer(buffer, prototype(method, separator != nullptr ? separator : ", ", prefix), method->name);
+char *vektprefixedPrototype(char *buffer, Entry *method, const char *separator, int,
+                            const char *prefix) {
+    return fillBuffer(buffer, prototype(method, separator != nullptr ? separator : ", ", prefix),
+                      method->name);
 }
 
 char *vektfullPrototype(char *buffer, Entry *method, const char *separator, int) {
-    return fillBuffer(buffer, prototype(method, separator != nullptr ? separator : ", ", ""), method->name);
+    return fillBuffer(buffer, prototype(method, separator != nullptr ? separator : ", ", ""),
+                      method->name);
 }
 
 char *vektshortArgList(char *buffer, Entry *method, const char *separator, int, int withImplicit) {
@@ -248,9 +264,10 @@ char *vektshortArgList(char *buffer, Entry *method, const char *separator, int, 
 }
 
 char *vektfullTypedef(char *buffer, Entry *cls, Entry *method) {
-    std::string text = std::string(method->returnTypeText != nullptr ? method->returnTypeText : "void") +
-                       " (VEKLINK *vekTD_" + cls->name + "_" + method->name + ")(" + selfTypeName(cls) +
-                       " *vekSelf";
+    std::string text =
+        std::string(method->returnTypeText != nullptr ? method->returnTypeText : "void") +
+        " (VEKLINK *vekTD_" + cls->name + "_" + method->name + ")(" + selfTypeName(cls) +
+        " *vekSelf";
     for (const std::string &declaration : parameterDeclarations(method)) text += ", " + declaration;
     return fillBuffer(buffer, text + ")", method->name);
 }
@@ -264,7 +281,8 @@ char *vektrmSelf(char *buffer) {
     std::size_t end = open + self + std::strlen("vekSelf");
     if (end < text.size() && text[end] == ',') {
         ++end;
-        while (end < text.size() && (text[end] == ' ' || text[end] == '\t' || text[end] == '\n')) ++end;
+        while (end < text.size() && (text[end] == ' ' || text[end] == '\t' || text[end] == '\n'))
+            ++end;
     }
     text.erase(open + 1, end - open - 1);
     return fillBuffer(buffer, text, "vekSelf");

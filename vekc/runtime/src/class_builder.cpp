@@ -31,7 +31,9 @@ Registry &registry() {
     return *instance;
 }
 
-const char *idText(const vekId *id) { return id != nullptr && *id != nullptr && **id != nullptr ? **id : nullptr; }
+const char *idText(const vekId *id) {
+    return id != nullptr && *id != nullptr && **id != nullptr ? **id : nullptr;
+}
 const char *idText(vekId id) { return id != nullptr && *id != nullptr ? *id : nullptr; }
 
 long alignUp(long value, long alignment) { return (value + alignment - 1) / alignment * alignment; }
@@ -52,8 +54,9 @@ void checkVersion(const ClassRecord *cls, long major, long minor) {
              "the major versions differ",
              cls->name.c_str(), cls->majorVersion, cls->minorVersion, major, minor);
     if (cls->minorVersion < minor)
-        fail("class %s is version %ld.%ld, older than version %ld.%ld that its caller was compiled against",
-             cls->name.c_str(), cls->majorVersion, cls->minorVersion, major, minor);
+        fail(
+            "class %s is version %ld.%ld, older than version %ld.%ld that its caller was compiled against",
+            cls->name.c_str(), cls->majorVersion, cls->minorVersion, major, minor);
 }
 
 vekMethodProc *entryOf(const ClassRecord *cls, long token) {
@@ -63,8 +66,9 @@ vekMethodProc *entryOf(const ClassRecord *cls, long token) {
 long tokenOf(vekMToken token) { return static_cast<long>(reinterpret_cast<intptr_t>(token)); }
 
 // A method the class introduces: a token of its own, its entry, its name.
-void introduce(ClassRecord *cls, std::vector<vekMethodProc *> &entries, vekMToken *classData, vekId *methodId,
-               vekMethodProc *method, vekMethodProc *redispatchStub, vekMethodProc *applyStub) {
+void introduce(ClassRecord *cls, std::vector<vekMethodProc *> &entries, vekMToken *classData,
+               vekId *methodId, vekMethodProc *method, vekMethodProc *redispatchStub,
+               vekMethodProc *applyStub) {
     const char *name = idText(methodId);
     if (name == nullptr) fail("class %s registers a method without a name", cls->name.c_str());
     MethodRecord record;
@@ -87,7 +91,8 @@ void introduce(ClassRecord *cls, std::vector<vekMethodProc *> &entries, vekMToke
     }
     long token = static_cast<long>(registry().methods.size());
     registry().methods.push_back(record);
-    if (classData != nullptr) *classData = reinterpret_cast<vekMToken>(static_cast<intptr_t>(token));
+    if (classData != nullptr)
+        *classData = reinterpret_cast<vekMToken>(static_cast<intptr_t>(token));
     entries.resize(static_cast<std::size_t>(token) + 1, nullptr);
     entries[static_cast<std::size_t>(token)] = method;
     cls->tokensByName[name] = token;
@@ -99,19 +104,24 @@ void introduce(ClassRecord *cls, std::vector<vekMethodProc *> &entries, vekMToke
 // whose data the class inherits, roots first, then the class's own.
 void layOutData(ClassRecord *cls, long inheritVars, long ownSize) {
     cls->dataOffsets.assign(static_cast<std::size_t>(cls->slot) + 1, -1);
-    for (ClassRecord *ancestor : cls->ancestors) cls->dataOffsets[ancestor->slot] = -2;  // no data (yet)
+    for (ClassRecord *ancestor : cls->ancestors)
+        cls->dataOffsets[ancestor->slot] = -2;  // no data (yet)
     long end = static_cast<long>(sizeof(vekMethodTab *));
     auto inherits = [&](std::size_t i) { return i >= 32 || (inheritVars >> i & 1) != 0; };
     if (!cls->parents.empty() && inherits(0)) {
         ClassRecord *first = cls->parents[0];
-        for (ClassRecord *ancestor : first->ancestors) cls->dataOffsets[ancestor->slot] = first->dataOffsets[ancestor->slot];
+        for (ClassRecord *ancestor : first->ancestors)
+            cls->dataOffsets[ancestor->slot] = first->dataOffsets[ancestor->slot];
         end = first->instanceSize;
     }
     for (std::size_t i = 0; i < cls->parents.size(); ++i) {
         if (!inherits(i)) continue;
         ClassRecord *parent = cls->parents[i];
-        for (auto ancestor = parent->ancestors.rbegin(); ancestor != parent->ancestors.rend(); ++ancestor) {
-            if (parent->dataOffsets[(*ancestor)->slot] < 0 || cls->dataOffsets[(*ancestor)->slot] != -2) continue;
+        for (auto ancestor = parent->ancestors.rbegin(); ancestor != parent->ancestors.rend();
+             ++ancestor) {
+            if (parent->dataOffsets[(*ancestor)->slot] < 0 ||
+                cls->dataOffsets[(*ancestor)->slot] != -2)
+                continue;
             end = alignUp(end, dataBoundary);
             cls->dataOffsets[(*ancestor)->slot] = end;
             end += (*ancestor)->ownDataSize;
@@ -143,13 +153,17 @@ void inheritEntries(ClassRecord *cls, std::vector<vekMethodProc *> &entries) {
         entries[token] = chosen;
     }
     for (ClassRecord *parent : cls->parents)
-        for (const auto &[name, token] : parent->tokensByName) cls->tokensByName.emplace(name, token);
+        for (const auto &[name, token] : parent->tokensByName)
+            cls->tokensByName.emplace(name, token);
 }
 
-void overrideEntry(ClassRecord *cls, std::vector<vekMethodProc *> &entries, vekId *methodId, vekMethodProc *method) {
+void overrideEntry(ClassRecord *cls, std::vector<vekMethodProc *> &entries, vekId *methodId,
+                   vekMethodProc *method) {
     const char *name = idText(methodId);
     long token = name != nullptr ? tokenByName(cls, name) : -1;
-    if (token < 0) fail("class %s overrides %s, which none of its ancestors has", cls->name.c_str(), name ? name : "(no name)");
+    if (token < 0)
+        fail("class %s overrides %s, which none of its ancestors has", cls->name.c_str(),
+             name ? name : "(no name)");
     entries[static_cast<std::size_t>(token)] = method;
     cls->ownTokens.push_back(token);
 }
@@ -157,7 +171,8 @@ void overrideEntry(ClassRecord *cls, std::vector<vekMethodProc *> &entries, vekI
 ClassRecord *metaclassFor(ClassRecord *cls, const vekStaticClassInfo *sci) {
     if (const char *name = idText(sci->explicitMetaId)) {
         ClassRecord *meta = findClass(name);
-        if (meta == nullptr) fail("class %s: its metaclass %s has not been built", cls->name.c_str(), name);
+        if (meta == nullptr)
+            fail("class %s: its metaclass %s has not been built", cls->name.c_str(), name);
         return meta;
     }
     // The compiler's implicit metaclass M_<Class>, when it has been built.
@@ -171,7 +186,8 @@ ClassRecord *metaclassFor(ClassRecord *cls, const vekStaticClassInfo *sci) {
     // Otherwise the most derived of the parents' metaclasses.
     ClassRecord *chosen = nullptr;
     for (ClassRecord *parent : cls->parents)
-        if (chosen == nullptr || (parent->metaclass != nullptr && parent->metaclass->isA(chosen))) chosen = parent->metaclass;
+        if (chosen == nullptr || (parent->metaclass != nullptr && parent->metaclass->isA(chosen)))
+            chosen = parent->metaclass;
     return chosen;
 }
 
@@ -192,7 +208,9 @@ long tokenByName(const ClassRecord *cls, const char *name) {
     return found == owner->tokensByName.end() ? -1 : found->second;
 }
 
-const MethodRecord &methodOfToken(long token) { return registry().methods[static_cast<std::size_t>(token)]; }
+const MethodRecord &methodOfToken(long token) {
+    return registry().methods[static_cast<std::size_t>(token)];
+}
 
 // Phase one: everything but the class object and the chains.
 ClassRecord *buildRecord(long inheritVars, vekStaticClassInfo *sci) {
@@ -200,9 +218,11 @@ ClassRecord *buildRecord(long inheritVars, vekStaticClassInfo *sci) {
     const char *name = idText(sci->classId);
     if (name == nullptr) fail("a class without a name was given to vekBuildClass");
     if (sci->layoutVersion != 4)
-        fail("class %s: its class information has layout version %ld; this run time reads version 4", name,
-             sci->layoutVersion);
-    if (reg.classCount >= maxClasses) fail("class %s: more than %d classes in one process", name, maxClasses);
+        fail(
+            "class %s: its class information has layout version %ld; this run time reads version 4",
+            name, sci->layoutVersion);
+    if (reg.classCount >= maxClasses)
+        fail("class %s: more than %d classes in one process", name, maxClasses);
 
     auto *cls = new ClassRecord;
     cls->name = name;
@@ -215,13 +235,15 @@ ClassRecord *buildRecord(long inheritVars, vekStaticClassInfo *sci) {
         const char *parentName = idText(sci->parents[i]);
         ClassRecord *parent = parentName != nullptr ? findClass(parentName) : nullptr;
         if (parent == nullptr)
-            fail("class %s: its parent %s has not been built", name, parentName != nullptr ? parentName : "(no name)");
+            fail("class %s: its parent %s has not been built", name,
+                 parentName != nullptr ? parentName : "(no name)");
         cls->parents.push_back(parent);
     }
     cls->ancestors.push_back(cls);
     for (ClassRecord *parent : cls->parents)
         for (ClassRecord *ancestor : parent->ancestors)
-            if (std::find(cls->ancestors.begin(), cls->ancestors.end(), ancestor) == cls->ancestors.end())
+            if (std::find(cls->ancestors.begin(), cls->ancestors.end(), ancestor) ==
+                cls->ancestors.end())
                 cls->ancestors.push_back(ancestor);
     layOutData(cls, inheritVars, sci->instanceDataSize);
 
@@ -229,24 +251,30 @@ ClassRecord *buildRecord(long inheritVars, vekStaticClassInfo *sci) {
     inheritEntries(cls, entries);
     for (long i = 0; i < sci->numStaticMethods; ++i) {
         const vekStaticMethod_t &row = sci->smt[i];
-        introduce(cls, entries, row.classData, row.methodId, row.method, row.redispatchStub, row.applyStub);
+        introduce(cls, entries, row.classData, row.methodId, row.method, row.redispatchStub,
+                  row.applyStub);
     }
     cls->numStaticMethods = sci->numStaticMethods;
     for (long i = 0; i < sci->numMethods; ++i) {
         const vekMethods_t &row = sci->mt[i];
-        if (row.type == 7) cls->allocate = row.method;
-        else if (row.type == 8) cls->deallocate = row.method;
-        else introduce(cls, entries, row.classData, row.methodId, row.method, row.redispatchStub, row.applyStub);
+        if (row.type == 7)
+            cls->allocate = row.method;
+        else if (row.type == 8)
+            cls->deallocate = row.method;
+        else
+            introduce(cls, entries, row.classData, row.methodId, row.method, row.redispatchStub,
+                      row.applyStub);
     }
-    for (long i = 0; i < sci->numStaticOverrides; ++i) overrideEntry(cls, entries, sci->omt[i].methodId, sci->omt[i].method);
+    for (long i = 0; i < sci->numStaticOverrides; ++i)
+        overrideEntry(cls, entries, sci->omt[i].methodId, sci->omt[i].method);
     // An override with "select" takes the named parent's implementation.
     for (long i = 0; i < sci->numInheritedSelections; ++i) {
         const vekInheritedMethod_t &row = sci->imt[i];
         long token = tokenOf(*row.mToken);
         if (row.parentNum < 1 || row.parentNum > static_cast<long>(cls->parents.size())) continue;
-        if (token > 0 && token < static_cast<long>(entries.size()))
-        {
-            entries[static_cast<std::size_t>(token)] = entryOf(cls->parents[static_cast<std::size_t>(row.parentNum - 1)], token);
+        if (token > 0 && token < static_cast<long>(entries.size())) {
+            entries[static_cast<std::size_t>(token)] =
+                entryOf(cls->parents[static_cast<std::size_t>(row.parentNum - 1)], token);
             cls->ownTokens.push_back(token);
         }
     }
@@ -255,11 +283,13 @@ ClassRecord *buildRecord(long inheritVars, vekStaticClassInfo *sci) {
     // one gets VEKObject's, which walks any class's chain, and not an
     // ancestor's override, which would walk the ancestor's.
     if (ClassRecord *root = findClass("VEKObject")) {
-        for (const char *chained : {"vekDefaultInit", "vekDefaultCopyInit", "vekDefaultConstCopyInit", "vekDefaultVCopyInit",
-                                    "vekDefaultConstVCopyInit", "vekDestruct", "vekDefaultAssign", "vekDefaultConstAssign",
-                                    "vekDefaultVAssign", "vekDefaultConstVAssign"}) {
+        for (const char *chained :
+             {"vekDefaultInit", "vekDefaultCopyInit", "vekDefaultConstCopyInit",
+              "vekDefaultVCopyInit", "vekDefaultConstVCopyInit", "vekDestruct", "vekDefaultAssign",
+              "vekDefaultConstAssign", "vekDefaultVAssign", "vekDefaultConstVAssign"}) {
             long token = tokenByName(cls, chained);
-            if (token > 0 && std::find(cls->ownTokens.begin(), cls->ownTokens.end(), token) == cls->ownTokens.end())
+            if (token > 0 && std::find(cls->ownTokens.begin(), cls->ownTokens.end(), token) ==
+                                 cls->ownTokens.end())
                 entries[static_cast<std::size_t>(token)] = root->mtab->entries[token];
         }
     }
@@ -267,11 +297,13 @@ ClassRecord *buildRecord(long inheritVars, vekStaticClassInfo *sci) {
     for (long i = 0; i < sci->numMigratedMethods; ++i) *sci->mmt[i].find = *sci->mmt[i].in;
     for (long i = 0; i < sci->numProcMethods; ++i) *sci->pmt[i].classData = sci->pmt[i].pEntry;
     for (long i = 0; i < sci->numNonInternalData; ++i)
-        *sci->nit[i].classData = reinterpret_cast<vekDToken>(static_cast<intptr_t>(sci->nit[i].basisForDataOffset - sci->nitReferenceBase));
+        *sci->nit[i].classData = reinterpret_cast<vekDToken>(
+            static_cast<intptr_t>(sci->nit[i].basisForDataOffset - sci->nitReferenceBase));
 
     std::size_t size = entries.size();
     auto *mtab = static_cast<vekMethodTab *>(
-        std::calloc(1, offsetof(vekMethodTab, entries) + sizeof(vekMethodProc *) * std::max<std::size_t>(size, 1)));
+        std::calloc(1, offsetof(vekMethodTab, entries) +
+                           sizeof(vekMethodProc *) * std::max<std::size_t>(size, 1)));
     if (mtab == nullptr) fail("out of memory while building class %s", name);
     mtab->record = cls;
     mtab->instanceSize = cls->instanceSize;
@@ -284,17 +316,21 @@ ClassRecord *buildRecord(long inheritVars, vekStaticClassInfo *sci) {
     for (long i = 0; i < sci->numInitializers; ++i) {
         const char *initializer = idText(sci->initializers[i]);
         long token = initializer != nullptr ? tokenByName(cls, initializer) : -1;
-        if (token < 0) fail("class %s registers the initializer %s, which it does not have", name, initializer ? initializer : "(no name)");
+        if (token < 0)
+            fail("class %s registers the initializer %s, which it does not have", name,
+                 initializer ? initializer : "(no name)");
         cls->initializerTokens.push_back(token);
     }
     if (sci->numDirectInitClasses < 0) {
         cls->directInit = cls->parents;
     } else {
         for (long i = 0; i < sci->numDirectInitClasses; ++i) {
-            const char *initName = sci->directInitClasses != nullptr ? idText(sci->directInitClasses[i]) : nullptr;
+            const char *initName =
+                sci->directInitClasses != nullptr ? idText(sci->directInitClasses[i]) : nullptr;
             ClassRecord *ancestor = initName != nullptr ? findClass(initName) : nullptr;
             if (ancestor == nullptr || !cls->isA(ancestor) || ancestor == cls)
-                fail("class %s: its direct-init class %s is none of its ancestors", name, initName ? initName : "(no name)");
+                fail("class %s: its direct-init class %s is none of its ancestors", name,
+                     initName ? initName : "(no name)");
             cls->directInit.push_back(ancestor);
         }
     }
@@ -307,7 +343,8 @@ ClassRecord *buildRecord(long inheritVars, vekStaticClassInfo *sci) {
 void createClassObject(ClassRecord *cls, vekStaticClassInfo *sci, ClassRecord *classClass) {
     ClassRecord *meta = cls->metaclass = metaclassFor(cls, sci);
     if (meta == nullptr) meta = cls->metaclass = classClass;
-    auto *object = static_cast<VEKObject *>(std::calloc(1, static_cast<std::size_t>(meta->instanceSize)));
+    auto *object =
+        static_cast<VEKObject *>(std::calloc(1, static_cast<std::size_t>(meta->instanceSize)));
     if (object == nullptr) fail("out of memory while building class %s", cls->name.c_str());
     object->mtab = meta->mtab;
     long offset = meta->dataOffsets[classClass->slot];
@@ -322,7 +359,8 @@ void createClassObject(ClassRecord *cls, vekStaticClassInfo *sci, ClassRecord *c
 // destructor walks the same tree with each class's ancestors in reverse.
 void buildChains(ClassRecord *cls) {
     std::set<ClassRecord *> visited;
-    std::vector<std::pair<ClassRecord *, std::vector<octet>>> order;  // the init walk: a class and its calls
+    std::vector<std::pair<ClassRecord *, std::vector<octet>>>
+        order;  // the init walk: a class and its calls
     // A class's step of a chain is its own procedure; one that it inherits
     // would take the step for the class it comes from, so a class that
     // neither introduces nor overrides the method gets VEKObject's, which
@@ -331,7 +369,8 @@ void buildChains(ClassRecord *cls) {
     auto procedure = [root](ClassRecord *of, const char *method) {
         long token = tokenByName(of, method);
         if (token <= 0) return static_cast<vekMethodProc *>(nullptr);
-        bool own = std::find(of->ownTokens.begin(), of->ownTokens.end(), token) != of->ownTokens.end();
+        bool own =
+            std::find(of->ownTokens.begin(), of->ownTokens.end(), token) != of->ownTokens.end();
         return own ? of->mtab->entries[token] : root->mtab->entries[token];
     };
     auto offsetOf = [&](ClassRecord *of) {
@@ -352,11 +391,14 @@ void buildChains(ClassRecord *cls) {
     };
     walk(cls);
     for (auto &[at, calls] : order) {
-        cls->initInfo.push_back({at->classObject, procedure(at, "vekDefaultInit"), procedure(at, "vekDefaultCopyInit"),
-                                 procedure(at, "vekDefaultConstCopyInit"), procedure(at, "vekDefaultVCopyInit"),
-                                 procedure(at, "vekDefaultConstVCopyInit"), offsetOf(at)});
-        cls->assignInfo.push_back({at->classObject, procedure(at, "vekDefaultAssign"), procedure(at, "vekDefaultConstAssign"),
-                                   procedure(at, "vekDefaultVAssign"), procedure(at, "vekDefaultConstVAssign"), offsetOf(at)});
+        cls->initInfo.push_back(
+            {at->classObject, procedure(at, "vekDefaultInit"), procedure(at, "vekDefaultCopyInit"),
+             procedure(at, "vekDefaultConstCopyInit"), procedure(at, "vekDefaultVCopyInit"),
+             procedure(at, "vekDefaultConstVCopyInit"), offsetOf(at)});
+        cls->assignInfo.push_back({at->classObject, procedure(at, "vekDefaultAssign"),
+                                   procedure(at, "vekDefaultConstAssign"),
+                                   procedure(at, "vekDefaultVAssign"),
+                                   procedure(at, "vekDefaultConstVAssign"), offsetOf(at)});
         cls->initMask.insert(cls->initMask.end(), calls.begin(), calls.end());
     }
     cls->assignMask = cls->initMask;
@@ -383,16 +425,19 @@ void buildChains(ClassRecord *cls) {
         ClassRecord *of = i == 0 ? cls : cls->parents[i - 1];
         vekParentMtabStruct &node = cls->parentMtabs[i];
         node.mtab = of->mtab;
-        node.next = i < parents ? reinterpret_cast<vekMethodTabs>(&cls->parentMtabs[i + 1]) : nullptr;
+        node.next =
+            i < parents ? reinterpret_cast<vekMethodTabs>(&cls->parentMtabs[i + 1]) : nullptr;
         node.classObject = of->classObject;
         node.instanceSize = of->instanceSize;
         node.initializers = of->initializers;
         if (i == 0) {
-            node.initCtrl = {cls->initMask.data(), cls->initInfo.data(), static_cast<long>(sizeof(vekInitInfo)), cls->initInfo.data()};
-            node.destructCtrl = {cls->destructMask.data(), cls->destructInfo.data(), static_cast<long>(sizeof(vekDestructInfo)),
+            node.initCtrl = {cls->initMask.data(), cls->initInfo.data(),
+                             static_cast<long>(sizeof(vekInitInfo)), cls->initInfo.data()};
+            node.destructCtrl = {cls->destructMask.data(), cls->destructInfo.data(),
+                                 static_cast<long>(sizeof(vekDestructInfo)),
                                  cls->destructInfo.data()};
-            node.assignCtrl = {cls->assignMask.data(), cls->assignInfo.data(), static_cast<long>(sizeof(vekAssignInfo)),
-                               cls->assignInfo.data()};
+            node.assignCtrl = {cls->assignMask.data(), cls->assignInfo.data(),
+                               static_cast<long>(sizeof(vekAssignInfo)), cls->assignInfo.data()};
         } else {
             node.initCtrl = of->parentMtabs[0].initCtrl;
             node.destructCtrl = of->parentMtabs[0].destructCtrl;
@@ -401,7 +446,8 @@ void buildChains(ClassRecord *cls) {
     }
     if (cls->auxiliaryClassData != nullptr)
         cls->auxiliaryClassData->parentMtab = reinterpret_cast<vekMethodTabs>(cls->parentMtabs);
-    for (ClassRecord *direct : cls->directInit) cls->directInitObjects.push_back(direct->classObject);
+    for (ClassRecord *direct : cls->directInit)
+        cls->directInitObjects.push_back(direct->classObject);
     auto count = static_cast<unsigned long>(cls->directInitObjects.size());
     cls->directInitSequence = {count, count, cls->directInitObjects.data()};
 }
@@ -453,13 +499,16 @@ void fail(const char *format, ...) {
 
 extern "C" {
 
-VEKClass *VEKLINK vekBuildClass(long inheritVars, vekStaticClassInfo *sci, long majorVersion, long minorVersion) {
+VEKClass *VEKLINK vekBuildClass(long inheritVars, vekStaticClassInfo *sci, long majorVersion,
+                                long minorVersion) {
     return vekrt::buildClass(inheritVars, sci, majorVersion, minorVersion);
 }
 
-vekMethodProc *VEKLINK vekParentNumResolve(vekMethodTabs parentMtabs, int parentNum, vekMToken methodToken) {
+vekMethodProc *VEKLINK vekParentNumResolve(vekMethodTabs parentMtabs, int parentNum,
+                                           vekMToken methodToken) {
     auto *node = reinterpret_cast<vekParentMtabStruct *>(parentMtabs);
-    for (int i = 0; i < parentNum && node != nullptr; ++i) node = reinterpret_cast<vekParentMtabStruct *>(node->next);
+    for (int i = 0; i < parentNum && node != nullptr; ++i)
+        node = reinterpret_cast<vekParentMtabStruct *>(node->next);
     if (node == nullptr) vekrt::fail("no parent number %d to resolve a method in", parentNum);
     long token = vekrt::tokenOf(methodToken);
     return token > 0 && token < node->mtab->numEntries ? node->mtab->entries[token] : nullptr;

@@ -20,14 +20,16 @@ using DoubleMethod = double(VEKLINK *)(VEKObject *, Word, Word, Word, Word);
 // procedure ignores the words it does not take.
 void VEKLINK wordStub(VEKObject *self, void *result, vekMethodProc *method, va_list arguments) {
     self = va_arg(arguments, VEKObject *);
-    Word a = va_arg(arguments, Word), b = va_arg(arguments, Word), c = va_arg(arguments, Word), d = va_arg(arguments, Word);
+    Word a = va_arg(arguments, Word), b = va_arg(arguments, Word), c = va_arg(arguments, Word),
+         d = va_arg(arguments, Word);
     Word value = reinterpret_cast<WordMethod>(method)(self, a, b, c, d);
     if (result != nullptr) *static_cast<long *>(result) = value;
 }
 
 void VEKLINK doubleStub(VEKObject *self, void *result, vekMethodProc *method, va_list arguments) {
     self = va_arg(arguments, VEKObject *);
-    Word a = va_arg(arguments, Word), b = va_arg(arguments, Word), c = va_arg(arguments, Word), d = va_arg(arguments, Word);
+    Word a = va_arg(arguments, Word), b = va_arg(arguments, Word), c = va_arg(arguments, Word),
+         d = va_arg(arguments, Word);
     double value = reinterpret_cast<DoubleMethod>(method)(self, a, b, c, d);
     if (result != nullptr) *static_cast<double *>(result) = value;
 }
@@ -60,7 +62,8 @@ vekId VEKLINK vekIdFromString(const char *name) {
     return &place->second;
 }
 
-boolean VEKLINK vekDispatchV(VEKObject *obj, void **returnValue, vekId methodId, va_list arguments) {
+boolean VEKLINK vekDispatchV(VEKObject *obj, void **returnValue, vekId methodId,
+                             va_list arguments) {
     if (obj == nullptr || methodId == nullptr || *methodId == nullptr) return 0;
     long token = vekrt::tokenByName(vekrt::recordOf(obj), *methodId);
     if (token <= 0) return 0;

@@ -42,7 +42,7 @@ struct vekClassRecord {
     std::vector<ClassRecord *> parents;
     std::vector<ClassRecord *> ancestors;  // every ancestor once, the class itself first
     std::vector<ClassRecord *> directInit;
-    std::vector<long> dataOffsets;         // by slot; -1 for a class that is no ancestor
+    std::vector<long> dataOffsets;  // by slot; -1 for a class that is no ancestor
     long ownDataSize = 0;
     long dataAlignment = 0;
     long instanceSize = 0;

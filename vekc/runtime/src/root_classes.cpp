@@ -46,11 +46,16 @@ enum class Copy { none, nonConst, constant, virtualNonConst, virtualConstant };
 
 vekMethodProc *copyProcedure(const vekInitInfo *info, Copy kind) {
     switch (kind) {
-        case Copy::none: return info->defaultInit;
-        case Copy::nonConst: return info->defaultNCArgCopyInit;
-        case Copy::constant: return info->defaultConstCopyInit;
-        case Copy::virtualNonConst: return info->defaultVCopyInit;
-        case Copy::virtualConstant: return info->defaultConstVCopyInit;
+    case Copy::none:
+        return info->defaultInit;
+    case Copy::nonConst:
+        return info->defaultNCArgCopyInit;
+    case Copy::constant:
+        return info->defaultConstCopyInit;
+    case Copy::virtualNonConst:
+        return info->defaultVCopyInit;
+    case Copy::virtualConstant:
+        return info->defaultConstVCopyInit;
     }
     return nullptr;
 }
@@ -63,7 +68,8 @@ void initStep(VEKObject *self, vekInitCtrl *ctrl, VEKObject *from, Copy kind) {
     }
     ClassRecord *cls = stepClass(ctrl->info->cls);
     vekBooleanVector mask = ctrl->mask;
-    ctrl->info = reinterpret_cast<vekInitInfo *>(advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
+    ctrl->info = reinterpret_cast<vekInitInfo *>(
+        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
     ctrl->mask += cls->directInit.size();
     for (std::size_t i = 0; i < cls->directInit.size(); ++i) {
         if ((mask[i] & 1) == 0) continue;
@@ -78,10 +84,18 @@ void initStep(VEKObject *self, vekInitCtrl *ctrl, VEKObject *from, Copy kind) {
 
 void VEKLINK objInit(VEKObject *) {}
 void VEKLINK objUninit(VEKObject *) {}
-void VEKLINK objDefaultInit(VEKObject *self, vekInitCtrl *ctrl) { initStep(self, ctrl, nullptr, Copy::none); }
-void VEKLINK objCopyInit(VEKObject *self, vekInitCtrl *ctrl, VEKObject *from) { initStep(self, ctrl, from, Copy::nonConst); }
-void VEKLINK objConstCopyInit(VEKObject *self, vekInitCtrl *ctrl, VEKObject *from) { initStep(self, ctrl, from, Copy::constant); }
-void VEKLINK objVCopyInit(VEKObject *self, vekInitCtrl *ctrl, VEKObject *from) { initStep(self, ctrl, from, Copy::virtualNonConst); }
+void VEKLINK objDefaultInit(VEKObject *self, vekInitCtrl *ctrl) {
+    initStep(self, ctrl, nullptr, Copy::none);
+}
+void VEKLINK objCopyInit(VEKObject *self, vekInitCtrl *ctrl, VEKObject *from) {
+    initStep(self, ctrl, from, Copy::nonConst);
+}
+void VEKLINK objConstCopyInit(VEKObject *self, vekInitCtrl *ctrl, VEKObject *from) {
+    initStep(self, ctrl, from, Copy::constant);
+}
+void VEKLINK objVCopyInit(VEKObject *self, vekInitCtrl *ctrl, VEKObject *from) {
+    initStep(self, ctrl, from, Copy::virtualNonConst);
+}
 void VEKLINK objConstVCopyInit(VEKObject *self, vekInitCtrl *ctrl, VEKObject *from) {
     initStep(self, ctrl, from, Copy::virtualConstant);
 }
@@ -94,10 +108,13 @@ void VEKLINK objDestruct(VEKObject *self, octet doFree, vekDestructCtrl *ctrl) {
     }
     ClassRecord *cls = stepClass(ctrl->info->cls);
     vekBooleanVector mask = ctrl->mask;
-    ctrl->info = reinterpret_cast<vekDestructInfo *>(advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
+    ctrl->info = reinterpret_cast<vekDestructInfo *>(
+        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
     ctrl->mask += cls->directInit.size();
     for (std::size_t k = 0; k < cls->directInit.size(); ++k)
-        if (mask[k] & 1) reinterpret_cast<vekTD_VEKObject_vekDestruct>(ctrl->info->defaultDestruct)(self, 0, ctrl);
+        if (mask[k] & 1)
+            reinterpret_cast<vekTD_VEKObject_vekDestruct>(ctrl->info->defaultDestruct)(self, 0,
+                                                                                       ctrl);
     if (doFree) VEKClass_vekDeallocate(self->mtab->classObject, reinterpret_cast<string>(self));
 }
 
@@ -109,38 +126,54 @@ VEKObject *assignStep(VEKObject *self, vekAssignCtrl *ctrl, VEKObject *from, boo
     }
     ClassRecord *cls = stepClass(ctrl->info->cls);
     vekBooleanVector mask = ctrl->mask;
-    ctrl->info = reinterpret_cast<vekAssignInfo *>(advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
+    ctrl->info = reinterpret_cast<vekAssignInfo *>(
+        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
     ctrl->mask += cls->directInit.size();
     for (std::size_t i = 0; i < cls->directInit.size(); ++i) {
         if ((mask[i] & 1) == 0) continue;
-        vekMethodProc *next = constant ? ctrl->info->defaultConstAssign : ctrl->info->defaultNCArgAssign;
+        vekMethodProc *next =
+            constant ? ctrl->info->defaultConstAssign : ctrl->info->defaultNCArgAssign;
         reinterpret_cast<vekTD_VEKObject_vekDefaultAssign>(next)(self, ctrl, from);
     }
     if (self != from) copyData(cls, self, from);
     return self;
 }
 
-VEKObject *VEKLINK objAssign(VEKObject *self, vekAssignCtrl *ctrl, VEKObject *from) { return assignStep(self, ctrl, from, false); }
-VEKObject *VEKLINK objConstAssign(VEKObject *self, vekAssignCtrl *ctrl, VEKObject *from) { return assignStep(self, ctrl, from, true); }
+VEKObject *VEKLINK objAssign(VEKObject *self, vekAssignCtrl *ctrl, VEKObject *from) {
+    return assignStep(self, ctrl, from, false);
+}
+VEKObject *VEKLINK objConstAssign(VEKObject *self, vekAssignCtrl *ctrl, VEKObject *from) {
+    return assignStep(self, ctrl, from, true);
+}
 
 VEKClass *VEKLINK objGetClass(VEKObject *self) { return self->mtab->classObject; }
-string VEKLINK objGetClassName(VEKObject *self) { return const_cast<string>(recordOf(self)->name.c_str()); }
+string VEKLINK objGetClassName(VEKObject *self) {
+    return const_cast<string>(recordOf(self)->name.c_str());
+}
 long VEKLINK objGetSize(VEKObject *self) { return self->mtab->instanceSize; }
-boolean VEKLINK objIsA(VEKObject *self, VEKClass *cls) { return cls != nullptr && recordOf(self)->isA(recordOfClass(cls)); }
-boolean VEKLINK objIsInstanceOf(VEKObject *self, VEKClass *cls) { return self->mtab->classObject == cls; }
+boolean VEKLINK objIsA(VEKObject *self, VEKClass *cls) {
+    return cls != nullptr && recordOf(self)->isA(recordOfClass(cls));
+}
+boolean VEKLINK objIsInstanceOf(VEKObject *self, VEKClass *cls) {
+    return self->mtab->classObject == cls;
+}
 boolean VEKLINK objRespondsTo(VEKObject *self, vekId id) {
     return id != nullptr && *id != nullptr && tokenByName(recordOf(self), *id) > 0;
 }
 void VEKLINK objFree(VEKObject *self) { VEKObject_vekDestruct(self, 1, nullptr); }
 void VEKLINK objPrintSelf(VEKObject *self) {
-    std::printf("{An instance of class %s at address %p}\n", recordOf(self)->name.c_str(), static_cast<void *>(self));
+    std::printf("{An instance of class %s at address %p}\n", recordOf(self)->name.c_str(),
+                static_cast<void *>(self));
 }
 void VEKLINK objDumpSelf(VEKObject *self, long level) {
-    std::printf("%*s{An instance of class %s at address %p, %ld bytes}\n", static_cast<int>(level > 0 ? level * 2 : 0), "",
-                recordOf(self)->name.c_str(), static_cast<void *>(self), self->mtab->instanceSize);
+    std::printf("%*s{An instance of class %s at address %p, %ld bytes}\n",
+                static_cast<int>(level > 0 ? level * 2 : 0), "", recordOf(self)->name.c_str(),
+                static_cast<void *>(self), self->mtab->instanceSize);
 }
 
-_IDL_SEQUENCE_VEKClass VEKLINK clsDirectInitClasses(VEKClass *self) { return recordOfClass(self)->directInitSequence; }
+_IDL_SEQUENCE_VEKClass VEKLINK clsDirectInitClasses(VEKClass *self) {
+    return recordOfClass(self)->directInitSequence;
+}
 long VEKLINK clsInstanceSize(VEKClass *self) { return recordOfClass(self)->instanceSize; }
 
 VEKObject *placeObject(ClassRecord *cls, char *storage) {
@@ -170,12 +203,14 @@ using AllocationProc = string(VEKLINK *)(VEKClass *, long);
 using DeallocationProc = void(VEKLINK *)(VEKClass *, string);
 string VEKLINK clsAllocate(VEKClass *self, long size) {
     ClassRecord *cls = recordOfClass(self);
-    if (cls->allocate != nullptr) return reinterpret_cast<AllocationProc>(cls->allocate)(self, size);
+    if (cls->allocate != nullptr)
+        return reinterpret_cast<AllocationProc>(cls->allocate)(self, size);
     return static_cast<string>(std::calloc(1, static_cast<std::size_t>(size > 0 ? size : 1)));
 }
 void VEKLINK clsDeallocate(VEKClass *self, string storage) {
     ClassRecord *cls = recordOfClass(self);
-    if (cls->deallocate != nullptr) return reinterpret_cast<DeallocationProc>(cls->deallocate)(self, storage);
+    if (cls->deallocate != nullptr)
+        return reinterpret_cast<DeallocationProc>(cls->deallocate)(self, storage);
     std::free(storage);
 }
 vekMethodPtr VEKLINK clsFindSMethod(VEKClass *self, vekId id) {
@@ -186,11 +221,16 @@ vekMethodPtr VEKLINK clsFindSMethod(VEKClass *self, vekId id) {
 vekMethodPtr VEKLINK clsFindSMethodOk(VEKClass *self, vekId id) {
     vekMethodPtr method = clsFindSMethod(self, id);
     if (method == nullptr)
-        fail("class %s has no method %s", recordOfClass(self)->name.c_str(), id != nullptr && *id != nullptr ? *id : "(no name)");
+        fail("class %s has no method %s", recordOfClass(self)->name.c_str(),
+             id != nullptr && *id != nullptr ? *id : "(no name)");
     return method;
 }
-string VEKLINK clsGetName(VEKClass *self) { return const_cast<string>(recordOfClass(self)->name.c_str()); }
-long VEKLINK clsGetNumStaticMethods(VEKClass *self) { return recordOfClass(self)->numStaticMethods; }
+string VEKLINK clsGetName(VEKClass *self) {
+    return const_cast<string>(recordOfClass(self)->name.c_str());
+}
+long VEKLINK clsGetNumStaticMethods(VEKClass *self) {
+    return recordOfClass(self)->numStaticMethods;
+}
 boolean VEKLINK clsSupportsMethod(VEKClass *self, vekId id) {
     return id != nullptr && *id != nullptr && tokenByName(recordOfClass(self), *id) > 0;
 }
@@ -255,50 +295,52 @@ struct RootClass {
 
 RootClass *objectClass() {
     auto &d = VEKObjectClassData;
-    static RootClass root("VEKObject",
-                          {{&d.vekInit, "vekInit", proc(objInit)},
-                           {&d.vekUninit, "vekUninit", proc(objUninit)},
-                           {&d.vekDefaultInit, "vekDefaultInit", proc(objDefaultInit)},
-                           {&d.vekDefaultCopyInit, "vekDefaultCopyInit", proc(objCopyInit)},
-                           {&d.vekDefaultConstCopyInit, "vekDefaultConstCopyInit", proc(objConstCopyInit)},
-                           {&d.vekDefaultVCopyInit, "vekDefaultVCopyInit", proc(objVCopyInit)},
-                           {&d.vekDefaultConstVCopyInit, "vekDefaultConstVCopyInit", proc(objConstVCopyInit)},
-                           {&d.vekDestruct, "vekDestruct", proc(objDestruct)},
-                           {&d.vekDefaultAssign, "vekDefaultAssign", proc(objAssign)},
-                           {&d.vekDefaultConstAssign, "vekDefaultConstAssign", proc(objConstAssign)},
-                           {&d.vekDefaultVAssign, "vekDefaultVAssign", proc(objAssign)},
-                           {&d.vekDefaultConstVAssign, "vekDefaultConstVAssign", proc(objConstAssign)},
-                           {&d.vekGetClass, "vekGetClass", proc(objGetClass)},
-                           {&d.vekGetClassName, "vekGetClassName", proc(objGetClassName)},
-                           {&d.vekGetSize, "vekGetSize", proc(objGetSize)},
-                           {&d.vekIsA, "vekIsA", proc(objIsA)},
-                           {&d.vekIsInstanceOf, "vekIsInstanceOf", proc(objIsInstanceOf)},
-                           {&d.vekRespondsTo, "vekRespondsTo", proc(objRespondsTo)},
-                           {&d.vekFree, "vekFree", proc(objFree)},
-                           {&d.vekPrintSelf, "vekPrintSelf", proc(objPrintSelf)},
-                           {&d.vekDumpSelf, "vekDumpSelf", proc(objDumpSelf)}},
-                          nullptr, 0, reinterpret_cast<vekClassDataStructure *>(&VEKObjectClassData),
-                          reinterpret_cast<vekCClassDataStructure *>(&VEKObjectCClassData));
+    static RootClass root(
+        "VEKObject",
+        {{&d.vekInit, "vekInit", proc(objInit)},
+         {&d.vekUninit, "vekUninit", proc(objUninit)},
+         {&d.vekDefaultInit, "vekDefaultInit", proc(objDefaultInit)},
+         {&d.vekDefaultCopyInit, "vekDefaultCopyInit", proc(objCopyInit)},
+         {&d.vekDefaultConstCopyInit, "vekDefaultConstCopyInit", proc(objConstCopyInit)},
+         {&d.vekDefaultVCopyInit, "vekDefaultVCopyInit", proc(objVCopyInit)},
+         {&d.vekDefaultConstVCopyInit, "vekDefaultConstVCopyInit", proc(objConstVCopyInit)},
+         {&d.vekDestruct, "vekDestruct", proc(objDestruct)},
+         {&d.vekDefaultAssign, "vekDefaultAssign", proc(objAssign)},
+         {&d.vekDefaultConstAssign, "vekDefaultConstAssign", proc(objConstAssign)},
+         {&d.vekDefaultVAssign, "vekDefaultVAssign", proc(objAssign)},
+         {&d.vekDefaultConstVAssign, "vekDefaultConstVAssign", proc(objConstAssign)},
+         {&d.vekGetClass, "vekGetClass", proc(objGetClass)},
+         {&d.vekGetClassName, "vekGetClassName", proc(objGetClassName)},
+         {&d.vekGetSize, "vekGetSize", proc(objGetSize)},
+         {&d.vekIsA, "vekIsA", proc(objIsA)},
+         {&d.vekIsInstanceOf, "vekIsInstanceOf", proc(objIsInstanceOf)},
+         {&d.vekRespondsTo, "vekRespondsTo", proc(objRespondsTo)},
+         {&d.vekFree, "vekFree", proc(objFree)},
+         {&d.vekPrintSelf, "vekPrintSelf", proc(objPrintSelf)},
+         {&d.vekDumpSelf, "vekDumpSelf", proc(objDumpSelf)}},
+        nullptr, 0, reinterpret_cast<vekClassDataStructure *>(&VEKObjectClassData),
+        reinterpret_cast<vekCClassDataStructure *>(&VEKObjectCClassData));
     return &root;
 }
 
 RootClass *classClass() {
     auto &d = VEKClassClassData;
-    static RootClass root("VEKClass",
-                          {{&d._get_vekDirectInitClasses, "_get_vekDirectInitClasses", proc(clsDirectInitClasses)},
-                           {&d._get_vekInstanceSize, "_get_vekInstanceSize", proc(clsInstanceSize)},
-                           {&d.vekNew, "vekNew", proc(clsNew)},
-                           {&d.vekRenew, "vekRenew", proc(clsRenew)},
-                           {&d.vekAllocate, "vekAllocate", proc(clsAllocate)},
-                           {&d.vekDeallocate, "vekDeallocate", proc(clsDeallocate)},
-                           {&d.vekFindSMethod, "vekFindSMethod", proc(clsFindSMethod)},
-                           {&d.vekFindSMethodOk, "vekFindSMethodOk", proc(clsFindSMethodOk)},
-                           {&d.vekGetName, "vekGetName", proc(clsGetName)},
-                           {&d.vekGetNumStaticMethods, "vekGetNumStaticMethods", proc(clsGetNumStaticMethods)},
-                           {&d.vekSupportsMethod, "vekSupportsMethod", proc(clsSupportsMethod)}},
-                          "VEKObject", static_cast<long>(sizeof(ClassRecord *)),
-                          reinterpret_cast<vekClassDataStructure *>(&VEKClassClassData),
-                          reinterpret_cast<vekCClassDataStructure *>(&VEKClassCClassData));
+    static RootClass root(
+        "VEKClass",
+        {{&d._get_vekDirectInitClasses, "_get_vekDirectInitClasses", proc(clsDirectInitClasses)},
+         {&d._get_vekInstanceSize, "_get_vekInstanceSize", proc(clsInstanceSize)},
+         {&d.vekNew, "vekNew", proc(clsNew)},
+         {&d.vekRenew, "vekRenew", proc(clsRenew)},
+         {&d.vekAllocate, "vekAllocate", proc(clsAllocate)},
+         {&d.vekDeallocate, "vekDeallocate", proc(clsDeallocate)},
+         {&d.vekFindSMethod, "vekFindSMethod", proc(clsFindSMethod)},
+         {&d.vekFindSMethodOk, "vekFindSMethodOk", proc(clsFindSMethodOk)},
+         {&d.vekGetName, "vekGetName", proc(clsGetName)},
+         {&d.vekGetNumStaticMethods, "vekGetNumStaticMethods", proc(clsGetNumStaticMethods)},
+         {&d.vekSupportsMethod, "vekSupportsMethod", proc(clsSupportsMethod)}},
+        "VEKObject", static_cast<long>(sizeof(ClassRecord *)),
+        reinterpret_cast<vekClassDataStructure *>(&VEKClassClassData),
+        reinterpret_cast<vekCClassDataStructure *>(&VEKClassCClassData));
     return &root;
 }
 
@@ -310,7 +352,8 @@ void *VEKLINK thunk(void *object) {
 }
 
 template <int... Slots>
-constexpr std::array<void *(VEKLINK *)(void *), sizeof...(Slots)> makeThunks(std::integer_sequence<int, Slots...>) {
+constexpr std::array<void *(VEKLINK *)(void *), sizeof...(Slots)>
+makeThunks(std::integer_sequence<int, Slots...>) {
     return {&thunk<Slots>...};
 }
 
@@ -330,7 +373,8 @@ ClassRecord *recordOfClass(VEKClass *cls) {
 void buildRootClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (const char *level = std::getenv("VEK_TRACE")) vekTraceLevel = std::strtol(level, nullptr, 10);
+        if (const char *level = std::getenv("VEK_TRACE"))
+            vekTraceLevel = std::strtol(level, nullptr, 10);
         RootClass *object = objectClass(), *cls = classClass();
         ClassRecord *objectRecord = buildRecord(0, &object->sci);
         ClassRecord *classRecord = buildRecord(1, &cls->sci);
@@ -370,7 +414,8 @@ void *VEKLINK vekDataResolve(VEKObject *obj, vekDToken dataToken) {
 }
 
 void VEKLINK vekTraceMethod(const char *className, const char *methodName) {
-    std::fprintf(stderr, "vek trace: %s::%s\n", className != nullptr ? className : "", methodName != nullptr ? methodName : "");
+    std::fprintf(stderr, "vek trace: %s::%s\n", className != nullptr ? className : "",
+                 methodName != nullptr ? methodName : "");
 }
 
 }  // extern "C"
