@@ -13,6 +13,9 @@ jobs="$(nproc)"
 
 bash scripts/install-deps.sh
 
+echo "== source layout"
+bash scripts/check-format.sh
+
 echo "== native build"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
