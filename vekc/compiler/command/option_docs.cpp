@@ -173,7 +173,7 @@ std::string zshAction(const OptionSpec &option) {
 }
 
 std::string zshOptions() {
-    std::string out = "# Generated from vekc's option table.\n_vekc_option_specs=(\n";
+    std::string out = "# Generated from vekc's option table.\n_vekc_option_forms=(\n";
     for (const OptionSpec &option : optionTable()) {
         std::vector<const char *> names = namesOf(option);
         std::string exclusion;
@@ -184,31 +184,31 @@ std::string zshOptions() {
             exclusion += ")";
         }
         for (const char *name : names) {
-            std::string spec = option.repeatable ? "*" : exclusion;
-            spec += name;
+            std::string form = option.repeatable ? "*" : exclusion;
+            form += name;
             bool isLong = name[1] == '-';
             switch (option.form) {
             case ArgumentForm::none:
                 break;
             case ArgumentForm::separate:
-                spec += isLong ? "=" : "+";
+                form += isLong ? "=" : "+";
                 break;
             case ArgumentForm::equals:
-                spec += "=";
+                form += "=";
                 break;
             case ArgumentForm::optional:
-                spec += "=-";
+                form += "=-";
                 break;
             case ArgumentForm::suffix:
-                spec += "-";
+                form += "-";
                 break;
             }
-            spec += "[" + zshQuoted(option.help) + "]";
+            form += "[" + zshQuoted(option.help) + "]";
             if (option.form != ArgumentForm::none) {
-                spec += std::string(option.form == ArgumentForm::optional ? "::" : ":") +
+                form += std::string(option.form == ArgumentForm::optional ? "::" : ":") +
                         zshQuoted(option.argument) + ":" + zshAction(option);
             }
-            out += "    '" + spec + "'\n";
+            out += "    '" + form + "'\n";
         }
     }
     return out + ")\n";

@@ -36,10 +36,10 @@ def from_bash(text):
 
 
 def from_zsh(text):
-    specs = re.search(r"^_vekc_option_specs=\(\n(.*?)^\)", text, re.M | re.S).group(1)
+    forms = re.search(r"^_vekc_option_forms=\(\n(.*?)^\)", text, re.M | re.S).group(1)
     names = set()
-    for spec in re.findall(r"^    '(?:\*|\([^)]*\))?(-[-\w]*?)[+=]?-?\[", specs, re.M):
-        names.add(spec)
+    for form in re.findall(r"^    '(?:\*|\([^)]*\))?(-[-\w]*?)[+=]?-?\[", forms, re.M):
+        names.add(form)
     return names
 
 
