@@ -322,15 +322,7 @@ private:
         const TextDocument *source = sourceOf_(name.location.file);
         if (!source) return places;
         TextScanner scanner(*source, name.location);
-        if (name.fromRoot && !scanner.consume("::")) return {};
-        for (std::size_t i = 0; i < name.parts.size(); ++i) {
-            Place place;
-            if ((i > 0 && !scanner.consume("::")) ||
-                !scanner.identifier(name.parts[i], name.location.file, place))
-                return {};
-            places.push_back(place);
-        }
-        return places;
+        return partPlacesAfter(scanner, name);
     }
 
     // Resolves a written name from a scope and refers each of its parts to
