@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "builder.h"
-#include "session.h"
+#include "compiler/services/builder.h"
+#include "compiler/services/session.h"
 #include "vekc_services.h"
 
 extern "C" FILE *emit(const char *file, Entry *entry, Stab *table);

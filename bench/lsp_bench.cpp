@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "analysis.h"
+#include "lsp/analysis.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <map>
 #include <string>
 
-#include "builder.h"
+#include "compiler/services/builder.h"
 #include "fuzz_input.h"
-#include "parser.h"
-#include "session.h"
-#include "tree_builder.h"
+#include "compiler/frontend/parser.h"
+#include "compiler/services/session.h"
+#include "compiler/frontend/tree_builder.h"
 
 extern "C" FILE *emit(const char *file, Entry *entry, Stab *table);
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "builder.h"
+#include "compiler/services/builder.h"
 #include "fuzz_input.h"
-#include "parser.h"
-#include "session.h"
-#include "tree_builder.h"
+#include "compiler/frontend/parser.h"
+#include "compiler/services/session.h"
+#include "compiler/frontend/tree_builder.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "idl_mutator.h"
-#include "preprocessor.h"
+#include "compiler/frontend/preprocessor.h"
 
 namespace vekc::fuzz {
 

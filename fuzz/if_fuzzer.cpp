@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "builder.h"
+#include "compiler/services/builder.h"
 #include "fuzz_input.h"
-#include "preprocessor.h"
-#include "session.h"
+#include "compiler/frontend/preprocessor.h"
+#include "compiler/services/session.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "session.h"
+#include "compiler/services/session.h"
 
 class CompilationFixture : public ::testing::Test {
 protected:

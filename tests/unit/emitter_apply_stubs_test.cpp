@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "builder.h"
+#include "compiler/services/builder.h"
 #include "emitter_fixture.h"
-#include "session.h"
+#include "compiler/services/session.h"
 #include "vekc_services.h"
 
 namespace {

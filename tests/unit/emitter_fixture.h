@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "builder.h"
-#include "emitter.h"
-#include "session.h"
+#include "compiler/services/builder.h"
+#include "derovod/emitter.h"
+#include "compiler/services/session.h"
 #include "vekc_services.h"
 
 extern "C" FILE *emit(const char *file, Entry *entry, Stab *table);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "emitter.h"
+#include "derovod/emitter.h"
 #include "emitter_fixture.h"
 
 namespace {

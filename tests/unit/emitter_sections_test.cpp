@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "builder.h"
+#include "compiler/services/builder.h"
 #include "emitter_fixture.h"
-#include "emitter.h"
-#include "session.h"
+#include "derovod/emitter.h"
+#include "compiler/services/session.h"
 #include "vekc_services.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "header_writer.h"
+#include "derovod/header_writer.h"
 #include "stream_text.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "lexer.h"
-#include "session.h"
+#include "compiler/frontend/lexer.h"
+#include "compiler/services/session.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "parser.h"
-#include "preprocessor.h"
-#include "session.h"
+#include "compiler/frontend/parser.h"
+#include "compiler/frontend/preprocessor.h"
+#include "compiler/services/session.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "preprocessor.h"
-#include "session.h"
+#include "compiler/frontend/preprocessor.h"
+#include "compiler/services/session.h"
 
 namespace {
 

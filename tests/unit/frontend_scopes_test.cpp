@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scopes.h"
+#include "compiler/frontend/scopes.h"
 
 namespace {
 

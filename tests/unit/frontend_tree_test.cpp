@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "builder.h"
-#include "parser.h"
-#include "preprocessor.h"
-#include "session.h"
-#include "tree_builder.h"
+#include "compiler/services/builder.h"
+#include "compiler/frontend/parser.h"
+#include "compiler/frontend/preprocessor.h"
+#include "compiler/services/session.h"
+#include "compiler/frontend/tree_builder.h"
 #include "vekc_records.h"
 #include "vekc_services.h"
 

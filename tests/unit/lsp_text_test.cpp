@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "check_options.h"
-#include "message_stream.h"
-#include "text_document.h"
+#include "lsp/check_options.h"
+#include "lsp/message_stream.h"
+#include "lsp/text_document.h"
 
 namespace {
 

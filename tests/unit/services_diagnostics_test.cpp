@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "compilation_fixture.h"
-#include "session.h"
+#include "compiler/services/session.h"
 #include "vekc_services.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "builder.h"
-#include "session.h"
+#include "compiler/services/builder.h"
+#include "compiler/services/session.h"
 #include "vekc_services.h"
 
 namespace {

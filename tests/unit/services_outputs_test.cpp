@@ -13,9 +13,9 @@
 #include <sstream>
 #include <string>
 
-#include "builder.h"
+#include "compiler/services/builder.h"
 #include "stream_text.h"
-#include "session.h"
+#include "compiler/services/session.h"
 #include "vekc_services.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "builder.h"
-#include "session.h"
+#include "compiler/services/builder.h"
+#include "compiler/services/session.h"
 #include "vekc_services.h"
 
 namespace {

@@ -9,8 +9,8 @@
 // command_options.cpp), loading emitters, dependency files and the run.
 #include <new>
 
-#include "command_run.h"
-#include "session.h"
+#include "compiler/command/command_run.h"
+#include "compiler/services/session.h"
 
 int main(int argc, char **argv) {
     int status = 1;

@@ -2,7 +2,7 @@
 #include <string_view>
 #include <vector>
 
-#include "emitter.h"
+#include "derovod/emitter.h"
 
 namespace derovod {
 

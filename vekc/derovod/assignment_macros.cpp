@@ -3,7 +3,7 @@
 // assignment operators when its mask bit is set.
 #include <cstring>
 
-#include "emitter.h"
+#include "derovod/emitter.h"
 
 namespace derovod {
 

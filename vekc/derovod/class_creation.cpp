@@ -1,6 +1,6 @@
 // The class creation routine: it creates the parents and the explicit
 // metaclass, builds the class and fills the parent-method pointers.
-#include "emitter.h"
+#include "derovod/emitter.h"
 
 namespace derovod {
 

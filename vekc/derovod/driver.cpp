@@ -1,7 +1,7 @@
 // The emitter's entry point: the class pass and, when the compiler asks for
 // one, the metaclass pass, each with its settings and sections.
-#include "emit_entry.h"
-#include "emitter.h"
+#include "emitter_support/emit_entry.h"
+#include "derovod/emitter.h"
 #include "vekc_emitter.h"
 
 namespace derovod {

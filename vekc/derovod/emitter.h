@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "header_writer.h"
-#include "name_list.h"
-#include "records.h"
+#include "derovod/header_writer.h"
+#include "derovod/name_list.h"
+#include "emitter_support/records.h"
 #include "vekc_diagnostic_numbers.h"
 #include "vekc_services.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "emitter.h"
+#include "derovod/emitter.h"
 
 namespace derovod {
 

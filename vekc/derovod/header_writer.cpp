@@ -1,4 +1,4 @@
-#include "header_writer.h"
+#include "derovod/header_writer.h"
 
 #include <cstdarg>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "service_buffers.h"
-#include "text_format.h"
+#include "emitter_support/service_buffers.h"
+#include "emitter_support/text_format.h"
 #include "vekc_services.h"
 
 namespace derovod {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "emitter.h"
+#include "derovod/emitter.h"
 
 namespace derovod {
 

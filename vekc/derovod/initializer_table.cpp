@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "emitter.h"
+#include "derovod/emitter.h"
 
 namespace derovod {
 

@@ -1,4 +1,4 @@
-#include "name_list.h"
+#include "derovod/name_list.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "emitter.h"
+#include "derovod/emitter.h"
 
 namespace derovod {
 

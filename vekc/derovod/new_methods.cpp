@@ -1,7 +1,7 @@
 // Declarations, identifiers, redispatch stubs and stub records of the pass's new methods.
 #include <cstring>
 
-#include "emitter.h"
+#include "derovod/emitter.h"
 
 namespace derovod {
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "emitter.h"
-#include "host_extensions.h"
+#include "derovod/emitter.h"
+#include "emitter_support/host_extensions.h"
 
 namespace derovod {
 

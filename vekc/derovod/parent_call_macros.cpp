@@ -2,7 +2,7 @@
 // and the lookups the class creation routine shares with them.
 #include <cstring>
 
-#include "emitter.h"
+#include "derovod/emitter.h"
 
 namespace derovod {
 

@@ -3,7 +3,7 @@
 // methods, and the count of the class-data entries.
 #include <cstring>
 
-#include "emitter.h"
+#include "derovod/emitter.h"
 
 namespace derovod {
 

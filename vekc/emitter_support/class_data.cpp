@@ -1,10 +1,10 @@
-#include "class_data.h"
+#include "emitter_support/class_data.h"
 
 #include <cstring>
 #include <set>
 #include <string_view>
 
-#include "records.h"
+#include "emitter_support/records.h"
 
 namespace emitter_support {
 

@@ -1,4 +1,4 @@
-#include "emit_entry.h"
+#include "emitter_support/emit_entry.h"
 
 namespace emitter_support {
 

@@ -1,4 +1,4 @@
-#include "records.h"
+#include "emitter_support/records.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "service_buffers.h"
+#include "emitter_support/service_buffers.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "text_format.h"
+#include "emitter_support/text_format.h"
 
 #include <charconv>
 #include <cstdio>

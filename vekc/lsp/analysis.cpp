@@ -1,4 +1,4 @@
-#include "analysis.h"
+#include "lsp/analysis.h"
 
 #include <cstring>
 #include <fstream>
@@ -7,9 +7,9 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "builder.h"
-#include "parser.h"
-#include "tree_builder.h"
+#include "compiler/services/builder.h"
+#include "compiler/frontend/parser.h"
+#include "compiler/frontend/tree_builder.h"
 
 namespace vekc::lsp {
 

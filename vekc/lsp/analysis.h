@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "preprocessor.h"
-#include "session.h"
-#include "symbol_index.h"
+#include "compiler/frontend/preprocessor.h"
+#include "compiler/services/session.h"
+#include "lsp/symbol_index.h"
 
 namespace vekc::lsp {
 

@@ -1,4 +1,4 @@
-#include "check_options.h"
+#include "lsp/check_options.h"
 
 namespace vekc::lsp {
 

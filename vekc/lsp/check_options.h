@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis.h"
+#include "lsp/analysis.h"
 
 namespace vekc::lsp {
 

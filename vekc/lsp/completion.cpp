@@ -1,8 +1,8 @@
-#include "completion.h"
+#include "lsp/completion.h"
 
 #include <set>
 
-#include "identifier_characters.h"
+#include "compiler/services/identifier_characters.h"
 
 namespace vekc::lsp {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "symbol_index.h"
+#include "lsp/symbol_index.h"
 
 namespace vekc::lsp {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "check_options.h"
-#include "message_stream.h"
-#include "server.h"
+#include "lsp/check_options.h"
+#include "lsp/message_stream.h"
+#include "lsp/server.h"
 
 #ifndef VEKC_VERSION
 #define VEKC_VERSION "0.1.0"

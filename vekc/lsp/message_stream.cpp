@@ -1,4 +1,4 @@
-#include "message_stream.h"
+#include "lsp/message_stream.h"
 
 #include <poll.h>
 #include <unistd.h>

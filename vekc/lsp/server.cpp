@@ -1,4 +1,4 @@
-#include "server.h"
+#include "lsp/server.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <sstream>
 #include <tuple>
 
-#include "check_options.h"
-#include "completion.h"
+#include "lsp/check_options.h"
+#include "lsp/completion.h"
 
 #ifndef VEKC_VERSION
 #define VEKC_VERSION "0.1.0"

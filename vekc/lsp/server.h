@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "analysis.h"
-#include "text_document.h"
+#include "lsp/analysis.h"
+#include "lsp/text_document.h"
 
 namespace vekc::lsp {
 

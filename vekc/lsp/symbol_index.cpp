@@ -4,7 +4,7 @@
 // at the place it is written (a name used before its declaration is not
 // found), and a method name through the interface's ancestors in the
 // order the class lists its inherited methods.
-#include "symbol_index.h"
+#include "lsp/symbol_index.h"
 
 #include <algorithm>
 #include <deque>
@@ -13,9 +13,9 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "identifier_characters.h"
-#include "scopes.h"
-#include "tree_builder.h"
+#include "compiler/services/identifier_characters.h"
+#include "compiler/frontend/scopes.h"
+#include "compiler/frontend/tree_builder.h"
 
 namespace vekc::lsp {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax.h"
-#include "text_document.h"
+#include "compiler/frontend/syntax.h"
+#include "lsp/text_document.h"
 
 namespace vekc::lsp {
 

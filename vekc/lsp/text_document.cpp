@@ -1,4 +1,4 @@
-#include "text_document.h"
+#include "lsp/text_document.h"
 
 #include <algorithm>
 

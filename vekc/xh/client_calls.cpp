@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "records.h"
-#include "service_buffers.h"
-#include "text_format.h"
-#include "usage_header.h"
+#include "emitter_support/records.h"
+#include "emitter_support/service_buffers.h"
+#include "emitter_support/text_format.h"
+#include "xh/usage_header.h"
 #include "vekc_diagnostic_numbers.h"
 
 namespace xh {

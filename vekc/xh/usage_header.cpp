@@ -13,13 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "class_data.h"
-#include "emit_entry.h"
-#include "host_extensions.h"
-#include "records.h"
-#include "service_buffers.h"
-#include "text_format.h"
-#include "usage_header.h"
+#include "emitter_support/class_data.h"
+#include "emitter_support/emit_entry.h"
+#include "emitter_support/host_extensions.h"
+#include "emitter_support/records.h"
+#include "emitter_support/service_buffers.h"
+#include "emitter_support/text_format.h"
+#include "xh/usage_header.h"
 #include "vekc_emitter.h"
 #include "vekc_services.h"
 

@@ -1,7 +1,7 @@
 // The command line, read through the option table: each argument is matched
 // to its row, its value taken as the row's form says and checked against the
 // row's choices, then applied (applyOption).
-#include "command_options.h"
+#include "compiler/command/command_options.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,9 +13,9 @@
 #include <cstring>
 #include <map>
 
-#include "command_support.h"
-#include "option_table.h"
-#include "session.h"
+#include "compiler/command/command_support.h"
+#include "compiler/command/option_table.h"
+#include "compiler/services/session.h"
 
 #ifndef VEKC_VERSION
 #define VEKC_VERSION "0.1.0"

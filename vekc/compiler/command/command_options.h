@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "preprocessor.h"
-#include "session.h"
+#include "compiler/frontend/preprocessor.h"
+#include "compiler/services/session.h"
 
 namespace vekc::command {
 

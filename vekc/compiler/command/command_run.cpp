@@ -1,6 +1,6 @@
 // One run of the vekc command: the options read, the emitters loaded, each
 // input compiled on its own, then the dependency file and the stamp.
-#include "command_run.h"
+#include "compiler/command/command_run.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,16 +13,16 @@
 #include <cstring>
 #include <filesystem>
 
-#include "builder.h"
-#include "command_options.h"
-#include "compatibility_check.h"
-#include "command_support.h"
-#include "dependency_files.h"
-#include "emitter_loading.h"
-#include "parser.h"
-#include "preprocessor.h"
-#include "session.h"
-#include "tree_builder.h"
+#include "compiler/services/builder.h"
+#include "compiler/command/command_options.h"
+#include "compiler/compatibility/compatibility_check.h"
+#include "compiler/command/command_support.h"
+#include "compiler/command/dependency_files.h"
+#include "compiler/command/emitter_loading.h"
+#include "compiler/frontend/parser.h"
+#include "compiler/frontend/preprocessor.h"
+#include "compiler/services/session.h"
+#include "compiler/frontend/tree_builder.h"
 
 #ifndef VEKC_IDLDIR_FROM_BINDIR
 #define VEKC_IDLDIR_FROM_BINDIR "../share/vekc/idl"

@@ -1,4 +1,4 @@
-#include "command_support.h"
+#include "compiler/command/command_support.h"
 
 #include <unistd.h>
 

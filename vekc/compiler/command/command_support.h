@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "session.h"
+#include "compiler/services/session.h"
 
 namespace vekc::command {
 

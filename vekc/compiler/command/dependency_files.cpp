@@ -1,11 +1,11 @@
-#include "dependency_files.h"
+#include "compiler/command/dependency_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
 
-#include "command_support.h"
+#include "compiler/command/command_support.h"
 
 namespace vekc::command {
 namespace {

@@ -1,4 +1,4 @@
-#include "emitter_loading.h"
+#include "compiler/command/emitter_loading.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "command_support.h"
+#include "compiler/command/command_support.h"
 
 #ifndef VEKC_EMITTERDIR_FROM_BINDIR
 #define VEKC_EMITTERDIR_FROM_BINDIR "../lib/vekc"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "command_options.h"
-#include "session.h"
+#include "compiler/command/command_options.h"
+#include "compiler/services/session.h"
 
 namespace vekc::command {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "option_table.h"
+#include "compiler/command/option_table.h"
 
 #ifndef VEKC_VERSION
 #define VEKC_VERSION "0.1.0"

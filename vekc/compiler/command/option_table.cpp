@@ -1,5 +1,5 @@
 // The rows of the option table and the --help text written from them.
-#include "option_table.h"
+#include "compiler/command/option_table.h"
 
 #include <array>
 

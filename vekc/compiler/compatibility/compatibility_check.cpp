@@ -1,6 +1,6 @@
 // The compatibility check: both releases compiled one after the other, the
 // facts of the first kept while the second is compiled, then compared.
-#include "compatibility_check.h"
+#include "compiler/compatibility/compatibility_check.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,12 +14,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "builder.h"
-#include "compatibility_rules.h"
-#include "parser.h"
-#include "release_facts.h"
-#include "session.h"
-#include "tree_builder.h"
+#include "compiler/services/builder.h"
+#include "compiler/compatibility/compatibility_rules.h"
+#include "compiler/frontend/parser.h"
+#include "compiler/compatibility/release_facts.h"
+#include "compiler/services/session.h"
+#include "compiler/frontend/tree_builder.h"
 
 extern char **environ;
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "preprocessor.h"
+#include "compiler/frontend/preprocessor.h"
 
 namespace vekc::compat {
 

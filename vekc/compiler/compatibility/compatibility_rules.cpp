@@ -3,7 +3,7 @@
 // method's signature and kind, the class's parents (they decide where its
 // instance data starts), its public data and its version; a client that is
 // compiled again also knows the names the headers give.
-#include "compatibility_rules.h"
+#include "compiler/compatibility/compatibility_rules.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "session.h"
+#include "compiler/services/session.h"
 
 namespace vekc::compat {
 namespace {

@@ -2,7 +2,7 @@
 // still serve the clients of the old one.
 #pragma once
 
-#include "release_facts.h"
+#include "compiler/compatibility/release_facts.h"
 
 namespace vekc::compat {
 

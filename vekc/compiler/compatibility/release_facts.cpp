@@ -1,12 +1,12 @@
 // The facts of a release: the places from the syntax tree, the rest from
 // the records.
-#include "release_facts.h"
+#include "compiler/compatibility/release_facts.h"
 
 #include <cstring>
 #include <set>
 #include <string_view>
 
-#include "builder.h"
+#include "compiler/services/builder.h"
 #include "vekc_services.h"
 
 namespace vekc::compat {

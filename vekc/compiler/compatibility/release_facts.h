@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "syntax.h"
+#include "compiler/frontend/syntax.h"
 #include "vekc_records.h"
 
 namespace vekc::compat {

@@ -1,10 +1,10 @@
 // The C text of each declaration the usage headers carry.
-#include "c_declarations.h"
+#include "compiler/frontend/c_declarations.h"
 
 #include <climits>
 #include <cstdio>
 
-#include "builder.h"
+#include "compiler/services/builder.h"
 
 namespace vekc::front {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "syntax.h"
-#include "type_layout.h"
+#include "compiler/frontend/syntax.h"
+#include "compiler/frontend/type_layout.h"
 
 namespace vekc::front {
 

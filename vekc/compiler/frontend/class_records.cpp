@@ -1,13 +1,13 @@
 // The class records of an interface.
-#include "class_records.h"
+#include "compiler/frontend/class_records.h"
 
 #include <algorithm>
 #include <tuple>
 
-#include "builder.h"
-#include "identifier_characters.h"
-#include "parser.h"
-#include "scopes.h"
+#include "compiler/services/builder.h"
+#include "compiler/services/identifier_characters.h"
+#include "compiler/frontend/parser.h"
+#include "compiler/frontend/scopes.h"
 #include "vekc_services.h"
 
 namespace vekc::front {

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "syntax.h"
-#include "tree_builder.h"
-#include "type_layout.h"
+#include "compiler/frontend/syntax.h"
+#include "compiler/frontend/tree_builder.h"
+#include "compiler/frontend/type_layout.h"
 
 namespace vekc::front {
 

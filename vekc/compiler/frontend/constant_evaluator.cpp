@@ -1,5 +1,5 @@
 // Constant evaluation in 64-bit signed arithmetic, every overflow checked.
-#include "constant_evaluator.h"
+#include "compiler/frontend/constant_evaluator.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "parser.h"
-#include "scopes.h"
-#include "type_layout.h"
+#include "compiler/frontend/parser.h"
+#include "compiler/frontend/scopes.h"
+#include "compiler/frontend/type_layout.h"
 
 namespace vekc::front {
 

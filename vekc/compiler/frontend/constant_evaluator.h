@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "syntax.h"
+#include "compiler/frontend/syntax.h"
 
 namespace vekc::front {
 

@@ -1,11 +1,11 @@
-#include "lexer.h"
+#include "compiler/frontend/lexer.h"
 
 #include <array>
 #include <cstdio>
 
-#include "identifier_characters.h"
-#include "lexer_messages.h"
-#include "session.h"
+#include "compiler/services/identifier_characters.h"
+#include "compiler/frontend/lexer_messages.h"
+#include "compiler/services/session.h"
 
 namespace vekc::front {
 

@@ -1,13 +1,13 @@
 // The IDL parser: one function per grammar rule, token helpers in the
 // style of a hand-written recursive-descent parser, and statement-level
 // recovery (skip to the next ";" or "}" at the statement's depth).
-#include "parser.h"
+#include "compiler/frontend/parser.h"
 
 #include <set>
 #include <string>
 #include <utility>
 
-#include "session.h"
+#include "compiler/services/session.h"
 
 namespace vekc::front {
 

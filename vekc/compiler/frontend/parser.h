@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "preprocessor.h"
-#include "session.h"
-#include "syntax.h"
+#include "compiler/frontend/preprocessor.h"
+#include "compiler/services/session.h"
+#include "compiler/frontend/syntax.h"
 
 namespace vekc::front {
 

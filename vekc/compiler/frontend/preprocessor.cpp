@@ -1,7 +1,7 @@
 // The C-style preprocessor: directives are lines whose first token is "#";
 // every other line of a compiled group goes to the token stream, with its
 // object-like macros expanded.
-#include "preprocessor.h"
+#include "compiler/frontend/preprocessor.h"
 
 #include <sys/stat.h>
 
@@ -14,10 +14,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "identifier_characters.h"
-#include "lexer.h"
-#include "lexer_messages.h"
-#include "session.h"
+#include "compiler/services/identifier_characters.h"
+#include "compiler/frontend/lexer.h"
+#include "compiler/frontend/lexer_messages.h"
+#include "compiler/services/session.h"
 
 namespace vekc::front {
 

@@ -1,9 +1,9 @@
 // Scopes and name lookup.
-#include "scopes.h"
+#include "compiler/frontend/scopes.h"
 
 #include <unordered_set>
 
-#include "parser.h"
+#include "compiler/frontend/parser.h"
 
 namespace vekc::front {
 

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "session.h"
-#include "syntax.h"
-#include "type_layout.h"
+#include "compiler/services/session.h"
+#include "compiler/frontend/syntax.h"
+#include "compiler/frontend/type_layout.h"
 
 namespace vekc::front {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "preprocessor.h"
+#include "compiler/frontend/preprocessor.h"
 
 namespace vekc::front::syntax {
 

@@ -3,21 +3,21 @@
 // evaluation (constant_evaluator.h), the type layout (type_layout.h) and
 // the class records (class_records.h) each live apart; this walk ties them
 // together.
-#include "tree_builder.h"
+#include "compiler/frontend/tree_builder.h"
 
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "builder.h"
-#include "c_declarations.h"
-#include "class_records.h"
-#include "constant_evaluator.h"
-#include "parser.h"
-#include "scopes.h"
-#include "session.h"
-#include "type_layout.h"
+#include "compiler/services/builder.h"
+#include "compiler/frontend/c_declarations.h"
+#include "compiler/frontend/class_records.h"
+#include "compiler/frontend/constant_evaluator.h"
+#include "compiler/frontend/parser.h"
+#include "compiler/frontend/scopes.h"
+#include "compiler/services/session.h"
+#include "compiler/frontend/type_layout.h"
 
 namespace vekc::front {
 

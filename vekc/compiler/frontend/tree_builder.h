@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "syntax.h"
+#include "compiler/frontend/syntax.h"
 #include "vekc_records.h"
 
 namespace vekc::front {

@@ -1,15 +1,15 @@
 // The 32-bit type layout and the resolution of written types.
-#include "type_layout.h"
+#include "compiler/frontend/type_layout.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 
-#include "c_declarations.h"
-#include "constant_evaluator.h"
-#include "parser.h"
-#include "scopes.h"
+#include "compiler/frontend/c_declarations.h"
+#include "compiler/frontend/constant_evaluator.h"
+#include "compiler/frontend/parser.h"
+#include "compiler/frontend/scopes.h"
 
 namespace vekc::front {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "builder.h"
-#include "syntax.h"
+#include "compiler/services/builder.h"
+#include "compiler/frontend/syntax.h"
 
 namespace vekc::front {
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "records_internal.h"
+#include "compiler/services/records_internal.h"
 
 extern "C" {
 int32_t vektmeta = 0;

@@ -1,4 +1,4 @@
-#include "comparing_stream.h"
+#include "compiler/services/comparing_stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "session.h"
+#include "compiler/services/session.h"
 
 namespace vekc::internal {
 namespace {

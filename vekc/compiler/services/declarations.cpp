@@ -1,7 +1,7 @@
 // The C declarations of a compilation's types, which the usage headers
 // carry: recorded by the front end, written by vektemitDeclarations.
-#include "builder.h"
-#include "records_internal.h"
+#include "compiler/services/builder.h"
+#include "compiler/services/records_internal.h"
 
 namespace vekc {
 

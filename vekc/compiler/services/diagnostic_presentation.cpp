@@ -1,5 +1,5 @@
 // The presentations of a report: text with source lines, JSON lines, SARIF.
-#include "diagnostic_presentation.h"
+#include "compiler/services/diagnostic_presentation.h"
 
 #include <nlohmann/json.hpp>
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session.h"
+#include "compiler/services/session.h"
 
 namespace vekc::internal {
 

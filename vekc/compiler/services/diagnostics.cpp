@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "diagnostic_presentation.h"
-#include "identifier_characters.h"
-#include "records_internal.h"
+#include "compiler/services/diagnostic_presentation.h"
+#include "compiler/services/identifier_characters.h"
+#include "compiler/services/records_internal.h"
 
 namespace vekc {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 const std::map<int, const char *> &catalogue() {
     static const std::map<int, const char *> messages = {
 #define DIAG(name, number, text) {number, text},
-#include "diagnostic_catalogue.def"
+#include "compiler/services/diagnostic_catalogue.def"
 #undef DIAG
     };
     return messages;
@@ -266,7 +266,7 @@ const char *diagnosticName(int number) {
 #define DIAG(name, number, text)                                                                   \
     case number:                                                                                   \
         return #name;
-#include "diagnostic_catalogue.def"
+#include "compiler/services/diagnostic_catalogue.def"
 #undef DIAG
     }
     return "";

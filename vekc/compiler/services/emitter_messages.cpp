@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "records_internal.h"
+#include "compiler/services/records_internal.h"
 
 namespace vekc {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-#include "session.h"
+#include "compiler/services/session.h"
 
 namespace vekc {
 namespace {

@@ -18,8 +18,8 @@
 #include <cstring>
 #include <memory>
 
-#include "comparing_stream.h"
-#include "records_internal.h"
+#include "compiler/services/comparing_stream.h"
+#include "compiler/services/records_internal.h"
 
 namespace vekc {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <set>
 
-#include "records_internal.h"
+#include "compiler/services/records_internal.h"
 
 using namespace vekc;
 using namespace vekc::internal;

@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include "builder.h"
-#include "session.h"
+#include "compiler/services/builder.h"
+#include "compiler/services/session.h"
 #include "vekc_services.h"
 
 // The compiler's type record; the emitter only passes it back to vekttc*.

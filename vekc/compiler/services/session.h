@@ -75,7 +75,7 @@ const char *diagnosticName(int number);
 template <typename Visit>
 void forEachCatalogueEntry(Visit visit) {
 #define DIAG(name, number, text) visit(number, #name, text);
-#include "diagnostic_catalogue.def"
+#include "compiler/services/diagnostic_catalogue.def"
 #undef DIAG
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "session.h"
+#include "compiler/services/session.h"
 
 namespace vekc {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "identifier_characters.h"
-#include "records_internal.h"
+#include "compiler/services/identifier_characters.h"
+#include "compiler/services/records_internal.h"
 
 namespace vekc::internal {
 

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <set>
 
-#include "records.h"
+#include "runtime/src/records.h"
 
 namespace vekrt {
 

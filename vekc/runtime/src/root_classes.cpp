@@ -9,7 +9,7 @@
 #include <mutex>
 #include <utility>
 
-#include "records.h"
+#include "runtime/src/records.h"
 
 extern "C" {
 struct VEKObjectClassDataStructure VEKDLINK VEKObjectClassData;
