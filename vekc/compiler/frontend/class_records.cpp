@@ -6,7 +6,7 @@
 
 #include "compiler/services/builder.h"
 #include "compiler/services/identifier_characters.h"
-#include "compiler/frontend/parser.h"
+#include "compiler/frontend/report.h"
 #include "compiler/frontend/scopes.h"
 #include "vekc_services.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "compiler/frontend/parser.h"
+#include "compiler/frontend/report.h"
 #include "compiler/frontend/scopes.h"
 #include "compiler/frontend/type_layout.h"
 

@@ -881,14 +881,6 @@ syntax::Expression::~Expression() {
     }
 }
 
-void reportError(const Location &location, diag::Number number,
-                 const std::vector<std::string> &inserts, std::vector<vekc::Note> notes,
-                 int length) {
-    if (tooManyErrors()) return;
-    vekc::report(vekc::Severity::error, location.file, location.line, location.column, number,
-                 inserts, std::move(notes), length);
-}
-
 TranslationUnit parse(std::vector<Token> &tokens) {
     Parser parser(tokens);
     return parser.parseTranslationUnit();

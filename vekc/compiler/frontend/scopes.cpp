@@ -3,20 +3,11 @@
 
 #include <unordered_set>
 
-#include "compiler/frontend/parser.h"
+#include "compiler/frontend/report.h"
 
 namespace vekc::front {
 
 using namespace syntax;
-
-vekc::Note noteAt(const Location &location, diag::Number number, std::vector<std::string> inserts) {
-    return {{location.file, location.line, location.column}, number, std::move(inserts)};
-}
-
-std::string where(const Location &location) {
-    return std::string(location.file) + ":" + std::to_string(location.line) + ":" +
-           std::to_string(location.column);
-}
 
 std::string joined(const std::vector<std::string> &parts, const char *separator) {
     std::string text;

@@ -13,7 +13,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "compiler/services/session.h"
 #include "compiler/frontend/syntax.h"
 #include "compiler/frontend/type_layout.h"
 
@@ -66,11 +65,6 @@ struct Scope {
     mutable unsigned inheritedNamesGeneration = 0;
 };
 
-// "file:line:col", as diagnostics name an earlier place.
-std::string where(const syntax::Location &location);
-// A note at an earlier place: the first definition of a duplicate, say.
-vekc::Note noteAt(const syntax::Location &location, diag::Number number,
-                  std::vector<std::string> inserts);
 std::string joined(const std::vector<std::string> &parts, const char *separator);
 
 class Scopes {

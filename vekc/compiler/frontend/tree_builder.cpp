@@ -14,7 +14,7 @@
 #include "compiler/frontend/c_declarations.h"
 #include "compiler/frontend/class_records.h"
 #include "compiler/frontend/constant_evaluator.h"
-#include "compiler/frontend/parser.h"
+#include "compiler/frontend/report.h"
 #include "compiler/frontend/scopes.h"
 #include "compiler/services/session.h"
 #include "compiler/frontend/type_layout.h"

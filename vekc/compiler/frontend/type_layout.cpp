@@ -8,7 +8,7 @@
 
 #include "compiler/frontend/c_declarations.h"
 #include "compiler/frontend/constant_evaluator.h"
-#include "compiler/frontend/parser.h"
+#include "compiler/frontend/report.h"
 #include "compiler/frontend/scopes.h"
 
 namespace vekc::front {

@@ -1,0 +1,26 @@
+// Reporting from the front end.
+#include "compiler/frontend/report.h"
+
+#include <utility>
+
+namespace vekc::front {
+
+void reportError(const syntax::Location &location, diag::Number number,
+                 const std::vector<std::string> &inserts, std::vector<vekc::Note> notes,
+                 int length) {
+    if (tooManyErrors()) return;
+    vekc::report(vekc::Severity::error, location.file, location.line, location.column, number,
+                 inserts, std::move(notes), length);
+}
+
+std::string where(const syntax::Location &location) {
+    return std::string(location.file) + ":" + std::to_string(location.line) + ":" +
+           std::to_string(location.column);
+}
+
+vekc::Note noteAt(const syntax::Location &location, diag::Number number,
+                  std::vector<std::string> inserts) {
+    return {{location.file, location.line, location.column}, number, std::move(inserts)};
+}
+
+}  // namespace vekc::front
