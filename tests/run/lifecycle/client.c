@@ -1,6 +1,6 @@
 /* A C client: the default initializer, an initializer with arguments, a
    copy initializer and assignment on objects of the derived class, and
-   the destructors. */
+   the destructors; a class's own allocation procedures. */
 #include <stdio.h>
 #include "lifecycle.xh"
 
@@ -32,5 +32,11 @@ int main(void)
     printf("-- an A\n");
     A *a = ANew();
     A_vekFree(a);
+    printf("-- an E\n");
+    E *e = ENew();
+    E_vekFree(e);
+    printf("-- a Pooled\n");
+    Pooled *pooled = PooledNew();
+    Pooled_vekFree(pooled);
     return 0;
 }

@@ -246,6 +246,8 @@ ClassRecord *buildRecord(long inheritVars, vekStaticClassInfo *sci) {
                 cls->ancestors.end())
                 cls->ancestors.push_back(ancestor);
     layOutData(cls, inheritVars, sci->instanceDataSize);
+    if (cls->dataOffsets.size() > classClassSlot && cls->dataOffsets[classClassSlot] >= 0)
+        cls->classRecordOffset = cls->dataOffsets[classClassSlot];
 
     std::vector<vekMethodProc *> entries;
     inheritEntries(cls, entries);
@@ -371,7 +373,7 @@ void buildChains(ClassRecord *cls) {
         if (token <= 0) return static_cast<vekMethodProc *>(nullptr);
         bool own =
             std::find(of->ownTokens.begin(), of->ownTokens.end(), token) != of->ownTokens.end();
-        return own ? of->mtab->entries[token] : root->mtab->entries[token];
+        return leafStep(own ? of->mtab->entries[token] : root->mtab->entries[token], of);
     };
     auto offsetOf = [&](ClassRecord *of) {
         long offset = cls->dataOffsets[of->slot];
@@ -450,6 +452,7 @@ void buildChains(ClassRecord *cls) {
         cls->directInitObjects.push_back(direct->classObject);
     auto count = static_cast<unsigned long>(cls->directInitObjects.size());
     cls->directInitSequence = {count, count, cls->directInitObjects.data()};
+    cacheObjectLife(cls);
 }
 
 // Phase four: the metaclass's initializers run on the class object, then

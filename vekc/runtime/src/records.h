@@ -64,6 +64,16 @@ struct vekClassRecord {
 
     vekMethodProc *allocate = nullptr;    // a general method of type 7, if given
     vekMethodProc *deallocate = nullptr;  // ... of type 8
+
+    // What creating and freeing an object needs, settled when the class is
+    // built (cacheObjectLife), so neither looks anything up.
+    vekMethodProc *defaultInit = nullptr;  // the class's vekDefaultInit entry
+    bool plainAllocation = false;    // objects come from malloc, as VEKClass's vekAllocate does
+    bool plainDeallocation = false;  // ... and go back to free
+    bool trivialDestruct = false;    // every step of the destructor chain is VEKObject's
+    // In an instance of this class (a metaclass), where VEKClass's data,
+    // the record of the class the instance stands for, lies; -1 in others.
+    long classRecordOffset = -1;
     vekDToken dataToken = nullptr;
     _IDL_SEQUENCE_VEKClass directInitSequence{};
     std::vector<VEKClass *> directInitObjects;
@@ -91,6 +101,7 @@ const MethodRecord &methodOfToken(long token);
 // instance data in an object.
 vekDToken dataThunk(int slot);
 constexpr int maxClasses = 4096;
+constexpr int classClassSlot = 1;  // VEKObject is built first, VEKClass second
 
 // The classes VEKObject and VEKClass, built before any other.
 void buildRootClasses();
@@ -101,6 +112,12 @@ ClassRecord *buildRecord(long inheritVars, vekStaticClassInfo *sci);
 void createClassObject(ClassRecord *cls, vekStaticClassInfo *sci, ClassRecord *classClass);
 void buildChains(ClassRecord *cls);
 void initializeClassObject(ClassRecord *cls, vekStaticClassInfo *sci);
+// The generic procedures of a chain's step for a class that has neither
+// direct-init classes nor data (VEKObject's step ends every chain): they
+// only step the control record on.
+vekMethodProc *leafStep(vekMethodProc *generic, const ClassRecord *of);
+// Fills the members of a built class that creating and freeing read.
+void cacheObjectLife(ClassRecord *cls);
 ClassRecord *findClassRecord(const char *name);
 
 // Apply stubs the run time makes where the header leaves them to it: the

@@ -1,11 +1,13 @@
 // VEKObject and VEKClass, the run time's own classes: their method
 // procedures and their class information, built through the same phases
 // as every other class.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <utility>
 
@@ -22,8 +24,6 @@ long vekTraceLevel = 0;
 namespace vekrt {
 
 namespace {
-
-constexpr int classClassSlot = 1;  // VEKObject is built first, VEKClass second
 
 char *advance(char *info, long size) { return info + size; }
 
@@ -100,6 +100,14 @@ void VEKLINK objConstVCopyInit(VEKObject *self, vekInitCtrl *ctrl, VEKObject *fr
     initStep(self, ctrl, from, Copy::virtualConstant);
 }
 
+// An object's storage goes back where its class's vekAllocate took it from.
+void release(VEKObject *self) {
+    if (recordOf(self)->plainDeallocation)
+        std::free(self);
+    else
+        VEKClass_vekDeallocate(self->mtab->classObject, reinterpret_cast<string>(self));
+}
+
 void VEKLINK objDestruct(VEKObject *self, octet doFree, vekDestructCtrl *ctrl) {
     vekDestructCtrl local;
     if (ctrl == nullptr) {
@@ -115,7 +123,7 @@ void VEKLINK objDestruct(VEKObject *self, octet doFree, vekDestructCtrl *ctrl) {
         if (mask[k] & 1)
             reinterpret_cast<vekTD_VEKObject_vekDestruct>(ctrl->info->defaultDestruct)(self, 0,
                                                                                        ctrl);
-    if (doFree) VEKClass_vekDeallocate(self->mtab->classObject, reinterpret_cast<string>(self));
+    if (doFree) release(self);
 }
 
 VEKObject *assignStep(VEKObject *self, vekAssignCtrl *ctrl, VEKObject *from, bool constant) {
@@ -139,11 +147,38 @@ VEKObject *assignStep(VEKObject *self, vekAssignCtrl *ctrl, VEKObject *from, boo
     return self;
 }
 
+// The steps of a class without direct-init classes and data, which only
+// step the control record on (reached through a chain's info records,
+// which always come with one).
+void VEKLINK leafInit(VEKObject *self, vekInitCtrl *ctrl) {
+    if (ctrl == nullptr) return objDefaultInit(self, ctrl);
+    ctrl->info = reinterpret_cast<vekInitInfo *>(
+        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
+}
+void VEKLINK leafCopyInit(VEKObject *self, vekInitCtrl *ctrl, VEKObject *from) {
+    if (ctrl == nullptr) return objCopyInit(self, ctrl, from);
+    ctrl->info = reinterpret_cast<vekInitInfo *>(
+        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
+}
+void VEKLINK leafDestruct(VEKObject *self, octet doFree, vekDestructCtrl *ctrl) {
+    if (ctrl == nullptr) return objDestruct(self, doFree, ctrl);
+    ctrl->info = reinterpret_cast<vekDestructInfo *>(
+        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
+    if (doFree) release(self);
+}
+
 VEKObject *VEKLINK objAssign(VEKObject *self, vekAssignCtrl *ctrl, VEKObject *from) {
     return assignStep(self, ctrl, from, false);
 }
 VEKObject *VEKLINK objConstAssign(VEKObject *self, vekAssignCtrl *ctrl, VEKObject *from) {
     return assignStep(self, ctrl, from, true);
+}
+
+VEKObject *VEKLINK leafAssign(VEKObject *self, vekAssignCtrl *ctrl, VEKObject *from) {
+    if (ctrl == nullptr) return objAssign(self, ctrl, from);
+    ctrl->info = reinterpret_cast<vekAssignInfo *>(
+        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
+    return self;
 }
 
 VEKClass *VEKLINK objGetClass(VEKObject *self) { return self->mtab->classObject; }
@@ -160,7 +195,13 @@ boolean VEKLINK objIsInstanceOf(VEKObject *self, VEKClass *cls) {
 boolean VEKLINK objRespondsTo(VEKObject *self, vekId id) {
     return id != nullptr && *id != nullptr && tokenByName(recordOf(self), *id) > 0;
 }
-void VEKLINK objFree(VEKObject *self) { VEKObject_vekDestruct(self, 1, nullptr); }
+void VEKLINK objFree(VEKObject *self) {
+    ClassRecord *cls = recordOf(self);
+    if (cls->trivialDestruct && cls->plainDeallocation)
+        std::free(self);
+    else
+        VEKObject_vekDestruct(self, 1, nullptr);
+}
 void VEKLINK objPrintSelf(VEKObject *self) {
     std::printf("{An instance of class %s at address %p}\n", recordOf(self)->name.c_str(),
                 static_cast<void *>(self));
@@ -184,14 +225,17 @@ VEKObject *placeObject(ClassRecord *cls, char *storage) {
     return object;
 }
 
-VEKObject *newUninitialized(VEKClass *self) {
-    ClassRecord *cls = recordOfClass(self);
-    return placeObject(cls, VEKClass_vekAllocate(self, cls->instanceSize));
+VEKObject *newUninitialized(ClassRecord *cls, VEKClass *self) {
+    auto size = static_cast<std::size_t>(cls->instanceSize);
+    return placeObject(cls, cls->plainAllocation ? static_cast<char *>(std::malloc(size))
+                                                 : VEKClass_vekAllocate(self, cls->instanceSize));
 }
+VEKObject *newUninitialized(VEKClass *self) { return newUninitialized(recordOfClass(self), self); }
 
 VEKObject *VEKLINK clsNew(VEKClass *self) {
-    VEKObject *object = newUninitialized(self);
-    VEKObject_vekDefaultInit(object, nullptr);
+    ClassRecord *cls = recordOfClass(self);
+    VEKObject *object = newUninitialized(cls, self);
+    reinterpret_cast<vekTD_VEKObject_vekDefaultInit>(cls->defaultInit)(object, nullptr);
     return object;
 }
 VEKObject *VEKLINK clsRenew(VEKClass *self, string storage) {
@@ -366,8 +410,40 @@ vekDToken dataThunk(int slot) {
 
 ClassRecord *recordOfClass(VEKClass *cls) {
     auto *object = reinterpret_cast<VEKObject *>(cls);
-    long offset = object->mtab->record->dataOffsets[classClassSlot];
+    long offset = object->mtab->record->classRecordOffset;
     return *reinterpret_cast<ClassRecord **>(reinterpret_cast<char *>(object) + offset);
+}
+
+vekMethodProc *leafStep(vekMethodProc *generic, const ClassRecord *of) {
+    if (!of->directInit.empty() || of->ownDataSize != 0) return generic;
+    for (auto [from, to] : std::initializer_list<std::pair<vekMethodProc *, vekMethodProc *>>{
+             {proc(objDefaultInit), proc(leafInit)},
+             {proc(objCopyInit), proc(leafCopyInit)},
+             {proc(objConstCopyInit), proc(leafCopyInit)},
+             {proc(objVCopyInit), proc(leafCopyInit)},
+             {proc(objConstVCopyInit), proc(leafCopyInit)},
+             {proc(objDestruct), proc(leafDestruct)},
+             {proc(objAssign), proc(leafAssign)},
+             {proc(objConstAssign), proc(leafAssign)}})
+        if (generic == from) return to;
+    return generic;
+}
+
+void cacheObjectLife(ClassRecord *cls) {
+    auto entry = [](const ClassRecord *of, vekMToken token) {
+        return of->mtab->entries[reinterpret_cast<std::size_t>(token)];
+    };
+    cls->defaultInit = entry(cls, VEKObjectClassData.vekDefaultInit);
+    const ClassRecord *meta = cls->metaclass;
+    cls->plainAllocation =
+        cls->allocate == nullptr && entry(meta, VEKClassClassData.vekAllocate) == proc(clsAllocate);
+    cls->plainDeallocation = cls->deallocate == nullptr &&
+                             entry(meta, VEKClassClassData.vekDeallocate) == proc(clsDeallocate);
+    cls->trivialDestruct = std::all_of(cls->destructInfo.begin(), cls->destructInfo.end(),
+                                       [](const vekDestructInfo &step) {
+                                           return step.defaultDestruct == proc(objDestruct) ||
+                                                  step.defaultDestruct == proc(leafDestruct);
+                                       });
 }
 
 void buildRootClasses() {

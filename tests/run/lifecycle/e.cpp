@@ -1,0 +1,2 @@
+#define E_Class_Source
+#include "lifecycle.xih"
