@@ -6,6 +6,12 @@
 // file, and no header is ever held in memory.
 #pragma once
 
+// The services library's own header: the front end, the command and the
+// tools include builder.h and session.h.
+#ifndef VEKC_SERVICES_OWN_HEADERS
+#error "compiler/services/comparing_stream.h is private to libvekc"
+#endif
+
 #include <cstdio>
 #include <memory>
 #include <string>

@@ -2,6 +2,12 @@
 // C++ compilers, as one JSON object per line, or as a result of a SARIF log.
 #pragma once
 
+// The services library's own header: the front end, the command and the
+// tools include builder.h and session.h.
+#ifndef VEKC_SERVICES_OWN_HEADERS
+#error "compiler/services/diagnostic_presentation.h is private to libvekc"
+#endif
+
 #include <cstdio>
 #include <optional>
 #include <string_view>

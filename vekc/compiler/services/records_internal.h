@@ -13,6 +13,12 @@
 //   compilerWord32  the argument's type handle (TypeCode *)
 #pragma once
 
+// The services library's own header: the front end, the command and the
+// tools include builder.h and session.h.
+#ifndef VEKC_SERVICES_OWN_HEADERS
+#error "compiler/services/records_internal.h is private to libvekc"
+#endif
+
 #include <cstddef>
 #include <deque>
 #include <map>
