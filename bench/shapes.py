@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Writes the benchmark's IDL inputs, for vekc and for a peer IDL compiler.
 
-Three shapes:
-  wide M      one interface of M operations, each with in, out and inout
-              arguments;
-  chain D     D interfaces of 20 operations each, each inheriting the previous;
-  typedchain D  the chain whose operations take types declared at module
-              scope (a struct, a typedef of it and a sequence of it), so that
-              every argument's name is looked up through all the ancestors.
+Four shapes:
+  wide M        one interface of M operations, each with in, out and inout
+                arguments of basic types (long, double, string);
+  chain D       D interfaces of 20 such operations each, each inheriting the
+                previous;
+  typedwide M   the wide shape whose operations also take types declared at
+                module scope (a struct, a typedef of it and a sequence of it);
+  typedchain D  the chain of such operations, so that every argument's type
+                name is looked up through all the ancestors.
 
 The vekc form derives the first interface from VEKObject and gives every
 interface its release order; the peer form is plain IDL with the same
@@ -15,12 +17,14 @@ interfaces and operations (no base class, no implementation section).
 
     bench/shapes.py wide 1000 out.idl [--peer]
     bench/shapes.py chain 50 out.idl [--peer]
+    bench/shapes.py typedwide 1000 out.idl [--peer]
     bench/shapes.py typedchain 1000 out.idl [--peer]
 """
 import argparse
 import sys
 
 CHAIN_OPERATIONS = 20
+SHAPES = ("wide", "chain", "typedwide", "typedchain")
 
 # The operations cycle through a few signatures, so that every argument mode
 # and several types appear in every interface.
@@ -58,10 +62,12 @@ def interface(name, parent, operations, for_peer, signatures=SIGNATURES):
     return "\n".join(lines) + "\n"
 
 
-def wide(methods, for_peer=False):
+def wide(methods, for_peer=False, typed=False):
     """One interface of `methods` operations."""
     operations = [f"op{i}" for i in range(methods)]
-    return interface("Wide", None if for_peer else "VEKObject", operations, for_peer)
+    text = interface("Wide", None if for_peer else "VEKObject", operations, for_peer,
+                     TYPED_SIGNATURES if typed else SIGNATURES)
+    return TYPED_PRELUDE + text if typed else text
 
 
 def chain(depth, for_peer=False, typed=False):
@@ -77,19 +83,25 @@ def chain(depth, for_peer=False, typed=False):
     return "".join(parts)
 
 
+def is_chain(shape):
+    return shape.endswith("chain")
+
+
+def methods(shape, size):
+    """The operations of a shape of this size, over all its interfaces."""
+    return size * CHAIN_OPERATIONS if is_chain(shape) else size
+
+
 def generate(shape, size, for_peer=False):
-    if shape == "wide":
-        return wide(size, for_peer)
-    if shape == "chain":
-        return chain(size, for_peer)
-    if shape == "typedchain":
-        return chain(size, for_peer, typed=True)
-    raise ValueError(f"unknown shape {shape!r}")
+    if shape not in SHAPES:
+        raise ValueError(f"unknown shape {shape!r}")
+    typed = shape.startswith("typed")
+    return chain(size, for_peer, typed) if is_chain(shape) else wide(size, for_peer, typed)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("shape", choices=("wide", "chain", "typedchain"))
+    parser.add_argument("shape", choices=SHAPES)
     parser.add_argument("size", type=int, help="operations (wide) or interfaces (chain)")
     parser.add_argument("output", help="the IDL file to write, or - for standard output")
     parser.add_argument("--peer", action="store_true", help="plain IDL for the peer compiler")
