@@ -32,6 +32,7 @@ import argparse
 import json
 import math
 import os
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -102,14 +103,19 @@ def write_stale(path):
 
 
 def build_tools(directory):
-    """The runner, the floor and the null emitter, compiled into `directory`."""
-    compiler = shutil.which("cc") or shutil.which("gcc") or shutil.which("clang")
-    if compiler is None:
-        sys.exit("suite: no C compiler to build the runner, the floor and the null emitter")
+    """The runner, the floor and the null emitter, compiled into `directory` by $CC (a command and
+    its flags, such as "cc -m32" for a 32-bit vekc, which loads the emitter) or the first C compiler
+    found."""
+    compiler = shlex.split(os.environ.get("CC", ""))
+    if not compiler:
+        found = shutil.which("cc") or shutil.which("gcc") or shutil.which("clang")
+        if found is None:
+            sys.exit("suite: no C compiler to build the runner, the floor and the null emitter")
+        compiler = [found]
     for program in ("runner", "floor"):
-        subprocess.run([compiler, "-O2", "-o", os.path.join(directory, program),
+        subprocess.run([*compiler, "-O2", "-o", os.path.join(directory, program),
                         os.path.join(HERE, program + ".c")], check=True)
-    subprocess.run([compiler, "-O2", "-shared", "-fPIC", "-o", os.path.join(directory, "libnull.so"),
+    subprocess.run([*compiler, "-O2", "-shared", "-fPIC", "-o", os.path.join(directory, "libnull.so"),
                     os.path.join(HERE, "null_emitter.c")], check=True)
 
 
