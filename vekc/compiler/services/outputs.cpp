@@ -34,7 +34,6 @@ struct PendingOutput {
 struct OutputState {
     std::string directory = ".";
     std::vector<PendingOutput> pending;
-    EmitFunction emit = nullptr;
     // A process that ends without committing leaves no temporary file
     // behind: each header's stream removes its own.
 };
@@ -328,17 +327,6 @@ std::vector<std::string> outputPaths() {
     return paths;
 }
 
-void setEmitFunction(EmitFunction emit) { outputs().emit = emit; }
-
-FILE *emitEntry(const char *file, Entry *entry) {
-    if (outputs().emit == nullptr) return nullptr;
-    if (entry->kind == kindClass) {
-        const char *prefix = internal::extraOf(entry).functionPrefix;
-        setClassPrefix(prefix != nullptr ? prefix : "");
-    }
-    return outputs().emit(file, entry, symbolTable());
-}
-
 int replaceFileContents(const std::string &path, std::string_view text) {
     std::string target = path;
     struct stat status;
@@ -415,18 +403,6 @@ FILE *vektopenEmitFile(const char *file, const char *kind) {
     FILE *stream = header->stream();
     state.pending.push_back(PendingOutput{finalPath, key, target, std::move(header)});
     return stream;
-}
-
-FILE *vektemitModule(const char *file, Entry *module, const char *) {
-    FILE *result = nullptr;
-    for (Entry *member : moduleMembers(module)) {
-        if (outputs().emit == nullptr) {
-            vektmriinternal(vektfilePath, 0, diag::no_module_emitter, member->name, nullptr);
-            return nullptr;
-        }
-        result = emitEntry(file, member);
-    }
-    return result;
 }
 
 }  // extern "C"
