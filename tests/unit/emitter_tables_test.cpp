@@ -89,12 +89,15 @@ TEST_F(TablesTest, AlignmentIsReadAsSixteenBits) {
 }
 
 // The front end rejects such a name; records from elsewhere still get an
-// error, and the count describes the rows written.
+// error, once although both passes read the list, and the count describes
+// the rows written.
 TEST_F(TablesTest, DirectInitNameThatIsNoAncestorIsAnError) {
     Entry *base = makeClass({"Geo", "Base"});
     Entry *cls = makeClass({"Shape"});
     vekc::addParent(cls, base);
     vekc::addModifier(cls, "directinitclasses", "  Geo::Base, Stranger");
+    vekc::addModifier(addMethod(cls, "create"), "class");
+    vekc::setImplicitMeta(cls, true);
 
     std::string header = emitText(cls);
     EXPECT_TRUE(contains(header, "static char * vekDICN_Shape_Geo_Base = \"Geo::Base\";\n"))

@@ -66,14 +66,14 @@ void writeAncestorAssignMacros(HeaderWriter &out, const char *className, int pos
 
 }  // namespace
 
-void writeAssignmentMacros(HeaderWriter &out, Pass &pass, const DirectInitClassList &directInit) {
+void writeAssignmentMacros(HeaderWriter &out, Pass &pass) {
     if (!overridesAssignment(pass)) return;
     const char *className = pass.cls->name;
-    writeBeginAssignmentOp(out, pass, className, static_cast<int>(directInit.size()));
+    writeBeginAssignmentOp(out, pass, className, pass.directInit.count());
     out.comment("Ancestor_AssignmentOp Macros");
-    for (std::size_t i = 0; i < directInit.size(); ++i)
-        if (const Entry *ancestor = directInit[i])
-            writeAncestorAssignMacros(out, className, static_cast<int>(i), ancestor);
+    pass.directInit.forEachAncestor([&](int position, const Entry *ancestor) {
+        writeAncestorAssignMacros(out, className, position, ancestor);
+    });
 }
 
 }  // namespace derovod

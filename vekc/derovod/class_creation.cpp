@@ -34,34 +34,15 @@ uint32_t writeParentCreationCalls(HeaderWriter &out, Entry *cls) {
     return mask;
 }
 
-// The statements that fill one override's parent-method pointers, one for
-// each parent whose macro has a pointer, naming the parent by its place
-// among all the class's parents.
-void writeParentResolutions(HeaderWriter &out, Pass &pass, Entry *cls, const char *introducerName,
-                            Entry *method) {
-    if (!meetsMacroCondition(method, pass) || sameName(method->name, "vekInit") ||
-        sameName(method->name, "vekUninit"))
-        return;
-    std::string macroName = macroMethodName(method, pass);
-    int position = 0;
-    for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
-        ++position;
-        const char *parentName = parentNameForPass(cell->entry, pass);
-        if (parentName == nullptr) continue;
-        Entry *parentMethod = findParentMethod(parentClassOf(cell->entry), method, pass);
-        if (parentMethod == nullptr) continue;
-
-        const char *introducer = introducerName;
-        if (pass.isMetaclassPass()) {
-            Entry *introducedBy = parentMethod->introducedBy;
-            if (modifier(parentMethod, "class") != nullptr)
-                introducer = vektclsname(introducedBy);
-            else
-                introducer = introducedBy != nullptr ? introducedBy->name : "";
-        }
-        out.write("    %s_parent_%s_%s_resolved = \n", cls->name, parentName, macroName.c_str());
+// The statements that fill one override's parent-method pointers, naming
+// each parent by its place among all the class's parents.
+void writePointerResolutions(HeaderWriter &out, const char *className,
+                             const OverridePointers &pointers) {
+    for (const ParentMethodPointer &pointer : pointers.parents) {
+        out.write("    %s_parent_%s_%s_resolved = \n", className, pointer.parentName,
+                  pointers.macroName.c_str());
         out.write("\tvekParentNumResolve(%sCClassData.parentMtab, %d, %sClassData.%s);\n",
-                  cls->name, position, introducer != nullptr ? introducer : "", method->name);
+                  className, pointer.parentNumber, pointer.classDataOwner, pointers.methodName);
     }
 }
 
@@ -89,12 +70,10 @@ void writeClassCreationRoutine(HeaderWriter &out, Pass &pass) {
         "    result = (%s*) ((void*)(vekBuildClass(%d,&%sSCI, vektmajorVersion, vektminorVersion)));\n",
         metaclassName, static_cast<int32_t>(parentMask), cls->name);
 
-    // The last override queued comes first.
-    while (!pass.parentResolveQueue.empty()) {
-        const ParentResolveRecord &record = pass.parentResolveQueue.front();
-        writeParentResolutions(out, pass, record.cls, record.introducerName.c_str(), record.method);
-        pass.parentResolveQueue.pop_front();
-    }
+    // The last override's pointers come first.
+    for (auto pointers = pass.parentMethodPointers.rbegin();
+         pointers != pass.parentMethodPointers.rend(); ++pointers)
+        writePointerResolutions(out, cls->name, *pointers);
 
     out.write("    return result;\n");
     out.write("}\n");

@@ -26,50 +26,17 @@ std::vector<ListedParent> listedParents(Entry *cls) {
     return parents;
 }
 
-// The split "directinitclasses" list, released on every path.
-class ListStrings {
-public:
-    explicit ListStrings(const char *list) : sequence_(vekttcSeqFromListString(list)) {}
-    ~ListStrings() {
-        if (sequence_.count != 0) vektsmfree(sequence_.items, 0);
-    }
-    ListStrings(const ListStrings &) = delete;
-    ListStrings &operator=(const ListStrings &) = delete;
-
-    uint32_t count() const { return sequence_.count; }
-    const char *operator[](uint32_t i) const { return sequence_.items[i]; }
-
-private:
-    StringSequence sequence_;
-};
-
-// The ancestors the class initializes directly, in the order listed, and
-// how many names the list holds. A listed name that is no ancestor of the
-// class is an error: the run time would look for an identifier the header
-// cannot give it.
-struct DirectInitClasses {
-    std::vector<Entry *> classes;  // the names that resolve, in order
-    uint32_t listed = 0;           // every name of the list
-};
-
-DirectInitClasses listedDirectInitClasses(Pass &pass) {
-    DirectInitClasses directInit;
-    Entry *cls = pass.cls;
-    bool report = !pass.isMetaclassPass();  // the class's modifiers are reported once
-    const char *list = writtenModifierValue(cls, "directinitclasses", cls, 0, report);
-    if (list == nullptr) return directInit;
-    ListStrings names(list);
-    directInit.listed = names.count();
-    for (uint32_t i = 0; i < names.count(); ++i) {
-        const char *name = names[i];
-        while (*name == ' ') ++name;
-        if (Entry *ancestor = vektAncestorClass(cls, name))
-            directInit.classes.push_back(ancestor);
-        else if (report)
-            vektmrierror(classSourceFile(cls), 0, diag::direct_init_not_ancestor, cls->name, name,
-                         static_cast<char *>(nullptr));
-    }
-    return directInit;
+// The direct-init list's faults, once per emit call: given without a
+// value, or a name that is no ancestor of the class (the run time would
+// look for an identifier the header cannot give it).
+void reportDirectInitList(const Pass &pass) {
+    const DirectInitList &directInit = pass.directInit;
+    if (directInit.givenWithoutValue) reportMissingValue(pass, "directinitclasses", 0);
+    if (directInit.fromParents || !pass.firstReport(pass.cls, "directinitclasses")) return;
+    for (const DirectInitClass &listed : directInit.classes)
+        if (listed.ancestor == nullptr)
+            vektmrierror(classSourceFile(pass.cls), 0, diag::direct_init_not_ancestor,
+                         pass.cls->name, listed.name.c_str(), static_cast<char *>(nullptr));
 }
 
 void writeClassIds(HeaderWriter &out, Pass &pass) {
@@ -103,12 +70,15 @@ void writeParentNames(HeaderWriter &out, Pass &pass, const std::vector<ListedPar
     }
 }
 
-void writeDirectInitNames(HeaderWriter &out, Pass &pass, const std::vector<Entry *> &classes) {
-    for (Entry *ancestor : classes) {
+// The class information names the listed classes only: without a list
+// the run time takes the parents itself.
+void writeDirectInitNames(HeaderWriter &out, Pass &pass) {
+    if (pass.directInit.fromParents) return;
+    pass.directInit.forEachAncestor([&](int, Entry *ancestor) {
         std::string scoped = scopedName(pass.buffers, ancestor);
         out.write("static char * vekDICN_%s_%s = \"%s\";\n", pass.cls->name, ancestor->name,
                   scoped.c_str());
-    }
+    });
 }
 
 void writeParentIds(HeaderWriter &out, Pass &pass, const std::vector<ListedParent> &parents) {
@@ -124,11 +94,17 @@ void writeParentIds(HeaderWriter &out, Pass &pass, const std::vector<ListedParen
     out.write("};\n\n");
 }
 
-void writeDirectInitIds(HeaderWriter &out, Pass &pass, const DirectInitClasses &directInit) {
-    if (directInit.listed == 0) return;
+// The names listed, also those that are no ancestor; none without a list.
+int listedDirectInitCount(const Pass &pass) {
+    return pass.directInit.fromParents ? 0 : pass.directInit.count();
+}
+
+void writeDirectInitIds(HeaderWriter &out, Pass &pass) {
+    if (listedDirectInitCount(pass) == 0) return;
     out.write("static vekId vekDIC%s[] = {\n", pass.cls->name);
-    for (Entry *ancestor : directInit.classes)
+    pass.directInit.forEachAncestor([&](int, Entry *ancestor) {
         out.write("    &vekDICN_%s_%s,\n", pass.cls->name, ancestor->name);
+    });
     out.write("};\n\n");
 }
 
@@ -238,8 +214,7 @@ void writeSelectInherited(HeaderWriter &out, Pass &pass) {
     if (pass.selectInheritedCount != 0) out.write("};\n\n");
 }
 
-void writeStaticClassInfo(HeaderWriter &out, Pass &pass, size_t listedParents,
-                          size_t directInitCount) {
+void writeStaticClassInfo(HeaderWriter &out, Pass &pass, size_t listedParents) {
     Entry *cls = pass.cls;
     const char *c = cls->name;
     int parentCount = listedParents != 0 ? static_cast<int>(listedParents)
@@ -303,7 +278,7 @@ void writeStaticClassInfo(HeaderWriter &out, Pass &pass, size_t listedParents,
     else
         out.write("(vekTP_vekClassInitFunc *) NULL,\n");
 
-    const char *align = writtenModifierValue(cls, "align", cls, 0, !pass.isMetaclassPass());
+    const char *align = writtenModifierValue(pass, "align", 0);
     if (align != nullptr)
         out.write("    %s, /* explicit IDL align modifier */\n", align);
     else if (pass.settings.oidlSource || vektgetgatt("notc") != 0)
@@ -312,8 +287,8 @@ void writeStaticClassInfo(HeaderWriter &out, Pass &pass, size_t listedParents,
         out.write("    %d, /* type code alignment */\n",
                   static_cast<int16_t>(vekttcAlignment(cls->classTypeCode, 0)));
 
-    if (directInitCount != 0) {
-        out.write("    %d, /* numDirectInitClasses */\n", static_cast<int>(directInitCount));
+    if (int directInitCount = listedDirectInitCount(pass)) {
+        out.write("    %d, /* numDirectInitClasses */\n", directInitCount);
         out.write("    vekDIC%s, /* directinitclasses */\n", c);
     } else {
         out.write("    -1, /* use parents as DirectInitClasses */\n");
@@ -361,16 +336,16 @@ void writeClassInfo(HeaderWriter &out, Pass &pass) {
     writeClassIds(out, pass);
     std::vector<ListedParent> parents = listedParents(pass.cls);
     writeParentNames(out, pass, parents);
-    DirectInitClasses directInit = listedDirectInitClasses(pass);
-    writeDirectInitNames(out, pass, directInit.classes);
+    reportDirectInitList(pass);
+    writeDirectInitNames(out, pass);
     out.write("\n");
     writeParentIds(out, pass, parents);
-    writeDirectInitIds(out, pass, directInit);
+    writeDirectInitIds(out, pass);
     writeInitializerIds(out, pass);
     writeNonInternalData(out, pass);
     writeProcedureMethods(out, pass);
     writeSelectInherited(out, pass);
-    writeStaticClassInfo(out, pass, parents.size(), directInit.listed);
+    writeStaticClassInfo(out, pass, parents.size());
 }
 
 }  // namespace derovod

@@ -93,6 +93,7 @@ void computePassSettings(HeaderWriter &out, Pass &pass) {
     // Built for the pass that follows, whose "class" selection every writer
     // of that pass makes too, although the compiler switches passes later.
     pass.initializerTable = buildInitializerTable(cls, pass.number);
+    pass.directInit = directInitList(pass);
 }
 
 // The header of one pass, section by section.

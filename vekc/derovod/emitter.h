@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,11 +34,45 @@ struct EmitterSettings {
     const char *linkageKeyword = "VEKLINK";
 };
 
-// An override whose parent-method pointers the class creation routine fills.
-struct ParentResolveRecord {
-    Entry *cls;
-    std::string introducerName;  // simple name of the class that introduced the method
-    Entry *method;
+// A parent-method pointer that an override's parent call macro declares
+// and the class creation routine fills.
+struct ParentMethodPointer {
+    int parentNumber;            // the parent's place among all the class's parents, from 1
+    const char *parentName;      // the name that stands for the parent in the macro names
+    const char *classDataOwner;  // the class whose ClassData holds the method's token
+};
+
+// The pointers of one override, in the order of its parents.
+struct OverridePointers {
+    const char *methodName;
+    std::string macroName;  // the name that stands for the method in the macro names
+    std::vector<ParentMethodPointer> parents;
+};
+
+// The classes the class initializes directly, each at its position: a
+// position is that ancestor's bit in the mask of the Begin and ancestor
+// macros.
+struct DirectInitClass {
+    std::string name;  // as listed, the blanks before it skipped
+    Entry *ancestor;   // null when the name is no ancestor of the class
+};
+
+struct DirectInitList {
+    // "directinitclasses" as listed, or the parents in declaration order.
+    std::vector<DirectInitClass> classes;
+    // Without "directinitclasses" (or given without a value) the parents
+    // stand in, and the class information tells the run time so.
+    bool fromParents = true;
+    bool givenWithoutValue = false;
+
+    // Every position counts, the names that are no ancestor too.
+    int count() const { return static_cast<int>(classes.size()); }
+    // The positions that hold an ancestor, in order.
+    template <class Visit>
+    void forEachAncestor(Visit &&visit) const {
+        for (std::size_t i = 0; i < classes.size(); ++i)
+            if (classes[i].ancestor != nullptr) visit(static_cast<int>(i), classes[i].ancestor);
+    }
 };
 
 // What one call of emit carries from its class pass to its metaclass pass.
@@ -49,9 +82,9 @@ struct EmitCall {
     // metaclass pass declares them instead of defining them a second time
     // for another receiver type. Filled by the apply-stub section.
     std::unordered_set<std::string> classPassApplyStubs;
-    // Bad modifier values already reported (entry, modifier name): both
-    // passes and several sections read the same values.
-    std::set<std::pair<const Entry *, std::string>> reportedModifiers;
+    // What has been reported, by entry and subject (a modifier's name):
+    // both passes and several sections read the same values.
+    std::set<std::pair<const Entry *, std::string>> reported;
 };
 
 // Everything one pass of the header knows. The driver builds one per pass
@@ -69,6 +102,11 @@ struct Pass {
     const int number;  // 0: the class pass, 1: the metaclass pass
     bool isMetaclassPass() const { return number == emitter_support::metaclassPassNumber; }
     EmitCall &call;  // shared with the other pass of the same emit call
+    // Whether a fault of the entry's `subject` is met for the first time in
+    // the emit call, when it is reported; every later meeting is silent.
+    bool firstReport(const Entry *entry, const char *subject) const {
+        return call.reported.emplace(entry, subject).second;
+    }
 
     // ---- set up by computePassSettings, before anything of the pass is written
     EmitterSettings settings;
@@ -80,6 +118,7 @@ struct Pass {
     bool hasInstanceData = false;
     EntryList reintroduced = {};      // the compiler's copies, owned by the pass
     EntryList initializerTable = {};  // owned by the pass
+    DirectInitList directInit;        // read by the class information and the macros
 
     // ---- filled by the sections, in header order
     // The methods inherited through the parents, each name once, in the
@@ -91,7 +130,9 @@ struct Pass {
     // Each parent's methods by name, made when an override first asks for
     // one of them (the parent call macros and the class creation routine).
     mutable std::unordered_map<const Entry *, NameIndex> parentMethods;
-    std::deque<ParentResolveRecord> parentResolveQueue;  // overrides; drained by class creation
+    // The pointers the parent call macros declared, in header order; the
+    // class creation routine fills them.
+    std::vector<OverridePointers> parentMethodPointers;
 
     int32_t staticMethodCount = 0;     // registration tables
     int32_t overrideMethodCount = 0;   // registration tables
@@ -132,11 +173,12 @@ bool sameName(const char *a, const char *b);
 // A modifier's value, or null when the entry does not carry it.
 inline const char *modifier(Entry *entry, const char *name) { return vektgetatt(entry, name); }
 inline bool carries(Entry *entry, const char *name) { return modifier(entry, name) != nullptr; }
-// The value of a modifier that the header writes out. One given without a
-// value is reported when `report` is set (error 230, against the class's
-// source file and the given line) and counts as absent.
-const char *writtenModifierValue(Entry *entry, const char *name, Entry *cls, int line,
-                                 bool report = true);
+// The value of a class modifier that the header writes out. One given
+// without a value is reported (error 230, against the class's source file
+// and the given line) once per emit call, and counts as absent.
+const char *writtenModifierValue(const Pass &pass, const char *name, int line);
+// Reports a class modifier given without a value, once per emit call.
+void reportMissingValue(const Pass &pass, const char *name, int line);
 
 // How a modifier value stands in the header: as a whole identifier, or as
 // the start of one (a prefix, which may also be empty).
@@ -230,6 +272,10 @@ EntryList buildInitializerTable(Entry *cls, int passNumber);
 EntryList buildInitializerTable(Entry *cls, int passNumber, const char *diagnosticFile);
 void orderByReleaseOrder(EntryList *table, Entry *cls, int passNumber);
 
+// ---- Direct-init classes ---------------------------------------------------------
+// "directinitclasses" as listed, each name resolved; nothing is reported.
+DirectInitList directInitList(const Pass &pass);
+
 // ---- Driver -------------------------------------------------------------------
 
 // Reads the pass's settings and values from the modifiers, writes the
@@ -253,26 +299,17 @@ void buildAncestorMethodList(Pass &pass);
 Entry *overriddenDeclaration(Pass &pass, Entry *method);
 void writeOverriddenMethods(HeaderWriter &out, Pass &pass);
 
-// ---- Parent method calls: the override section's macros and the class
-// creation routine's statements that fill their pointers.
+// ---- Parent method calls
 
 // The initializers, the destructor and the assignment operators, and any
 // method carrying "init": their parents are called by other macros.
 bool isSpecialLifecycleMethod(Entry *method);
-// Whether the override gets parent macros whose pointers are resolved.
-bool meetsMacroCondition(Entry *method, const Pass &pass);
-// Puts the override's record at the head of pass.parentResolveQueue.
-void queueParentResolve(Pass &pass, Entry *cls, const char *introducerName, Entry *method);
 // The typedef, the parent macros with their pointers and short forms, and
-// the parents macro of one override; `args` is its short argument list.
-void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const char *args);
-// The parent's method of the override's name, or null.
-Entry *findParentMethod(Entry *parentClass, Entry *method, const Pass &pass);
-// The name that stands for the parent in macro names, or null when the
-// compiler gives none.
-const char *parentNameForPass(Entry *parentReference, const Pass &pass);
-// The name that stands for the method in macro names.
-std::string macroMethodName(Entry *method, const Pass &pass);
+// the parents macro of one override; `args` is its short argument list and
+// `introducerName` the class that introduced the method. Records the
+// pointers it declares (pass.parentMethodPointers).
+void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const char *args,
+                           const char *introducerName);
 // The heading of the class object's routines and structures, then the
 // method registration tables.
 void writeRegistrationTables(HeaderWriter &out, Pass &pass);
@@ -281,14 +318,9 @@ void writeClassCreationRoutine(HeaderWriter &out, Pass &pass);
 // Assignment-operator macros, then the initializer and destructor macros.
 void writeInitializerMacros(HeaderWriter &out, Pass &pass);
 
-// The classes the class initializes directly, by position: a position is
-// that ancestor's bit in the mask of the Begin and ancestor macros. A name
-// that is no ancestor keeps its position and holds null.
-using DirectInitClassList = std::vector<Entry *>;
-DirectInitClassList directInitClasses(Pass &pass);
 // The BeginAssignmentOp macro and the ancestors' assignment macros, when
 // the class overrides a default assignment operator in the pass.
-void writeAssignmentMacros(HeaderWriter &out, Pass &pass, const DirectInitClassList &directInit);
+void writeAssignmentMacros(HeaderWriter &out, Pass &pass);
 // The two closing lines.
 void writeClosingLines(HeaderWriter &out, Pass &pass);
 

@@ -120,7 +120,7 @@ const char *relatedClassName(const Pass &pass) {
     // keyword serves.
     if (related->name != nullptr && related->name[0] != '\0' && isIdentifierPrefix(related->name))
         return related->name;
-    if (pass.call.reportedModifiers.emplace(pass.cls, "relatedclass").second)
+    if (pass.firstReport(pass.cls, "relatedclass"))
         vektmriinternal(classSourceFile(pass.cls), 0, diag::related_class_without_name,
                         pass.cls->name, static_cast<char *>(nullptr));
     return nullptr;

@@ -13,35 +13,6 @@ namespace derovod {
 
 namespace {
 
-// The simple name a parent is listed by: its own name in OIDL, else the
-// last part of its scoped name.
-const char *listedParentName(const Pass &pass, EntryCell *cell) {
-    Entry *parent = parentClassOf(cell->entry);
-    if (parent == nullptr) parent = cell->entry;
-    if (pass.settings.oidlSource || parent->qualifiedName == nullptr ||
-        parent->qualifiedName[0] == nullptr)
-        return parent->name;
-    char **part = parent->qualifiedName;
-    while (part[1] != nullptr) ++part;
-    return *part;
-}
-
-// The names of the classes initialized directly: "directinitclasses" as
-// written, else the parents' names in declaration order. Given without a
-// value it names no class, and the class information lets the parents
-// stand in; the class information reports it.
-std::string directInitText(const Pass &pass) {
-    if (const char *listed =
-            writtenModifierValue(pass.cls, "directinitclasses", pass.cls, 0, false))
-        return listed;
-    std::string text;
-    for (EntryCell *cell = pass.cls->parents; cell != nullptr; cell = cell->next) {
-        if (cell != pass.cls->parents) text += ',';
-        text += listedParentName(pass, cell);
-    }
-    return text;
-}
-
 // The control argument is the initializer's first explicit argument. One
 // without arguments has none; its macro still needs a name for the record.
 const char *controlArgumentName(Entry *method) {
@@ -53,9 +24,9 @@ const char *controlArgumentName(Entry *method) {
 struct InitializerMacros {
     HeaderWriter &out;
     Pass &pass;
-    const DirectInitClassList &directInit;
+    const DirectInitList &directInit;
     const char *className;
-    int ancestorCount;  // n: every position counts, resolved or not
+    int ancestorCount;  // every position counts, resolved or not
     bool defaultInitSeen = false;
     bool copyInitSeen = false;
     bool constCopyInitSeen = false;
@@ -98,8 +69,8 @@ void writeDestructorMacros(InitializerMacros &m) {
     out.write("   ctrl->info = (vekDestructInfo*)(ctrl->infoSize + (char*)(ctrl->info)); \\\n");
     out.write("   ctrl->mask += %d; \\\n", m.ancestorCount);
     // Ancestors are destroyed in the reverse order of their initialization.
-    for (std::size_t i = m.directInit.size(); i-- > 0;)
-        if (Entry *ancestor = m.directInit[i])
+    for (std::size_t i = m.directInit.classes.size(); i-- > 0;)
+        if (Entry *ancestor = m.directInit.classes[i].ancestor)
             out.write("   %s_DeInit_%s_vekDestruct(vekSelf,0,ctrl); \\\n", m.className,
                       ancestor->name);
     out.write("   if (doFree) _%s->vekDeallocate((string)vekSelf);\n", m.className);
@@ -280,31 +251,16 @@ void writeInitDeInitMacros(InitializerMacros &m, int position, Entry *ancestor) 
 // The sections of the ancestor macros, each over the resolved positions.
 template <class WriteAncestor>
 void forEachDirectInitAncestor(InitializerMacros &m, WriteAncestor &&write) {
-    for (std::size_t i = 0; i < m.directInit.size(); ++i)
-        if (Entry *ancestor = m.directInit[i]) write(m, static_cast<int>(i), ancestor);
+    m.directInit.forEachAncestor(
+        [&](int position, Entry *ancestor) { write(m, position, ancestor); });
 }
 
 }  // namespace
 
-DirectInitClassList directInitClasses(Pass &pass) {
-    std::string text = directInitText(pass);
-    StringSequence names = vekttcSeqFromListString(text.c_str());
-    DirectInitClassList ancestors;
-    ancestors.reserve(names.count);
-    for (uint32_t i = 0; i < names.count; ++i) {
-        const char *name = names.items[i] != nullptr ? names.items[i] : "";
-        while (*name == ' ') ++name;
-        ancestors.push_back(vektAncestorClass(pass.cls, name));
-    }
-    if (names.count != 0) vektsmfree(names.items, 0);
-    return ancestors;
-}
-
 void writeInitializerMacros(HeaderWriter &out, Pass &pass) {
-    DirectInitClassList directInit = directInitClasses(pass);
-    writeAssignmentMacros(out, pass, directInit);
+    writeAssignmentMacros(out, pass);
 
-    InitializerMacros m{out, pass, directInit, pass.cls->name, static_cast<int>(directInit.size())};
+    InitializerMacros m{out, pass, pass.directInit, pass.cls->name, pass.directInit.count()};
     writeEntryExitMacros(m);
     if (m.copyInitSeen) {
         out.comment("Ancestor_CopyInit Macros");

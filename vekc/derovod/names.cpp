@@ -251,20 +251,23 @@ bool sameName(const char *a, const char *b) {
     return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
 }
 
-const char *writtenModifierValue(Entry *entry, const char *name, Entry *cls, int line,
-                                 bool report) {
-    const char *value = modifier(entry, name);
+void reportMissingValue(const Pass &pass, const char *name, int line) {
+    if (pass.firstReport(pass.cls, name))
+        vektmrierror(classSourceFile(pass.cls), line, diag::modifier_needs_value, name,
+                     static_cast<char *>(nullptr));
+}
+
+const char *writtenModifierValue(const Pass &pass, const char *name, int line) {
+    const char *value = modifier(pass.cls, name);
     if (!hasNoValue(value)) return value;
     // Without a value the modifier would put a control byte into the header.
-    if (report)
-        vektmrierror(classSourceFile(cls), line, diag::modifier_needs_value, name,
-                     static_cast<char *>(nullptr));
+    reportMissingValue(pass, name, line);
     return nullptr;
 }
 
 void reportBadIdentifier(const Pass &pass, Entry *entry, const char *name, const char *value,
                          int line, IdentifierUse use) {
-    if (!pass.call.reportedModifiers.emplace(entry, name).second) return;
+    if (!pass.firstReport(entry, name)) return;
     const char *file = classSourceFile(pass.cls);
     if (hasNoValue(value))
         vektmrierror(file, line, diag::modifier_needs_value, name, static_cast<char *>(nullptr));

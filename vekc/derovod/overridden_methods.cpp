@@ -310,8 +310,7 @@ void writeOverriddenMethod(HeaderWriter &out, Pass &pass, ServiceBuffer &buffer,
     writeIdentifiers(out, cls->name, methodName, introducerScopedName, nameLookup);
 
     if (modifier(method, "select") != nullptr || isSpecialLifecycleMethod(method)) return;
-    queueParentResolve(pass, cls, nameOf(introducer), method);
-    writeParentCallMacros(out, pass, method, args.c_str());
+    writeParentCallMacros(out, pass, method, args.c_str(), nameOf(introducer));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The macros through which an override calls its parents' implementations,
-// and the lookups the class creation routine shares with them.
+// The macros through which an override calls its parents' implementations;
+// the pointers they declare are recorded for the class creation routine.
 #include <cstring>
 
 #include "derovod/emitter.h"
@@ -76,21 +76,11 @@ void writeQualifiedShortForm(HeaderWriter &out, const char *suffix, const char *
     out.write("#endif\n");
 }
 
-}  // namespace
-
-bool isSpecialLifecycleMethod(Entry *method) {
-    return lifecycleOf(method->name) != Lifecycle::none || carries(method, "init");
-}
-
+// Whether the override gets parent macros whose pointers are resolved.
 bool meetsMacroCondition(Entry *method, const Pass &pass) {
     return belongsToPass(method, pass) && !carries(method, "init") &&
            modifier(method->overriddenMethod, "init") == nullptr &&
            !isSpecialLifecycleMethod(method);
-}
-
-void queueParentResolve(Pass &pass, Entry *cls, const char *introducerName, Entry *method) {
-    pass.parentResolveQueue.push_front(
-        ParentResolveRecord{cls, introducerName != nullptr ? introducerName : "", method});
 }
 
 // The first of the parent's inherited methods of each name, then the first
@@ -107,6 +97,7 @@ const NameIndex &parentMethodsByName(Entry *parentClass, const Pass &pass) {
     return found->second;
 }
 
+// The parent's method of the override's name, or null.
 Entry *findParentMethod(Entry *parentClass, Entry *method, const Pass &pass) {
     if (parentClass != nullptr && method->name != nullptr)
         if (Entry *found = parentMethodsByName(parentClass, pass).find(method->name)) return found;
@@ -117,6 +108,8 @@ Entry *findParentMethod(Entry *parentClass, Entry *method, const Pass &pass) {
     return nullptr;
 }
 
+// The name that stands for the parent in macro names, or null when the
+// compiler gives none.
 const char *parentNameForPass(Entry *parentReference, const Pass &pass) {
     if (!pass.isMetaclassPass()) {
         Entry *parentClass = parentClassOf(parentReference);
@@ -135,6 +128,7 @@ const char *parentNameForPass(Entry *parentReference, const Pass &pass) {
     return name;
 }
 
+// The name that stands for the method in macro names.
 std::string macroMethodName(Entry *method, const Pass &pass) {
     if (!pass.isMetaclassPass()) return formatText("%s", method->name);
     // Without "classprefix" the metaclass's methods have no prefix.
@@ -142,7 +136,30 @@ std::string macroMethodName(Entry *method, const Pass &pass) {
     return formatText("%s%s", prefix, method->name);
 }
 
-void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const char *args) {
+// The class whose ClassData holds the token a pointer is resolved by: the
+// introducer of the method in the class pass; in the metaclass pass the
+// introducer of the parent's method, under its metaclass's name when the
+// method carries "class".
+const char *classDataOwner(const Pass &pass, Entry *parentMethod, const char *introducerName) {
+    const char *owner = introducerName;
+    if (pass.isMetaclassPass()) {
+        Entry *introducedBy = parentMethod->introducedBy;
+        if (modifier(parentMethod, "class") != nullptr)
+            owner = vektclsname(introducedBy);
+        else
+            owner = introducedBy != nullptr ? introducedBy->name : "";
+    }
+    return owner != nullptr ? owner : "";
+}
+
+}  // namespace
+
+bool isSpecialLifecycleMethod(Entry *method) {
+    return lifecycleOf(method->name) != Lifecycle::none || carries(method, "init");
+}
+
+void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const char *args,
+                           const char *introducerName) {
     Entry *cls = pass.cls;
     const char *className = cls->name;
     const char *methodName = method->name;
@@ -158,7 +175,10 @@ void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const c
     bool foundInAParent = false;
     std::string parents;
     int parentLines = 0;
+    OverridePointers pointers{methodName, macroName, {}};
+    int parentNumber = 0;
     for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
+        ++parentNumber;
         Entry *reference = cell->entry;
         const char *parentName = parentNameForPass(reference, pass);
         if (parentName == nullptr) continue;
@@ -180,6 +200,8 @@ void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const c
         } else {
             out.write("static vekMethodProc* %s_parent_%s_%s_resolved;\n", className, parentName,
                       macro);
+            pointers.parents.push_back(
+                {parentNumber, parentName, classDataOwner(pass, parentMethod, introducerName)});
             out.write("#define %s_parent_%s_%s(%s) \\\n", className, parentName, macro, args);
             out.write("  ((( vekTD_xih_%s_%s ) \\\n      %s_parent_%s_%s_resolved) \\\n", className,
                       methodName, className, parentName, macro);
@@ -199,6 +221,7 @@ void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const c
             writeQualifiedShortForm(out, methodName, className, parentName, macro);
     }
 
+    if (!pointers.parents.empty()) pass.parentMethodPointers.push_back(std::move(pointers));
     if (!foundInAParent) {
         vektmriinternal(classSourceFile(cls), method->line, diag::override_without_parent_method,
                         className, methodName, static_cast<char *>(nullptr));
