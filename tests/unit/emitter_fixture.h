@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "compilation_fixture.h"
+#include "scratch_directory.h"
 #include "stream_text.h"
 
 #include <cstdio>
@@ -24,9 +25,8 @@ class EmitterFixture : public CompilationFixture {
 protected:
     void SetUp() override {
         CompilationFixture::SetUp();
-        char pattern[] = "/tmp/vekc-emitter-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
+        directory_ = scratch_.path();
+        ASSERT_FALSE(directory_.empty());
         vekc::setOutputDirectory(directory_);
         vekc::setSourceFile(source());
         allocationsAtStart_ = vekc::liveAllocations();
@@ -34,8 +34,6 @@ protected:
     void TearDown() override {
         vekc::discardOutputs();
         CompilationFixture::TearDown();
-        std::string command = "rm -rf '" + directory_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
     std::string source() const { return directory_ + "/shapes.idl"; }
@@ -66,6 +64,7 @@ protected:
         std::fclose(scratch);
     }
 
+    ScratchDirectory scratch_;
     std::string directory_;
     std::size_t allocationsAtStart_ = 0;
 };

@@ -1,9 +1,9 @@
 // The parser: what each declaration parses into, and the errors of bad
 // input with their positions and recovery.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "compilation_fixture.h"
+#include "scratch_directory.h"
 
 #include <cstdio>
 #include <fstream>
@@ -22,11 +22,7 @@ using namespace vekc::front::syntax;
 class ParserTest : public CompilationFixture {
 protected:
     TranslationUnit parseText(const std::string &text) {
-        // ctest runs the tests in parallel: each writes a file of its own.
-        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-        // One name per process: several builds' tests may run at once.
-        std::string path = ::testing::TempDir() + "parser_test_" + std::to_string(getpid()) + "_" +
-                           test->name() + ".idl";
+        std::string path = scratch_.path() + "/parsed.idl";
         std::ofstream(path, std::ios::binary) << text;
         PreprocessResult source = preprocess(path, {});
         tokens_ = std::move(source.tokens);
@@ -44,6 +40,7 @@ protected:
         return places;
     }
 
+    ScratchDirectory scratch_;
     std::vector<Token> tokens_;
 };
 

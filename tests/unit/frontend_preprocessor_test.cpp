@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compilation_fixture.h"
+#include "scratch_directory.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,14 +26,8 @@ class PreprocessorTest : public CompilationFixture {
 protected:
     void SetUp() override {
         CompilationFixture::SetUp();
-        std::string pattern = ::testing::TempDir() + "preprocessor_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override {
-        CompilationFixture::TearDown();
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
+        directory_ = scratch_.path();
+        ASSERT_FALSE(directory_.empty());
     }
 
     // Writes `text` to `name` under the test's directory; returns its path.
@@ -72,6 +67,7 @@ protected:
         return places;
     }
 
+    ScratchDirectory scratch_;
     std::string directory_;
 };
 

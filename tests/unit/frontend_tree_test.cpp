@@ -1,7 +1,8 @@
 // The tree builder: one representative IDL through preprocess, parse and
 // build, and the record fields the emitter reads.
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "scratch_directory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -88,10 +89,9 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
     FILE *diagnosticStream = std::tmpfile();
     vekc::setDiagnosticStream(diagnosticStream);
 
-    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    // One name per process: several builds' tests may run at once.
-    std::string path = ::testing::TempDir() + "frontend_tree_" + std::to_string(getpid()) + "_" +
-                       test->name() + ".idl";
+    ScratchDirectory scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    std::string path = scratch.path() + "/zoo.idl";
     std::ofstream(path) << representative;
     PreprocessOptions options;
     options.includeDirectories = {VEKC_TEST_BASE_DIR};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compilation_fixture.h"
+#include "scratch_directory.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,16 +39,14 @@ class ServicesOutputsTest : public CompilationFixture {
 protected:
     void SetUp() override {
         CompilationFixture::SetUp();
-        char pattern[] = "/tmp/vekc-outputs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
+        directory_ = scratch_.path();
+        ASSERT_FALSE(directory_.empty());
         vekc::setOutputDirectory(directory_.string());
     }
     void TearDown() override {
         vekc::discardOutputs();
         vekc::setOutputDirectory(".");
         CompilationFixture::TearDown();
-        fs::remove_all(directory_);
     }
     std::vector<std::string> filesInDirectory() const {
         std::vector<std::string> names;
@@ -56,6 +55,7 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    ScratchDirectory scratch_;
     fs::path directory_;
     FILE *diagnostics_ = nullptr;
 };
