@@ -2,6 +2,7 @@
 // build, and the record fields the emitter reads.
 #include <gtest/gtest.h>
 
+#include "compilation_fixture.h"
 #include "scratch_directory.h"
 
 #include <cstdio>
@@ -84,65 +85,76 @@ Entry *method(Entry *cls, const char *name) {
     return nullptr;
 }
 
-TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
-    vekc::resetCompilation();
-    FILE *diagnosticStream = std::tmpfile();
-    vekc::setDiagnosticStream(diagnosticStream);
+// The representative IDL built afresh for each test, with the entries the
+// tests read.
+class FrontendTreeTest : public CompilationFixture {
+protected:
+    void SetUp() override {
+        CompilationFixture::SetUp();
+        ASSERT_FALSE(scratch_.path().empty());
+        path_ = scratch_.path() + "/zoo.idl";
+        std::ofstream(path_) << representative;
+        PreprocessOptions options;
+        options.includeDirectories = {VEKC_TEST_BASE_DIR};
+        options.preludeFiles = {std::string(VEKC_TEST_BASE_DIR) + "/vekobj.idl",
+                                std::string(VEKC_TEST_BASE_DIR) + "/vekcls.idl"};
+        PreprocessResult source = preprocess(path_, options);
+        syntax::TranslationUnit unit = parse(source.tokens);
+        BuildResult built = buildTree(unit, {});
+        ASSERT_EQ(vekc::errorCount(), 0);
+        vektcreateTypeCodes(vekc::symbolTable());
 
-    ScratchDirectory scratch;
-    ASSERT_FALSE(scratch.path().empty());
-    std::string path = scratch.path() + "/zoo.idl";
-    std::ofstream(path) << representative;
-    PreprocessOptions options;
-    options.includeDirectories = {VEKC_TEST_BASE_DIR};
-    options.preludeFiles = {std::string(VEKC_TEST_BASE_DIR) + "/vekobj.idl",
-                            std::string(VEKC_TEST_BASE_DIR) + "/vekcls.idl"};
-    PreprocessResult source = preprocess(path, options);
-    syntax::TranslationUnit unit = parse(source.tokens);
-    BuildResult built = buildTree(unit, {});
-    ASSERT_EQ(vekc::errorCount(), 0);
-    vektcreateTypeCodes(vekc::symbolTable());
+        // One top-level module, holding both classes.
+        ASSERT_EQ(built.mainEntries.size(), 1u);
+        zoo_ = built.mainEntries[0];
+        EXPECT_EQ(zoo_->kind, kindModule);
+        const std::vector<Entry *> &members = vekc::moduleMembers(zoo_);
+        ASSERT_EQ(members.size(), 2u);
+        animal_ = members[0];
+        dog_ = members[1];
+        ASSERT_NE(animal_->parents, nullptr);
+        vekObject_ = static_cast<Entry *>(animal_->parents->entry->fileOrType);
+    }
 
-    // One top-level module, holding both classes.
-    ASSERT_EQ(built.mainEntries.size(), 1u);
-    Entry *zoo = built.mainEntries[0];
-    EXPECT_EQ(zoo->kind, kindModule);
-    const std::vector<Entry *> &members = vekc::moduleMembers(zoo);
-    ASSERT_EQ(members.size(), 2u);
-    Entry *animal = members[0];
-    Entry *dog = members[1];
+    ScratchDirectory scratch_;
+    std::string path_;
+    Entry *zoo_ = nullptr;
+    Entry *animal_ = nullptr;
+    Entry *dog_ = nullptr;
+    Entry *vekObject_ = nullptr;
+};
 
+TEST_F(FrontendTreeTest, NamesSourceFileAndParents) {
     ASSERT_NE(vektvekcls, nullptr);
     EXPECT_STREQ(vektvekcls->name, "VEKClass");
 
-    // Names, scope parts, source file, parents.
-    EXPECT_EQ(animal->kind, kindClass);
-    EXPECT_STREQ(animal->name, "Zoo_Animal");
-    EXPECT_EQ(qualified(animal), (std::vector<std::string>{"Zoo", "Animal"}));
-    EXPECT_STREQ(static_cast<const char *>(animal->fileOrType), path.c_str());
-    ASSERT_NE(animal->parents, nullptr);
-    EXPECT_EQ(animal->parents->next, nullptr);
-    Entry *vekObject = static_cast<Entry *>(animal->parents->entry->fileOrType);
-    EXPECT_STREQ(vekObject->name, "VEKObject");
-    EXPECT_NE(vektgetatt(animal->parents->entry, "nolink"), nullptr);
-    EXPECT_EQ(static_cast<Entry *>(dog->parents->entry->fileOrType), animal);
-    EXPECT_EQ(vekObject->parents, nullptr) << "a class keeps exactly the parents written";
+    EXPECT_EQ(animal_->kind, kindClass);
+    EXPECT_STREQ(animal_->name, "Zoo_Animal");
+    EXPECT_EQ(qualified(animal_), (std::vector<std::string>{"Zoo", "Animal"}));
+    EXPECT_STREQ(static_cast<const char *>(animal_->fileOrType), path_.c_str());
+    EXPECT_EQ(animal_->parents->next, nullptr);
+    EXPECT_STREQ(vekObject_->name, "VEKObject");
+    EXPECT_NE(vektgetatt(animal_->parents->entry, "nolink"), nullptr);
+    EXPECT_EQ(static_cast<Entry *>(dog_->parents->entry->fileOrType), animal_);
+    EXPECT_EQ(vekObject_->parents, nullptr) << "a class keeps exactly the parents written";
+}
 
-    // Methods in declaration order, the override after them.
+TEST_F(FrontendTreeTest, NewMethodsInDeclarationOrderWithTheirArguments) {
+    // The override comes after the new methods.
     std::vector<std::string> methodNames;
-    for (Entry *entry = animal->methodList; entry; entry = entry->next)
+    for (Entry *entry = animal_->methodList; entry; entry = entry->next)
         methodNames.push_back(entry->name);
     EXPECT_EQ(methodNames, (std::vector<std::string>{"_get_name", "_set_name", "_get_legs", "speak",
                                                      "rest", "create", "vekInit"}));
 
-    Entry *speak = method(animal, "speak");
+    Entry *speak = method(animal_, "speak");
     ASSERT_NE(speak, nullptr);
     EXPECT_EQ(speak->kind, kindNewMethod);
-    EXPECT_EQ(speak->introducedBy, animal);
+    EXPECT_EQ(speak->introducedBy, animal_);
     EXPECT_STREQ(speak->returnTypeText, "long");
     EXPECT_EQ(speak->argCount, 9);
     EXPECT_STREQ(vektimplicitArgs(speak), ",ev");
-    EXPECT_STREQ(vektimplicitArgs(method(animal, "rest")), ",ev,ctx");
+    EXPECT_STREQ(vektimplicitArgs(method(animal_, "rest")), ",ev,ctx");
     EXPECT_STREQ(vektgetAtt(speak->modifierList, "descriptor", 0), "Zoo::Animal::speak");
     EXPECT_EQ(vekttcKind(speak->typeCode, 0), vekc::typeLong);
     EXPECT_EQ(vekttcSize(speak->typeCode, 0), 4);
@@ -177,26 +189,32 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
         argument = argument->next;
     }
     EXPECT_EQ(argument, nullptr);
+}
 
-    // Attributes: accessors and a data item.
-    Entry *setName = method(animal, "_set_name");
+TEST_F(FrontendTreeTest, AttributesMakeAccessors) {
+    Entry *setName = method(animal_, "_set_name");
+    ASSERT_NE(setName, nullptr);
     EXPECT_STREQ(setName->returnTypeText, "void");
     ASSERT_EQ(setName->argCount, 1);
     EXPECT_STREQ(setName->argList->declaration, "string name");
-    EXPECT_EQ(method(animal, "_set_legs"), nullptr) << "readonly";
+    EXPECT_EQ(method(animal_, "_set_legs"), nullptr) << "readonly";
+}
 
-    // The override: the inherited name string, its signature, its introducer.
-    Entry *override = method(animal, "vekInit");
+TEST_F(FrontendTreeTest, OverrideOfAnInheritedMethod) {
+    // The inherited name string, its signature, its introducer.
+    Entry *override = method(animal_, "vekInit");
+    ASSERT_NE(override, nullptr);
     EXPECT_EQ(override->kind, kindOverrideMethod);
-    Entry *inheritedInit = method(vekObject, "vekInit");
+    Entry *inheritedInit = method(vekObject_, "vekInit");
     EXPECT_EQ(override->overriddenMethod, inheritedInit);
     EXPECT_EQ(override->name, inheritedInit->name);
-    EXPECT_EQ(override->introducedBy, vekObject);
+    EXPECT_EQ(override->introducedBy, vekObject_);
     EXPECT_EQ(vektgetAtt(override->modifierList, "descriptor", 0), nullptr);
-    EXPECT_STREQ(vektgetatt(animal, "vekDefaultInit"), "migrate=VEKObject");
+    EXPECT_STREQ(vektgetatt(animal_, "vekDefaultInit"), "migrate=VEKObject");
+}
 
-    // Each class is emitted with its own "functionprefix" as the class
-    // prefix, also when a module emitter reaches it.
+TEST_F(FrontendTreeTest, EachClassIsEmittedWithItsOwnFunctionPrefix) {
+    // Also when a module emitter reaches the class.
     static std::vector<std::string> prefixes;
     prefixes.clear();
     vekc::setEmitFunction([](const char *file, Entry *entry, Stab *) -> FILE * {
@@ -204,51 +222,55 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
         prefixes.push_back(std::string(entry->name) + "=" + vektclassPrefix);
         return nullptr;
     });
-    vekc::emitEntry(path.c_str(), zoo);
+    vekc::emitEntry(path_.c_str(), zoo_);
     vekc::setEmitFunction(nullptr);
     EXPECT_EQ(prefixes, (std::vector<std::string>{"Zoo_Animal=zoo_", "Zoo_Dog="}));
+}
 
+TEST_F(FrontendTreeTest, DataAndReleaseOrder) {
     // Data in declaration order; the three chains on the first cell.
     std::vector<std::string> data, declarations;
-    for (Entry *entry = animal->dataList; entry; entry = entry->next) {
+    for (Entry *entry = animal_->dataList; entry; entry = entry->next) {
         data.push_back(entry->name);
         declarations.push_back(entry->declaration);
     }
     EXPECT_EQ(data, (std::vector<std::string>{"name", "legs", "hidden", "tag", "shared"}));
     EXPECT_EQ(declarations, (std::vector<std::string>{"string name", "long legs", "long hidden",
                                                       "char tag[8]", "long shared"}));
-    OrderCell *order = animal->releaseOrder;
+    OrderCell *order = animal_->releaseOrder;
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(names(order), (std::vector<std::string>{"speak", "rest", "_get_name", "_set_name",
                                                       "_get_legs", "hidden", "create"}));
-    EXPECT_EQ(order->entry, speak);
+    EXPECT_EQ(order->entry, method(animal_, "speak"));
     EXPECT_EQ(order->next->next->next->next->next->entry, nullptr) << "a data name";
     EXPECT_EQ(names(order->firstDataGroup), (std::vector<std::string>{"name", "legs", "hidden"}));
     EXPECT_EQ(names(order->secondDataGroup), (std::vector<std::string>{"tag"}));
     EXPECT_EQ(order->thirdDataGroup, nullptr);
+}
 
-    // Type codes of the class and the metaclass pass.
-    EXPECT_EQ(vekttcAlignment(animal->classTypeCode, 0), 4);
-    EXPECT_NE(vektimplicitMeta(animal), 0) << "\"create\" carries \"class\"";
-    EXPECT_EQ(vektimplicitMeta(vekObject), 0);
+TEST_F(FrontendTreeTest, TypeCodesAndTheMetaclassPass) {
+    EXPECT_EQ(vekttcAlignment(animal_->classTypeCode, 0), 4);
+    EXPECT_NE(vektimplicitMeta(animal_), 0) << "\"create\" carries \"class\"";
+    EXPECT_EQ(vektimplicitMeta(vekObject_), 0);
     // An override of a metaclass method belongs to the metaclass as well.
-    ASSERT_NE(method(dog, "create"), nullptr);
-    EXPECT_NE(vektgetatt(method(dog, "create"), "class"), nullptr);
-    EXPECT_STREQ(vektgetatt(method(animal, "create"), "class"), "\x01")
+    ASSERT_NE(method(dog_, "create"), nullptr);
+    EXPECT_NE(vektgetatt(method(dog_, "create"), "class"), nullptr);
+    EXPECT_STREQ(vektgetatt(method(animal_, "create"), "class"), "\x01")
         << "a modifier without a value";
 
     // The explicit metaclass is its class entry; the related class is named
     // by its C name, as the class's own selector is.
-    EXPECT_EQ(animal->metaclass, nullptr);
-    EXPECT_EQ(dog->metaclass, vektvekcls);
-    EXPECT_EQ(animal->relatedClass, nullptr);
-    ASSERT_NE(dog->relatedClass, nullptr);
-    EXPECT_STREQ(dog->relatedClass->name, "Zoo_Animal");
-    EXPECT_NE(vektimplicitMeta(dog), 0);
+    EXPECT_EQ(animal_->metaclass, nullptr);
+    EXPECT_EQ(dog_->metaclass, vektvekcls);
+    EXPECT_EQ(animal_->relatedClass, nullptr);
+    ASSERT_NE(dog_->relatedClass, nullptr);
+    EXPECT_STREQ(dog_->relatedClass->name, "Zoo_Animal");
+    EXPECT_NE(vektimplicitMeta(dog_), 0);
+}
 
-    // Inherited methods: each ancestor method once, the parent's first.
+TEST_F(FrontendTreeTest, InheritedMethodsEachOnceTheParentsFirst) {
     std::vector<std::string> inherited;
-    for (EntryCell *cell = dog->inheritedMethods; cell; cell = cell->next)
+    for (EntryCell *cell = dog_->inheritedMethods; cell; cell = cell->next)
         inherited.push_back(cell->entry->name);
     ASSERT_GT(inherited.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(inherited.begin(), inherited.begin() + 6),
@@ -258,28 +280,27 @@ TEST(FrontendTree, RepresentativeIdlFillsTheRecords) {
     int vekInitCount = 0;
     for (const std::string &name : inherited) vekInitCount += name == "vekInit";
     EXPECT_EQ(vekInitCount, 1);
+}
 
+TEST_F(FrontendTreeTest, RedeclaredMethodsAreReintroducedOrOverridden) {
     // The re-declared "speak" is reintroduced, not a method of Dog's own
     // list; the re-declared "rest" is overridden, so not reintroduced.
-    EXPECT_EQ(method(dog, "speak"), nullptr);
-    EntryList reintroduced = vektGetReintroducedMethods(dog);
+    EXPECT_EQ(method(dog_, "speak"), nullptr);
+    EntryList reintroduced = vektGetReintroducedMethods(dog_);
     ASSERT_EQ(reintroduced.count, 1u);
     EXPECT_STREQ(reintroduced.items[0]->name, "speak");
     for (uint32_t i = 0; i < reintroduced.count; ++i) vektsmfree(reintroduced.items[i], 0);
     vektsmfree(reintroduced.items, 0);
-    EXPECT_EQ(names(dog->releaseOrder), (std::vector<std::string>{"fetch", "speak"}));
-    EXPECT_EQ(dog->releaseOrder->entry, method(dog, "fetch"));
-    EXPECT_EQ(dog->releaseOrder->next->entry, nullptr);
+    EXPECT_EQ(names(dog_->releaseOrder), (std::vector<std::string>{"fetch", "speak"}));
+    EXPECT_EQ(dog_->releaseOrder->entry, method(dog_, "fetch"));
+    EXPECT_EQ(dog_->releaseOrder->next->entry, nullptr);
 
     // An override of the parent's own method: the parent introduced it.
-    Entry *rest = method(dog, "rest");
+    Entry *rest = method(dog_, "rest");
     ASSERT_NE(rest, nullptr);
     EXPECT_EQ(rest->kind, kindOverrideMethod);
-    EXPECT_EQ(rest->overriddenMethod, method(animal, "rest"));
-    EXPECT_EQ(rest->introducedBy, animal);
-
-    vekc::setDiagnosticStream(nullptr);
-    std::fclose(diagnosticStream);
+    EXPECT_EQ(rest->overriddenMethod, method(animal_, "rest"));
+    EXPECT_EQ(rest->introducedBy, animal_);
 }
 
 }  // namespace
