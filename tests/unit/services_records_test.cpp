@@ -75,6 +75,31 @@ TEST_F(ServicesRecordsTest, ModifierLookups) {
     EXPECT_EQ(vektgetgatt("csc"), 0);
 }
 
+// Short lists are searched in place and long ones through their index: at
+// every length, each name finds its own value (asked with a text that is
+// not the interned one), a name set again takes its new value, and a name
+// that only shares a prefix with others is absent.
+TEST_F(ServicesRecordsTest, ModifiersOfAnyCountAreFoundBySameText) {
+    for (int count : {1, 2, 8, 9, 10, 40}) {
+        Entry *entry = vekc::makeClass({"C" + std::to_string(count)}, "c.idl");
+        for (int i = 0; i < count; ++i)
+            vekc::addModifier(entry, "m" + std::to_string(i), "v" + std::to_string(i));
+        for (int again : {0, count / 2, count - 1})
+            vekc::addModifier(entry, "m" + std::to_string(again), "again" + std::to_string(again));
+        for (int i = 0; i < count; ++i) {
+            std::string name = "m" + std::to_string(i);
+            bool setAgain = i == 0 || i == count / 2 || i == count - 1;
+            std::string value = (setAgain ? "again" : "v") + std::to_string(i);
+            EXPECT_STREQ(vektgetatt(entry, name.data()), value.c_str()) << count << " " << name;
+            EXPECT_TRUE(vekc::hasModifier(entry, name)) << count << " " << name;
+        }
+        for (const char *absent : {"m", "m00", "v0", "M0", ""}) {
+            EXPECT_EQ(vektgetatt(entry, absent), nullptr) << count << " " << absent;
+            EXPECT_FALSE(vekc::hasModifier(entry, absent)) << count << " " << absent;
+        }
+        EXPECT_EQ(vektgetatt(entry, ("m" + std::to_string(count)).data()), nullptr) << count;
+    }
+}
 TEST_F(ServicesRecordsTest, ReintroducedCopiesAreFreshAndSpeakForTheirClass) {
     Entry *base = vekc::makeClass({"Base"}, "base.idl");
     Entry *method = vekc::addMethod(base, "size", longType(), 7);

@@ -394,15 +394,7 @@ void addDataGroupName(Entry *cls, int group, std::string_view dataName) {
 
 namespace {
 void setModifier(ModifierList &list, std::string_view name, ModifierValue value) {
-    char *interned = internText(name);
-    char *text = value ? internText(*value) : internText("\x01");
-    for (auto &item : list.items) {
-        if (item.first == interned) {
-            item.second = text;
-            return;
-        }
-    }
-    list.items.emplace_back(interned, text);
+    list.set(internText(name), value ? internText(*value) : internText("\x01"));
 }
 }  // namespace
 
@@ -413,11 +405,7 @@ void addModifier(Entry *entry, std::string_view name, ModifierValue value) {
 }
 
 bool hasModifier(const Entry *entry, std::string_view name) {
-    if (entry->modifierList == nullptr) return false;
-    for (const auto &item : entry->modifierList->items) {
-        if (name == item.first) return true;
-    }
-    return false;
+    return entry->modifierList != nullptr && entry->modifierList->find(name) != nullptr;
 }
 
 void setGlobalModifier(std::string_view name, ModifierValue value) {

@@ -11,10 +11,7 @@ using namespace vekc::internal;
 namespace {
 
 const char *lookUp(const ModifierList *list, const char *name) {
-    if (list == nullptr || name == nullptr) return nullptr;
-    for (const auto &item : list->items)
-        if (std::strcmp(item.first, name) == 0) return item.second;
-    return nullptr;
+    return list != nullptr ? list->find(name) : nullptr;
 }
 
 bool belongsTo(Entry *entry, int meta) {

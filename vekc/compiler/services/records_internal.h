@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "compiler/services/builder.h"
+#include "compiler/services/modifier_list.h"
 #include "compiler/services/session.h"
 #include "vekc_services.h"
 
@@ -43,10 +44,6 @@ struct TypeCode {
     int size;
     int alignment;
     const char *shape;  // interned; typeShape
-};
-
-struct ModifierList {
-    std::vector<std::pair<const char *, const char *>> items;  // name, value (interned)
 };
 
 namespace vekc::internal {
