@@ -126,7 +126,7 @@ TEST_F(LexerTest, LinesAndColumnsCountBytes) {
         EXPECT_EQ(tokens[i].location.line, expected[i].line) << expected[i].text;
         EXPECT_EQ(tokens[i].location.column, expected[i].column) << expected[i].text;
         EXPECT_STREQ(tokens[i].location.file, "input.idl");
-        EXPECT_TRUE(tokens[i].inMainFile);
+        EXPECT_TRUE(tokens[i].location.inMainFile);
     }
 }
 

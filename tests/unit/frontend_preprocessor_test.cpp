@@ -107,7 +107,7 @@ TEST_F(PreprocessorTest, ExpandedTokensCarryTheLocationOfTheUse) {
     EXPECT_EQ(value.kind, TokenKind::identifier);
     EXPECT_EQ(value.location.line, 2);
     EXPECT_EQ(value.location.column, 5);
-    EXPECT_TRUE(value.inMainFile);
+    EXPECT_TRUE(value.location.inMainFile);
     EXPECT_EQ(result.tokens.back().kind, TokenKind::endOfFile);
 }
 
@@ -144,7 +144,7 @@ TEST_F(PreprocessorTest, MainTextThatIsNoFile) {
     PreprocessResult result = preprocess("<stdin>", options);
     EXPECT_EQ(texts(result), "first");
     EXPECT_EQ(result.tokens.front().location.file, std::string("<stdin>"));
-    EXPECT_TRUE(result.tokens.front().inMainFile);
+    EXPECT_TRUE(result.tokens.front().location.inMainFile);
     EXPECT_TRUE(result.filesRead.empty());
     EXPECT_EQ(reported(), "<stdin>:2:1:109");
 }
@@ -285,10 +285,11 @@ TEST_F(PreprocessorTest, FilesReadAndMainFileTokens) {
     EXPECT_EQ(result.filesRead, expectedFiles);
     std::string mainTokens;
     for (const Token &token : result.tokens) {
-        if (token.inMainFile && token.kind != TokenKind::endOfFile) mainTokens += token.text + " ";
+        if (token.location.inMainFile && token.kind != TokenKind::endOfFile)
+            mainTokens += token.text + " ";
     }
     EXPECT_EQ(mainTokens, "main p ");
-    EXPECT_TRUE(result.tokens.back().inMainFile);
+    EXPECT_TRUE(result.tokens.back().location.inMainFile);
 }
 
 TEST_F(PreprocessorTest, PragmaOnceIncludesAFileOnce) {

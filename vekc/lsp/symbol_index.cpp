@@ -140,7 +140,7 @@ std::string operationSignature(const Declaration &operation) {
 // a construct: the parts of a scoped name, the value of a modifier.
 class TextScanner {
 public:
-    TextScanner(const TextDocument &source, const Location &location)
+    TextScanner(const TextDocument &source, const front::SourceLocation &location)
         : text_(source.text()), lines_(source.lines()) {
         offset_ = lines_.startOf(location.line - 1) +
                   static_cast<std::size_t>(std::max(location.column - 1, 0));
@@ -266,7 +266,7 @@ private:
 
     // The place of a declared name; a name that the text does not show
     // there (one a macro made) takes the place alone.
-    Place placeOf(const Location &location, const std::string &name) {
+    Place placeOf(const front::SourceLocation &location, const std::string &name) {
         Place place{location.file, location.line, location.column, static_cast<int>(name.size())};
         if (const TextDocument *source = sourceOf_(location.file)) {
             TextScanner scanner(*source, location);
@@ -278,7 +278,7 @@ private:
         return place;
     }
 
-    int define(DefinitionKind kind, const std::string &name, const Location &location,
+    int define(DefinitionKind kind, const std::string &name, const front::SourceLocation &location,
                int container, std::string signature) {
         Definition definition;
         definition.kind = kind;
@@ -293,7 +293,7 @@ private:
     // Declares the name in the scope, unless it is taken: the first
     // declaration keeps it, as in the compiler.
     Symbol *declare(Scope *scope, Symbol::Kind kind, const std::string &name,
-                    const Location &location, int definition) {
+                    const front::SourceLocation &location, int definition) {
         if (scope->names.count(name)) return nullptr;
         Symbol *symbol = scopes_.newSymbol(kind, name, location);
         scopes_.declareQuietly(scope, symbol);
@@ -443,9 +443,9 @@ private:
                     definition);
             for (std::size_t i = 0; i < declaration.enumerators.size(); ++i) {
                 const std::string &name = declaration.enumerators[i];
-                const Location &location = i < declaration.enumeratorLocations.size()
-                                               ? declaration.enumeratorLocations[i]
-                                               : declaration.location;
+                const front::SourceLocation &location = i < declaration.enumeratorLocations.size()
+                                                            ? declaration.enumeratorLocations[i]
+                                                            : declaration.location;
                 // Enumerators are names of the enclosing scope, but
                 // belong to their enum in the outline.
                 int enumerator = define(DefinitionKind::enumerator, name, location, definition,
@@ -607,8 +607,9 @@ private:
 
     // A method the class declares: its own, or the inherited one it
     // declares again (reintroduced, or the override it also names).
-    void declareMethod(InterfaceInfo &info, const std::string &name, const Location &location,
-                       std::string signature, int container, bool accessor) {
+    void declareMethod(InterfaceInfo &info, const std::string &name,
+                       const front::SourceLocation &location, std::string signature, int container,
+                       bool accessor) {
         int definition =
             define(DefinitionKind::method, name, location, container, std::move(signature));
         Definition &made = index_.edit(definition);
@@ -776,7 +777,7 @@ private:
         }
     }
 
-    static ScopedName scopedName(const std::string &text, const Location &location) {
+    static ScopedName scopedName(const std::string &text, const front::SourceLocation &location) {
         ScopedName name;
         name.location = location;
         std::string_view rest = text;

@@ -53,7 +53,7 @@ private:
     SyntaxPlaces &places_;
     const FileNamer &fileName_;
 
-    Place place(const Location &location) const {
+    Place place(const front::SourceLocation &location) const {
         return {fileName_(location.file), location.line, location.column};
     }
 

@@ -31,14 +31,14 @@ std::string cLiteral(const std::string &text) {
 
 }  // namespace
 
-void CDeclarations::add(const syntax::Location &location, const std::string &guard,
+void CDeclarations::add(const SourceLocation &location, const std::string &guard,
                         const std::string &text) {
     for (const std::string &base : baseFiles_)
         if (base == location.file) return;
     addCDeclaration(guard, text);
 }
 
-void CDeclarations::interfaceType(const syntax::Location &location, const std::string &cName,
+void CDeclarations::interfaceType(const SourceLocation &location, const std::string &cName,
                                   const std::string &parentType) {
     // In C++ the class is a type of its own, which its usage header
     // defines (derived from the parent's type, with the methods as members).
@@ -47,12 +47,12 @@ void CDeclarations::interfaceType(const syntax::Location &location, const std::s
             ";\n#endif\n");
 }
 
-void CDeclarations::typeDefinition(const syntax::Location &location, const TypeInfo &type,
+void CDeclarations::typeDefinition(const SourceLocation &location, const TypeInfo &type,
                                    const std::string &cName, const std::string &bounds) {
     add(location, typeGuard(cName), "typedef " + plainDeclaration(type, cName, bounds) + ";\n");
 }
 
-void CDeclarations::aggregate(const syntax::Location &location, const std::string &cName,
+void CDeclarations::aggregate(const SourceLocation &location, const std::string &cName,
                               const TypeInfo *discriminator,
                               const std::vector<std::string> &fields) {
     std::string text = "typedef struct " + cName + " {\n";
@@ -70,7 +70,7 @@ void CDeclarations::aggregate(const syntax::Location &location, const std::strin
     add(location, typeGuard(cName), text + "} " + cName + ";\n");
 }
 
-void CDeclarations::enumeration(const syntax::Location &location, const std::string &cName,
+void CDeclarations::enumeration(const SourceLocation &location, const std::string &cName,
                                 const std::vector<std::string> &enumeratorCNames) {
     std::string text = "typedef enum " + cName + " {";
     for (std::size_t i = 0; i < enumeratorCNames.size(); ++i)
@@ -78,7 +78,7 @@ void CDeclarations::enumeration(const syntax::Location &location, const std::str
     add(location, typeGuard(cName), text + "\n} " + cName + ";\n");
 }
 
-void CDeclarations::constant(const syntax::Location &location, const std::string &cName,
+void CDeclarations::constant(const SourceLocation &location, const std::string &cName,
                              std::optional<long long> value, const syntax::Expression &expression) {
     std::string text;
     if (value) {
@@ -95,7 +95,7 @@ void CDeclarations::constant(const syntax::Location &location, const std::string
     add(location, typeGuard(cName), "#define " + cName + " " + text + "\n");
 }
 
-void CDeclarations::sequence(const syntax::Location &location, const TypeInfo &sequence,
+void CDeclarations::sequence(const SourceLocation &location, const TypeInfo &sequence,
                              const TypeInfo &element) {
     add(location, sequence.text + "_defined",
         "typedef struct " + sequence.text +

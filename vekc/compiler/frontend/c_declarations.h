@@ -18,27 +18,27 @@ public:
     explicit CDeclarations(std::vector<std::string> baseFiles) : baseFiles_(std::move(baseFiles)) {}
 
     // "typedef <parent type> Name;": a class is of its first parent's type.
-    void interfaceType(const syntax::Location &location, const std::string &cName,
+    void interfaceType(const SourceLocation &location, const std::string &cName,
                        const std::string &parentType);
-    void typeDefinition(const syntax::Location &location, const TypeInfo &type,
+    void typeDefinition(const SourceLocation &location, const TypeInfo &type,
                         const std::string &cName, const std::string &bounds);
     // A struct or exception: its fields; a union: its discriminator _d and
     // the union _u of its fields.
-    void aggregate(const syntax::Location &location, const std::string &cName,
+    void aggregate(const SourceLocation &location, const std::string &cName,
                    const TypeInfo *discriminator, const std::vector<std::string> &fields);
-    void enumeration(const syntax::Location &location, const std::string &cName,
+    void enumeration(const SourceLocation &location, const std::string &cName,
                      const std::vector<std::string> &enumeratorCNames);
     // A constant of an integer value, or of a string or floating literal;
     // any other is left out.
-    void constant(const syntax::Location &location, const std::string &cName,
+    void constant(const SourceLocation &location, const std::string &cName,
                   std::optional<long long> value, const syntax::Expression &expression);
-    void sequence(const syntax::Location &location, const TypeInfo &sequence,
+    void sequence(const SourceLocation &location, const TypeInfo &sequence,
                   const TypeInfo &element);
 
 private:
     std::vector<std::string> baseFiles_;
 
-    void add(const syntax::Location &location, const std::string &guard, const std::string &text);
+    void add(const SourceLocation &location, const std::string &guard, const std::string &text);
 };
 
 }  // namespace vekc::front

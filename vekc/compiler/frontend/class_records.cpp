@@ -207,7 +207,7 @@ Entry *ClassRecords::classObjectMethod(const ImplementationItem &item, std::stri
 }
 
 bool ClassRecords::claimMethodName(ClassInfo &info, const std::string &name,
-                                   const Location &location) {
+                                   const SourceLocation &location) {
     if (auto found = info.methodLocations.find(name); found != info.methodLocations.end()) {
         reportError(location, diag::already_defined, {name, where(found->second)},
                     {noteAt(found->second, diag::note_first_defined, {name})});
@@ -222,7 +222,7 @@ bool ClassRecords::claimMethodName(ClassInfo &info, const std::string &name,
 // signature) and makes no entry of its own; null is returned. A
 // re-declaration of a method the class overrides is that override only.
 Entry *ClassRecords::newMethod(ClassInfo &info, const std::string &name, const TypeInfo &returnType,
-                               const Location &location) {
+                               const SourceLocation &location) {
     if (Entry *inherited = inheritedMethod(info, name)) {
         if (info.overrideTargets.count(name)) return nullptr;
         addReintroducedMethod(info.entry, inherited);
@@ -251,7 +251,7 @@ void ClassRecords::setImplicit(Entry *method, bool withContext) {
 void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation) {
     auto returnType = types_.resolve(*operation.type, info.scope);
     std::vector<std::tuple<std::string, std::string, TypeInfo, int>> arguments;
-    std::map<std::string, Location, std::less<>> argumentNames;
+    std::map<std::string, SourceLocation, std::less<>> argumentNames;
     bool ok = returnType.has_value();
     for (const Parameter &parameter : operation.parameters) {
         const Declarator &declarator = parameter.declarator;
@@ -348,7 +348,7 @@ void ClassRecords::buildAttribute(ClassInfo &info, const Declaration &attribute)
 
 Entry *ClassRecords::newData(ClassInfo &info, const std::string &name,
                              const std::string &declaration, const TypeInfo &type,
-                             const Location &location, const std::string &attribute) {
+                             const SourceLocation &location, const std::string &attribute) {
     if (auto found = info.dataByName.find(name); found != info.dataByName.end()) {
         reportError(location, diag::already_defined,
                     {name, where(info.data[found->second].location)},
@@ -473,7 +473,7 @@ void ClassRecords::checkDirectInitClasses(ClassInfo &info, const Modifier &modif
 // emitters take the rest of the value after the marker as that class's C
 // name. Whether the class exists and holds the method is known once every
 // class is built (checkMigrations).
-void ClassRecords::checkMigration(ClassInfo &info, const syntax::Location &location,
+void ClassRecords::checkMigration(ClassInfo &info, const SourceLocation &location,
                                   const std::string &method, const std::string &value) {
     static constexpr std::string_view marker = "migrate=";
     size_t found = value.find(marker);

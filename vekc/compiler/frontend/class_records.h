@@ -27,7 +27,7 @@ struct Scope;
 struct Symbol;
 
 struct AttributeInfo {
-    syntax::Location location;
+    SourceLocation location;
     Entry *getter = nullptr;
     Entry *setter = nullptr;
     Entry *data = nullptr;
@@ -38,7 +38,7 @@ struct DataInfo {
     std::string attribute;  // the attribute that made it, or empty
     Entry *entry = nullptr;
     TypeInfo type;
-    syntax::Location location;
+    SourceLocation location;
 };
 
 struct ClassInfo {
@@ -49,12 +49,12 @@ struct ClassInfo {
     std::vector<std::pair<std::string, Entry *>> parentReferences;  // written name
     std::vector<Entry *> ownMethods;  // methodList order, then reintroduced ones
     std::map<std::string, Entry *, std::less<>> methodsByName;
-    std::map<std::string, syntax::Location, std::less<>> methodLocations;
-    std::map<std::string, syntax::Location, std::less<>> overrideLocations;  // the "override" items
-    std::set<std::string, std::less<>> reintroduced;                         // names
-    std::set<std::string, std::less<>> overrideTargets;  // names given "override"
-    std::set<std::string, std::less<>> noData;           // attributes given "nodata"
-    std::set<std::string, std::less<>> migrated;         // inherited methods it migrates
+    std::map<std::string, SourceLocation, std::less<>> methodLocations;
+    std::map<std::string, SourceLocation, std::less<>> overrideLocations;  // the "override" items
+    std::set<std::string, std::less<>> reintroduced;                       // names
+    std::set<std::string, std::less<>> overrideTargets;                    // names given "override"
+    std::set<std::string, std::less<>> noData;    // attributes given "nodata"
+    std::set<std::string, std::less<>> migrated;  // inherited methods it migrates
     // Members whose declaration is in error (reported): checks that name
     // them (release order, modifier targets) stay silent.
     std::set<std::string, std::less<>> failedMembers;
@@ -102,18 +102,17 @@ private:
     Entry *inheritedMethod(const ClassInfo &info, std::string_view name);
     static std::optional<uint32_t> ancestorPlace(const ClassInfo &info, const ClassInfo *ancestor);
     Entry *classObjectMethod(const syntax::ImplementationItem &item, std::string_view name);
-    bool claimMethodName(ClassInfo &info, const std::string &name,
-                         const syntax::Location &location);
+    bool claimMethodName(ClassInfo &info, const std::string &name, const SourceLocation &location);
     Entry *newMethod(ClassInfo &info, const std::string &name, const TypeInfo &returnType,
-                     const syntax::Location &location);
+                     const SourceLocation &location);
     void setImplicit(Entry *method, bool withContext);
     Entry *newData(ClassInfo &info, const std::string &name, const std::string &declaration,
-                   const TypeInfo &type, const syntax::Location &location,
+                   const TypeInfo &type, const SourceLocation &location,
                    const std::string &attribute);
     void classModifier(ClassInfo &info, const syntax::Modifier &modifier);
     void checkDirectInitClasses(ClassInfo &info, const syntax::Modifier &modifier);
-    void checkMigration(ClassInfo &info, const syntax::Location &location,
-                        const std::string &method, const std::string &value);
+    void checkMigration(ClassInfo &info, const SourceLocation &location, const std::string &method,
+                        const std::string &value);
     bool holdsMethodToken(const ClassInfo &info, const std::string &method);
     void checkInitializerArguments(ClassInfo &info, Entry *method,
                                    const syntax::ImplementationItem &item);
@@ -132,7 +131,7 @@ private:
     // The migrations met, checked once every class is built.
     struct Migration {
         ClassInfo *info;
-        syntax::Location location;
+        SourceLocation location;
         std::string method;
         std::string source;  // the C name of the class to take it from
     };

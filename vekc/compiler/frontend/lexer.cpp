@@ -127,7 +127,7 @@ Lexer::Lexer(const char *file, std::string_view text, bool inMainFile)
     : file_(file), text_(text), inMainFile_(inMainFile) {}
 
 SourceLocation Lexer::locationAt(std::size_t position) const {
-    return SourceLocation{file_, line_, static_cast<int>(position - lineStart_) + 1};
+    return SourceLocation{file_, line_, static_cast<int>(position - lineStart_) + 1, inMainFile_};
 }
 
 SourceLocation Lexer::here() const { return locationAt(position_); }
@@ -319,7 +319,6 @@ bool Lexer::directiveAhead() {
 bool Lexer::scanToken(Token &token) {
     char c = peek();
     token.location = here();
-    token.inMainFile = inMainFile_;
     if (isIdentifierStart(c)) {
         scanIdentifier(token);
         return true;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/frontend/preprocessor.h"
+#include "compiler/frontend/token.h"
 #include "vekc_diagnostic_numbers.h"
 
 namespace vekc::front {

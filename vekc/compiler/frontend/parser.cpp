@@ -59,7 +59,6 @@ public:
             const Token &last = tokens_[tokens_.size() - 2];
             end.location = last.location;
             end.location.column += static_cast<int>(last.text.size());
-            end.inMainFile = last.inMainFile;
         }
     }
 
@@ -83,10 +82,7 @@ private:
     bool atEnd() const { return current().kind == TokenKind::endOfFile; }
     bool stopped() const { return abandoned_ || vekc::tooManyErrors(); }
 
-    Location here() const {
-        const Token &token = current();
-        return {token.location.file, token.location.line, token.location.column, token.inMainFile};
-    }
+    SourceLocation here() const { return current().location; }
 
     void advance() {
         if (!atEnd()) ++position_;
@@ -136,8 +132,7 @@ private:
     // ends there: the next line is parsed, and its own errors reported.
     bool missingSemicolon() {
         const Token &previous = tokens_[position_ - 1];
-        Location after{previous.location.file, previous.location.line, previous.location.column,
-                       previous.inMainFile};
+        SourceLocation after = previous.location;
         int length = vekc::tokenLengthAt(after.file, after.line, after.column);
         after.column += length > 0 ? length : static_cast<int>(previous.text.size());
         reportError(after, diag::expected_token, {"\";\"", describe(current())}, {}, 0);
@@ -384,7 +379,7 @@ private:
         auto enumDecl = parseKeywordAndName(Declaration::Kind::enumDecl, "an enum name");
         if (!enumDecl || !consume("{")) return nullptr;
         do {
-            Location location = here();
+            SourceLocation location = here();
             std::string enumerator;
             if (!consumeIdentifier(enumerator, "an enumerator")) return nullptr;
             enumDecl->enumerators.push_back(std::move(enumerator));
@@ -518,7 +513,7 @@ private:
             !lookingAtAhead(1, ";")) {
             item.kind = Kind::passthru;
             advance();
-            Location keyLocation = here();
+            SourceLocation keyLocation = here();
             if (!lookingAtIdentifier()) {
                 error(diag::expected_token, {"a passthru name", describe(current())});
                 return false;
@@ -544,7 +539,7 @@ private:
         if (lookingAtIdentifier() && !isBasicTypeWord() &&
             (lookingAtAhead(1, "=") || lookingAtAhead(1, ";") || lookingAtAhead(1, ":"))) {
             std::string name = current().text;
-            Location location = here();
+            SourceLocation location = here();
             advance();
             if (tryConsume(":")) {
                 item.kind = Kind::targetModifiers;

@@ -17,6 +17,7 @@
 #include "compiler/services/identifier_characters.h"
 #include "compiler/frontend/lexer.h"
 #include "compiler/frontend/lexer_messages.h"
+#include "compiler/frontend/report.h"
 #include "compiler/services/session.h"
 
 namespace vekc::front {
@@ -81,15 +82,13 @@ bool sameTokens(const std::vector<Token> &left, const std::vector<Token> &right)
 
 std::string describeLocation(const SourceLocation &where) {
     // Definitions from the command line (and the predefined macro) have no line.
-    if (where.line == 0) return where.file;
-    return std::string(where.file) + ":" + std::to_string(where.line) + ":" +
-           std::to_string(where.column);
+    return where.line == 0 ? where.file : front::where(where);
 }
 
 // The note at a macro's previous definition; none for one from the command line.
 std::vector<vekc::Note> previousDefinition(const SourceLocation &where, const std::string &name) {
     if (where.line == 0) return {};
-    return {{{where.file, where.line, where.column}, diag::note_previous_macro, {name}}};
+    return {noteAt(where, diag::note_previous_macro, {name})};
 }
 
 void error(const SourceLocation &where, diag::Number number,
@@ -337,7 +336,7 @@ public:
         if (end.location.file == nullptr || *end.location.file == '\0') {
             end.location.file = intern(mainFile);
         }
-        end.inMainFile = true;
+        end.location.inMainFile = true;
         result_.tokens.push_back(std::move(end));
         return std::move(result_);
     }
@@ -415,7 +414,6 @@ private:
             }
             out.push_back(token);
             out.back().location = use.location;
-            out.back().inMainFile = use.inMainFile;
         }
         if (tooLarge) {
             out.resize(start);
@@ -466,10 +464,6 @@ private:
         return std::nullopt;
     }
 
-    static vekc::Note includedHere(const SourceLocation &where, const std::string &path) {
-        return {{where.file, where.line, where.column}, diag::note_included_here, {path}};
-    }
-
     // `where` is the file name of the #include line.
     void include(const std::string &name, bool angled, const SourceLocation &where) {
         headerNameLength_ = static_cast<int>(name.size()) + 2;
@@ -487,8 +481,8 @@ private:
             for (std::size_t j = i; j < includeStack_.size(); ++j) {
                 chain += includeStack_[j].path + " -> ";
                 if (j > i)
-                    steps.push_back(
-                        includedHere(includeStack_[j].includedAt, includeStack_[j].path));
+                    steps.push_back(noteAt(includeStack_[j].includedAt, diag::note_included_here,
+                                           {includeStack_[j].path}));
             }
             chain += *path;
             vekc::report(vekc::Severity::error, where.file, where.line, where.column,
@@ -504,11 +498,11 @@ private:
         std::string contents;
         if (vekc::InputRead read = vekc::readInputFile(*path, contents);
             read.outcome != vekc::InputRead::read) {
-            vekc::reportInputFault(read, *path, {where.file, where.line, where.column});
+            vekc::reportInputFault(read, *path, placeOf(where));
             return;
         }
         noteRead(*path);
-        vekc::noteInclusion(*path, {where.file, where.line, where.column});
+        vekc::noteInclusion(*path, placeOf(where));
         processFile(*path, contents, false, identity, where);
     }
 

@@ -8,32 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/frontend/token.h"
+
 namespace vekc::front {
-
-enum class TokenKind : unsigned char {
-    identifier,
-    integer,      // 42, 0x2A, 017
-    floating,     // 1.5, 2e10
-    string,       // "text": `text` holds the value, escapes resolved
-    character,    // 'c': `text` holds the value
-    punctuation,  // { } ( ) [ ] < > ; : :: , = + - * / % & | ^ ~ ! ...
-    endOfFile,
-};
-
-struct SourceLocation {
-    const char *file = "";  // interned path, as it was opened
-    int line = 0;           // 1-based
-    int column = 0;         // 1-based, in bytes
-};
-
-// Tokens are the largest structure of a run (one per word of every input),
-// so the small members share the last word.
-struct Token {
-    std::string text;
-    SourceLocation location;
-    TokenKind kind = TokenKind::endOfFile;
-    bool inMainFile = false;  // false for tokens of included (and base) files
-};
 
 // -D NAME[=VALUE] (`value` empty: defined as 1) or -U NAME.
 struct CommandLineMacro {

@@ -5,7 +5,7 @@
 
 namespace vekc::front {
 
-void reportError(const syntax::Location &location, diag::Number number,
+void reportError(const SourceLocation &location, diag::Number number,
                  const std::vector<std::string> &inserts, std::vector<vekc::Note> notes,
                  int length) {
     if (tooManyErrors()) return;
@@ -13,14 +13,18 @@ void reportError(const syntax::Location &location, diag::Number number,
                  inserts, std::move(notes), length);
 }
 
-std::string where(const syntax::Location &location) {
+vekc::SourcePlace placeOf(const SourceLocation &location) {
+    return {location.file, location.line, location.column};
+}
+
+std::string where(const SourceLocation &location) {
     return std::string(location.file) + ":" + std::to_string(location.line) + ":" +
            std::to_string(location.column);
 }
 
-vekc::Note noteAt(const syntax::Location &location, diag::Number number,
+vekc::Note noteAt(const SourceLocation &location, diag::Number number,
                   std::vector<std::string> inserts) {
-    return {{location.file, location.line, location.column}, number, std::move(inserts)};
+    return {placeOf(location), number, std::move(inserts)};
 }
 
 }  // namespace vekc::front

@@ -1,12 +1,12 @@
-// Reporting from the front end: the parser and the steps that make records
-// report through these, at the places of the syntax tree.
+// Reporting from the front end: the preprocessor, the parser and the steps
+// that make records name their places through these.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "compiler/services/session.h"
-#include "compiler/frontend/syntax.h"
+#include "compiler/frontend/token.h"
 
 namespace vekc::front {
 
@@ -15,14 +15,16 @@ namespace vekc::front {
 using vekc::tooManyErrors;
 
 // Reports an error of the front end unless the run has stopped reporting.
-void reportError(const syntax::Location &location, diag::Number number,
+void reportError(const SourceLocation &location, diag::Number number,
                  const std::vector<std::string> &inserts, std::vector<vekc::Note> notes = {},
                  int length = vekc::tokenAtPlace);
 
+// The place as the diagnostics engine keeps it.
+vekc::SourcePlace placeOf(const SourceLocation &location);
 // "file:line:col", as diagnostics name an earlier place.
-std::string where(const syntax::Location &location);
+std::string where(const SourceLocation &location);
 // A note at an earlier place: the first definition of a duplicate, say.
-vekc::Note noteAt(const syntax::Location &location, diag::Number number,
+vekc::Note noteAt(const SourceLocation &location, diag::Number number,
                   std::vector<std::string> inserts);
 
 }  // namespace vekc::front

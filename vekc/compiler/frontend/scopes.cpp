@@ -89,7 +89,7 @@ Symbol *Scopes::lookupQuietly(const ScopedName &name, Scope *from) {
 }
 
 Symbol *Scopes::reusableSymbol(Scope *scope, const std::string &name, Symbol::Kind reusable,
-                               const Location &location, bool &clash) {
+                               const SourceLocation &location, bool &clash) {
     auto found = scope->names.find(name);
     if (found == scope->names.end()) return nullptr;
     if (found->second->kind != reusable) {
@@ -115,7 +115,8 @@ bool Scopes::declare(Scope *scope, Symbol *symbol) {
     return false;
 }
 
-Symbol *Scopes::newSymbol(Symbol::Kind kind, const std::string &name, const Location &location) {
+Symbol *Scopes::newSymbol(Symbol::Kind kind, const std::string &name,
+                          const SourceLocation &location) {
     Symbol &symbol = symbols_.emplace_back();
     symbol.kind = kind;
     symbol.name = name;

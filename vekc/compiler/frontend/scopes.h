@@ -33,7 +33,7 @@ struct Symbol {
     };
     Kind kind = Kind::module;
     std::string name;
-    syntax::Location location;
+    SourceLocation location;
     TypeInfo type;                        // types and interfaces
     std::optional<long long> value;       // integer constants and enumerators
     std::optional<long double> floating;  // floating-point constants whose value is known
@@ -92,12 +92,12 @@ public:
     // forward declaration), or null when the name is new. A name taken by
     // another kind is reported (151) and sets clash.
     Symbol *reusableSymbol(Scope *scope, const std::string &name, Symbol::Kind reusable,
-                           const syntax::Location &location, bool &clash);
+                           const SourceLocation &location, bool &clash);
     // Declares a name in a scope; false (reported) when it is taken.
     bool declare(Scope *scope, Symbol *symbol);
     // The same without a report.
     bool declareQuietly(Scope *scope, Symbol *symbol);
-    Symbol *newSymbol(Symbol::Kind kind, const std::string &name, const syntax::Location &location);
+    Symbol *newSymbol(Symbol::Kind kind, const std::string &name, const SourceLocation &location);
     Scope *newScope(Scope *parent, const std::string &name);
     // Makes an interface's scope see the names of a parent's scope, after
     // those of the parents added before it.

@@ -8,22 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "compiler/frontend/preprocessor.h"
+#include "compiler/frontend/token.h"
 
 namespace vekc::front::syntax {
-
-struct Location {
-    const char *file = "";
-    int line = 0;
-    int column = 0;
-    bool inMainFile = false;
-};
 
 // A possibly scoped name: A, A::B, ::A::B.
 struct ScopedName {
     std::vector<std::string> parts;
     bool fromRoot = false;  // written with a leading "::"
-    Location location;
+    SourceLocation location;
 
     std::string text() const;  // "A::B", "::A::B"
 };
@@ -43,7 +36,7 @@ struct Expression {
     std::string text;                         // literal text (string values resolved), or operator
     ScopedName name;                          // Kind::name
     std::unique_ptr<Expression> left, right;  // unary uses left
-    Location location;
+    SourceLocation location;
 };
 using ExpressionPtr = std::unique_ptr<Expression>;
 
@@ -61,14 +54,14 @@ struct TypeSpec {
     ExpressionPtr bound;                // string<N>, sequence<T, N>
     std::unique_ptr<TypeSpec> element;  // Kind::sequence
     ScopedName name;                    // Kind::named
-    Location location;
+    SourceLocation location;
 };
 using TypePtr = std::unique_ptr<TypeSpec>;
 
 struct Declarator {
     std::string name;
     std::vector<ExpressionPtr> arrayBounds;  // a[3][4]
-    Location location;
+    SourceLocation location;
 };
 
 // A struct, union or exception member: one type and its declarators.
@@ -77,7 +70,7 @@ struct Member {
     std::vector<Declarator> declarators;
     std::vector<ExpressionPtr> caseLabels;  // union members: the labels (empty for default)
     bool isDefaultCase = false;
-    Location location;
+    SourceLocation location;
 };
 
 // ---- Operations and attributes -------------------------------------------------
@@ -88,7 +81,7 @@ struct Parameter {
     ParameterMode mode = ParameterMode::in;
     TypePtr type;
     Declarator declarator;
-    Location location;
+    SourceLocation location;
 };
 
 // ---- The implementation section --------------------------------------------------
@@ -97,12 +90,12 @@ struct Parameter {
 struct Modifier {
     std::string name;
     std::optional<std::string> value;  // none: written without a value
-    Location location;
+    SourceLocation location;
 };
 
 struct ReleaseOrderName {
     std::string name;
-    Location location;
+    SourceLocation location;
 };
 
 struct ImplementationItem {
@@ -122,7 +115,7 @@ struct ImplementationItem {
     std::string passthruText;
     TypePtr type;                         // data
     std::vector<Declarator> declarators;  // data
-    Location location;
+    SourceLocation location;
 };
 
 // ---- Declarations ------------------------------------------------------------------
@@ -148,7 +141,7 @@ struct Declaration {
     Kind kind = Kind::module;
     std::string
         name;  // empty for typedef (its declarators), attribute (its declarators), implementation
-    Location location;
+    SourceLocation location;
 
     std::vector<DeclarationPtr> body;  // module, interface
 
@@ -158,7 +151,7 @@ struct Declaration {
     std::vector<Declarator> declarators;   // typedef, attribute
     std::vector<Member> members;           // struct, union, exception
     std::vector<std::string> enumerators;  // enum
-    std::vector<Location> enumeratorLocations;
+    std::vector<SourceLocation> enumeratorLocations;
     ExpressionPtr value;  // const
 
     bool oneway = false;                // operation

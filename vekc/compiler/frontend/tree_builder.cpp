@@ -39,7 +39,7 @@ public:
             found != global->names.end() && found->second->kind == Symbol::Kind::interface) {
             setClassObjectClass(found->second->cls->entry);
         } else {
-            Location nowhere;
+            SourceLocation nowhere;
             nowhere.file = lastFile_;
             reportError(nowhere, diag::class_object_class_missing, {classObjectClassName});
         }
@@ -196,7 +196,7 @@ private:
 
     // A class or module belongs to its module; at the top level of the main
     // file it is one of the entries emitted.
-    void addMember(Entry *module, Entry *member, const Location &location) {
+    void addMember(Entry *module, Entry *member, const SourceLocation &location) {
         if (module) {
             addModuleMember(module, member);
         } else if (location.inMainFile) {
@@ -229,9 +229,9 @@ private:
         std::vector<std::string> fields;  // the members' C declarations
         std::string shape =
             isUnion ? "union(" + (discriminator ? discriminator->shape : "") + "){" : "struct{";
-        std::map<std::string, Location, std::less<>> memberNames;
-        std::map<long long, Location> labels;
-        std::optional<Location> defaultLabel;
+        std::map<std::string, SourceLocation, std::less<>> memberNames;
+        std::map<long long, SourceLocation> labels;
+        std::optional<SourceLocation> defaultLabel;
         for (const Member &member : declaration.members) {
             if (member.isDefaultCase) {
                 if (defaultLabel) {
