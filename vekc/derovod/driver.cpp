@@ -98,7 +98,10 @@ void computePassSettings(HeaderWriter &out, Pass &pass) {
 
 // The header of one pass, section by section.
 void writePass(HeaderWriter &out, Pass &pass) {
-    writePrologue(out, pass);
+    writeGuardIncludesAndScope(out, pass);
+    writeInstanceData(out, pass);
+    writeImplementationSupport(out, pass);
+    writeClassDataStructures(out, pass);
     if (!pass.settings.noApplyStubs) writeApplyStubs(out, pass);
     writeNewMethods(out, pass);
     buildAncestorMethodList(pass);

@@ -286,11 +286,17 @@ void writePass(HeaderWriter &out, Pass &pass);
 
 // ---- Section writers, in header order -------------------------------------------
 
-// The guard, includes and pass-through text, scope macro, method count,
-// class initialization, instance data and its macros, the primary
-// implementation section, trace macro, method macros and the class-data
-// structures.
-void writePrologue(HeaderWriter &out, Pass &pass);
+// The include guard, the includes and pass-through text, the scope macro of
+// method functions, the method count and the declaration of the class
+// initialization routine.
+void writeGuardIncludesAndScope(HeaderWriter &out, Pass &pass);
+// The instance-data structure with its GetData and access macros.
+void writeInstanceData(HeaderWriter &out, Pass &pass);
+// The opening of the primary implementation section (closed by the closing
+// lines), the trace macro and the method macros.
+void writeImplementationSupport(HeaderWriter &out, Pass &pass);
+// The definitions of the class's two class-data structures.
+void writeClassDataStructures(HeaderWriter &out, Pass &pass);
 void writeApplyStubs(HeaderWriter &out, Pass &pass);
 void writeNewMethods(HeaderWriter &out, Pass &pass);
 // The methods inherited through the parents, each name once (pass.ancestors).

@@ -54,7 +54,103 @@ void writeDataGroup(HeaderWriter &out, const Pass &pass,
     }
 }
 
-void writeInstanceData(HeaderWriter &out, const Pass &pass) {
+// The related class also selects the implementation section. A record
+// whose related class has no usable name (another compiler's) selects by
+// the class alone.
+const char *relatedClassName(const Pass &pass) {
+    const RelatedClassRecord *related = pass.cls->relatedClass;
+    if (related == nullptr) return nullptr;
+    // The name only starts a macro name ("<name>_Class_Source"), so even a
+    // keyword serves.
+    if (related->name != nullptr && related->name[0] != '\0' && isIdentifierPrefix(related->name))
+        return related->name;
+    if (pass.firstReport(pass.cls, "relatedclass"))
+        vektmriinternal(classSourceFile(pass.cls), 0, diag::related_class_without_name,
+                        pass.cls->name, static_cast<char *>(nullptr));
+    return nullptr;
+}
+
+void writeMethodMacro(HeaderWriter &out, Entry *method) {
+    out.write("  #define _%s vekSelf->%s\n", method->name, method->name);
+}
+
+bool isClassObjectMethod(Entry *method) {
+    if (vektvekcls == nullptr) return false;
+    for (Entry *own = vektvekcls->methodList; own != nullptr; own = own->next)
+        if (own == method || std::strcmp(own->name, method->name) == 0) return true;
+    return false;
+}
+
+void writeMethodMacros(HeaderWriter &out, const Pass &pass) {
+    Entry *cls = pass.cls;
+    out.comment("-- Method Macros for use in Method Procedures");
+    out.write("#ifdef METHOD_MACROS\n");
+    for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next)
+        if (cell->entry != nullptr && belongsToPass(cell->entry, pass))
+            writeMethodMacro(out, cell->entry);
+    if (pass.isMetaclassPass()) {
+        // The metaclass's procedures also reach the class-object class's methods.
+        if (vektvekcls != nullptr)
+            for (Entry *method = vektvekcls->methodList; method != nullptr; method = method->next)
+                if (isNewMethod(method)) writeMethodMacro(out, method);
+        for (Entry *method = cls->methodList; method != nullptr; method = method->next)
+            if (belongsToPass(method, pass) && !isClassObjectMethod(method))
+                writeMethodMacro(out, method);
+    } else {
+        for (Entry *method = cls->methodList; method != nullptr; method = method->next)
+            if (belongsToPass(method, pass)) writeMethodMacro(out, method);
+        for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
+            if (pass.reintroduced.items[i] != nullptr)
+                writeMethodMacro(out, pass.reintroduced.items[i]);
+    }
+    out.write("#endif\n\n");
+}
+
+}  // namespace
+
+void writeGuardIncludesAndScope(HeaderWriter &out, Pass &pass) {
+    Entry *cls = pass.cls;
+    bool classPass = !pass.isMetaclassPass();
+
+    out.write("\n#ifndef %s\n", includeGuard(pass, pass.guardKind).c_str());
+    out.write("#define %s\n\n", includeGuard(pass, pass.guardKind).c_str());
+
+    if (classPass) {
+        out.write("#include <vekcls.xh>\n");
+        out.write("#include <vekcm.xh>\n");
+        if (!out.passthru(cls, "C.xih", "!after") && vektgetgatt("passih") != 0)
+            out.passthru(cls, "C.ih", "!after");
+        out.write("\n#ifndef %s\n", includeGuard(pass, "xh").c_str());
+        bool privateHeader =
+            pass.settings.oidlSource && vektprivateMethodsCount(cls, vektmeta) != 0;
+        out.write("#include <%s%s>\n", vektfileStem, privateHeader ? ".xph" : ".xh");
+        out.write("#endif\n");
+    }
+
+    out.comment("Set the scope of methods functions");
+    out.write("#ifndef VEK_Scope\n");
+    if (pass.scopeIsExtern)
+        out.write("#define VEK_Scope extern \"C\"\n");
+    else
+        out.write("#define VEK_Scope static\n");
+    out.write("#endif\n");
+
+    if (classPass) {
+        if (!out.passthru(cls, "C.xih", "after") && vektgetgatt("passih") != 0)
+            out.passthru(cls, "C.ih", "after");
+    }
+
+    out.write("\n#define %s_MaxNoMethods %d\n", cls->name,
+              vektnewMethodsCount(cls, vektmeta, 1) + static_cast<int>(pass.reintroduced.count));
+
+    if (const char *routine = pass.settings.classInitRoutine) {
+        out.comment("Custom Class initialize routine: %s", routine);
+        out.write("\nVEKEXTERN void %s %s%s(VEKClass *cls);\n", pass.settings.linkageKeyword,
+                  pass.externalPrefix.c_str(), routine);
+    }
+}
+
+void writeInstanceData(HeaderWriter &out, Pass &pass) {
     Entry *cls = pass.cls;
     out.comment("-- Instance Data");
     if (!pass.hasInstanceData) {
@@ -110,103 +206,8 @@ void writeInstanceData(HeaderWriter &out, const Pass &pass) {
     out.write("#endif\n\n");
 }
 
-// The related class also selects the implementation section. A record
-// whose related class has no usable name (another compiler's) selects by
-// the class alone.
-const char *relatedClassName(const Pass &pass) {
-    const RelatedClassRecord *related = pass.cls->relatedClass;
-    if (related == nullptr) return nullptr;
-    // The name only starts a macro name ("<name>_Class_Source"), so even a
-    // keyword serves.
-    if (related->name != nullptr && related->name[0] != '\0' && isIdentifierPrefix(related->name))
-        return related->name;
-    if (pass.firstReport(pass.cls, "relatedclass"))
-        vektmriinternal(classSourceFile(pass.cls), 0, diag::related_class_without_name,
-                        pass.cls->name, static_cast<char *>(nullptr));
-    return nullptr;
-}
-
-void writeMethodMacro(HeaderWriter &out, Entry *method) {
-    out.write("  #define _%s vekSelf->%s\n", method->name, method->name);
-}
-
-bool isClassObjectMethod(Entry *method) {
-    if (vektvekcls == nullptr) return false;
-    for (Entry *own = vektvekcls->methodList; own != nullptr; own = own->next)
-        if (own == method || std::strcmp(own->name, method->name) == 0) return true;
-    return false;
-}
-
-void writeMethodMacros(HeaderWriter &out, const Pass &pass) {
+void writeImplementationSupport(HeaderWriter &out, Pass &pass) {
     Entry *cls = pass.cls;
-    out.comment("-- Method Macros for use in Method Procedures");
-    out.write("#ifdef METHOD_MACROS\n");
-    for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next)
-        if (cell->entry != nullptr && belongsToPass(cell->entry, pass))
-            writeMethodMacro(out, cell->entry);
-    if (pass.isMetaclassPass()) {
-        // The metaclass's procedures also reach the class-object class's methods.
-        if (vektvekcls != nullptr)
-            for (Entry *method = vektvekcls->methodList; method != nullptr; method = method->next)
-                if (isNewMethod(method)) writeMethodMacro(out, method);
-        for (Entry *method = cls->methodList; method != nullptr; method = method->next)
-            if (belongsToPass(method, pass) && !isClassObjectMethod(method))
-                writeMethodMacro(out, method);
-    } else {
-        for (Entry *method = cls->methodList; method != nullptr; method = method->next)
-            if (belongsToPass(method, pass)) writeMethodMacro(out, method);
-        for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
-            if (pass.reintroduced.items[i] != nullptr)
-                writeMethodMacro(out, pass.reintroduced.items[i]);
-    }
-    out.write("#endif\n\n");
-}
-
-}  // namespace
-
-void writePrologue(HeaderWriter &out, Pass &pass) {
-    Entry *cls = pass.cls;
-    bool classPass = !pass.isMetaclassPass();
-
-    out.write("\n#ifndef %s\n", includeGuard(pass, pass.guardKind).c_str());
-    out.write("#define %s\n\n", includeGuard(pass, pass.guardKind).c_str());
-
-    if (classPass) {
-        out.write("#include <vekcls.xh>\n");
-        out.write("#include <vekcm.xh>\n");
-        if (!out.passthru(cls, "C.xih", "!after") && vektgetgatt("passih") != 0)
-            out.passthru(cls, "C.ih", "!after");
-        out.write("\n#ifndef %s\n", includeGuard(pass, "xh").c_str());
-        bool privateHeader =
-            pass.settings.oidlSource && vektprivateMethodsCount(cls, vektmeta) != 0;
-        out.write("#include <%s%s>\n", vektfileStem, privateHeader ? ".xph" : ".xh");
-        out.write("#endif\n");
-    }
-
-    out.comment("Set the scope of methods functions");
-    out.write("#ifndef VEK_Scope\n");
-    if (pass.scopeIsExtern)
-        out.write("#define VEK_Scope extern \"C\"\n");
-    else
-        out.write("#define VEK_Scope static\n");
-    out.write("#endif\n");
-
-    if (classPass) {
-        if (!out.passthru(cls, "C.xih", "after") && vektgetgatt("passih") != 0)
-            out.passthru(cls, "C.ih", "after");
-    }
-
-    out.write("\n#define %s_MaxNoMethods %d\n", cls->name,
-              vektnewMethodsCount(cls, vektmeta, 1) + static_cast<int>(pass.reintroduced.count));
-
-    if (const char *routine = pass.settings.classInitRoutine) {
-        out.comment("Custom Class initialize routine: %s", routine);
-        out.write("\nVEKEXTERN void %s %s%s(VEKClass *cls);\n", pass.settings.linkageKeyword,
-                  pass.externalPrefix.c_str(), routine);
-    }
-
-    writeInstanceData(out, pass);
-
     out.comment("-- Primary Implementation File Support");
     std::string selector = moduleSelector(pass);
     if (const char *related = relatedClassName(pass))
@@ -229,7 +230,10 @@ void writePrologue(HeaderWriter &out, Pass &pass) {
     }
 
     writeMethodMacros(out, pass);
+}
 
+void writeClassDataStructures(HeaderWriter &out, Pass &pass) {
+    Entry *cls = pass.cls;
     out.comment("-- The %s ClassData Structure", cls->name);
     out.write("VEKEXTERN struct %sClassDataStructure VEKDLINK %sClassData = {(%s *) NULL};\n",
               cls->name, cls->name, metaclassNameOf(cls));
