@@ -12,9 +12,12 @@ int main()
     first->vekFree();
     Widget_vekFree(second);
 
-    Gadget *gadget = GadgetNew();
-    long first_total = M_Gadget_total((M_Gadget *) _Gadget, &ev);
+    // Only the class's own creation routine: the run time builds the
+    // implicit metaclass first.
+    VEKClass *gadgets = GadgetNewClass(Gadget_MajorVersion, Gadget_MinorVersion);
+    long first_total = M_Gadget_total((M_Gadget *) gadgets, &ev);
     long second_total = ((M_Gadget *) GadgetClassObject())->total(&ev);
+    Gadget *gadget = GadgetNew();
     printf("%s; total %ld, then %ld\n", Gadget_kind(gadget, &ev), first_total, second_total);
     printf("class object of Gadget: %s\n", VEKObject_vekGetClassName((VEKObject *) _Gadget));
     gadget->vekFree();

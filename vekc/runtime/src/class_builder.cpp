@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <set>
 
@@ -65,6 +66,14 @@ vekMethodProc *entryOf(const ClassRecord *cls, long token) {
 
 long tokenOf(vekMToken token) { return static_cast<long>(reinterpret_cast<intptr_t>(token)); }
 
+// Entry 0 of every method table: a call through a method token that its
+// class data never received, because the class that introduces the
+// method was not built, ends with a message rather than a jump to null.
+void VEKLINK callThroughUnsetToken() {
+    fail("a method was called through a token that was never set: the class that introduces it "
+         "has not been built");
+}
+
 // A method the class introduces: a token of its own, its entry, its name.
 void introduce(ClassRecord *cls, std::vector<vekMethodProc *> &entries, vekMToken *classData,
                vekId *methodId, vekMethodProc *method, vekMethodProc *redispatchStub,
@@ -84,7 +93,7 @@ void introduce(ClassRecord *cls, std::vector<vekMethodProc *> &entries, vekMToke
         } else if (stubs->apStub != nullptr) {
             record.applyStub = stubs->apStub;
         } else if (stubs->stubInfo != nullptr) {
-            record.applyStub = applyStubFor(*stubs->stubInfo);
+            describeCall(record, *stubs->stubInfo);
         }
     } else {
         record.applyStub = applyStub;
@@ -175,14 +184,29 @@ ClassRecord *metaclassFor(ClassRecord *cls, const vekStaticClassInfo *sci) {
             fail("class %s: its metaclass %s has not been built", cls->name.c_str(), name);
         return meta;
     }
-    // The compiler's implicit metaclass M_<Class>, when it has been built.
-    std::string scope, simple = cls->name;
-    if (auto colon = simple.rfind("::"); colon != std::string::npos) {
-        scope = simple.substr(0, colon + 2);
-        simple = simple.substr(colon + 2);
+    // The compiler's implicit metaclass: for the class Mod::Thing (C name
+    // Mod_Thing), Mod::M_Mod_Thing, made by M_Mod_ThingNewClass. When it has
+    // not been built, its creation routine is looked for among the
+    // program's exported names (the second section of the class's
+    // implementation header defines it), and called with the class's
+    // version, which the metaclass shares.
+    std::string scope, cName = cls->name;
+    if (auto colon = cName.rfind("::"); colon != std::string::npos)
+        scope = cName.substr(0, colon + 2);
+    for (std::size_t colon; (colon = cName.find("::")) != std::string::npos;)
+        cName.replace(colon, 2, "_");
+    std::string implicitName = scope + "M_" + cName;
+    ClassRecord *implicit = findClass(implicitName.c_str());
+    if (implicit == nullptr) {
+        using CreationRoutine = VEKClass *(VEKLINK *)(integer4, integer4);
+        std::string routine = "M_" + cName + "NewClass";
+        if (void *found = dlsym(RTLD_DEFAULT, routine.c_str())) {
+            reinterpret_cast<CreationRoutine>(found)(static_cast<integer4>(sci->majorVersion),
+                                                     static_cast<integer4>(sci->minorVersion));
+            implicit = findClass(implicitName.c_str());
+        }
     }
-    for (const std::string &candidate : {scope + "M_" + simple, "M_" + simple})
-        if (ClassRecord *meta = findClass(candidate.c_str())) return meta;
+    if (implicit != nullptr) return implicit;
     // Otherwise the most derived of the parents' metaclasses.
     ClassRecord *chosen = nullptr;
     for (ClassRecord *parent : cls->parents)
@@ -311,6 +335,7 @@ ClassRecord *buildRecord(long inheritVars, vekStaticClassInfo *sci) {
     mtab->instanceSize = cls->instanceSize;
     mtab->numEntries = static_cast<long>(size);
     for (std::size_t i = 0; i < size; ++i) mtab->entries[i] = entries[i];
+    mtab->entries[0] = reinterpret_cast<vekMethodProc *>(callThroughUnsetToken);
     cls->mtab = mtab;
 
     cls->dataToken = dataThunk(cls->slot);

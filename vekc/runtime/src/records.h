@@ -18,12 +18,24 @@ namespace vekrt {
 
 using ClassRecord = ::vekClassRecord;
 
+// A method's call as its stub records describe it: one letter per
+// argument after the target (w a word, f a float, d a double) and the
+// result's kind.
+struct CallSignature {
+    enum class Result { word, single, dbl, byte, halfword };
+    Result result = Result::word;
+    std::string arguments;
+};
+
 // A method as the class that introduces it registers it. Its token is its
 // index in every method table that holds it.
 struct MethodRecord {
     std::string name;
     ClassRecord *introducer = nullptr;
-    vekMethodProc *applyStub = nullptr;  // null: no apply stub known
+    vekMethodProc *applyStub = nullptr;  // the header's or the run time's default stub
+    bool hasSignature = false;           // else: the call the stub records describe
+    CallSignature signature;
+    std::string noDispatch;  // with neither: why the method is not called by name
 };
 
 }  // namespace vekrt
@@ -120,11 +132,11 @@ vekMethodProc *leafStep(vekMethodProc *generic, const ClassRecord *of);
 void cacheObjectLife(ClassRecord *cls);
 ClassRecord *findClassRecord(const char *name);
 
-// Apply stubs the run time makes where the header leaves them to it: the
-// default stub (up to four word arguments after the target, a word or no
-// result) and one from a method's stub records, or null where it cannot.
+// Where the header leaves the stubs to the run time: the default stub (up
+// to four word arguments after the target, a word or no result), and the
+// call a method's stub records describe, or the reason there is none.
 vekMethodProc *defaultApplyStub();
-vekMethodProc *applyStubFor(const vekMethodInfo &info);
+void describeCall(MethodRecord &method, const vekMethodInfo &info);
 
 }  // namespace vekrt
 
