@@ -13,18 +13,20 @@ other, in each of N rounds:
           file beside the stale one, renamed over it (bench/floor.c);
   peer    omniidl -bcxx on the same interfaces in plain IDL, on the shapes
           with module-scope types, when omniidl is installed (skipped
-          otherwise, or with --no-peer).
+          otherwise, or with --no-peer);
+  before  with --before-vekc, another build of vekc (an older main) run as
+          vekc is, right after it: its header must be the same bytes.
 
 Every run is started by a small C program (bench/runner.c), which times it on
 the wall clock from spawn to exit and reads its peak RSS and processor time
 from wait4. One untimed round of each shape warms the caches first. The
-ratios are taken pair by pair, within a round (vekc over the floor run just
-after it, the peer over the vekc run of its round), and their median given;
+ratios are taken pair by pair, within a round (vekc over the floor run of its
+round, the peer and the older vekc over vekc), and their median given;
 the times are medians of the rounds. Then the log-log slopes in methods and
 in depth, the Google Benchmarks of emit alone and of the language server's
 check, and which goals were met.
 
-    bench/suite.py [--vekc build/bin/vekc] [--quick] [--runs N]
+    bench/suite.py [--vekc build/bin/vekc] [--before-vekc OLD/bin/vekc] [--quick] [--runs N]
                    [--emit-bench build-bench/bin/vekc_bench]
                    [--lsp-bench build-bench/bin/vekc_lsp_bench] [--json FILE]
 """
@@ -129,10 +131,10 @@ def seconds_of(runs):
 
 
 class Round:
-    """One round's runs of a shape; the peer's is None when it was not run."""
+    """One round's runs of a shape; the peer's and the older vekc's are None when they were not run."""
 
-    def __init__(self, vekc, front, floor, peer):
-        self.vekc, self.front, self.floor, self.peer = vekc, front, floor, peer
+    def __init__(self, vekc, front, floor, peer, before):
+        self.vekc, self.front, self.floor, self.peer, self.before = vekc, front, floor, peer, before
 
 
 class ShapeResult:
@@ -164,6 +166,10 @@ class ShapeResult:
         """The peer over vekc, pair by pair, for the rounds in which the peer finished."""
         return [r.peer.seconds / r.vekc.seconds for r in self.rounds if r.peer is not None and not r.peer.timed_out]
 
+    def before_ratios(self):
+        """The older vekc over vekc, pair by pair: how many times faster vekc became."""
+        return [r.before.seconds / r.vekc.seconds for r in self.rounds if r.before is not None]
+
     def peer_lower_bound(self):
         """Where the peer was stopped: how much faster vekc was at least."""
         stopped = [r.peer.seconds / r.vekc.seconds for r in self.rounds if r.peer is not None and r.peer.timed_out]
@@ -178,8 +184,8 @@ class ShapeResult:
         return {"family": self.family, "size": self.size, "methods": self.methods,
                 "input_bytes": self.input_bytes, "output_bytes": self.output_bytes,
                 "peer_output_bytes": self.peer_output_bytes, "peer_timed_out": self.peer_timed_out,
-                "rounds": [{"vekc": run(r.vekc), "front": run(r.front), "floor": run(r.floor), "peer": run(r.peer)}
-                           for r in self.rounds]}
+                "rounds": [{"vekc": run(r.vekc), "front": run(r.front), "floor": run(r.floor), "peer": run(r.peer),
+                            "before": run(r.before)} for r in self.rounds]}
 
 
 class Suite:
@@ -188,6 +194,7 @@ class Suite:
         self.work = work
         self.vekc = os.path.abspath(arguments.vekc)
         self.peer = None if arguments.no_peer else shutil.which("omniidl")
+        self.before = os.path.abspath(arguments.before_vekc) if arguments.before_vekc else None
         self.tools = os.path.join(work, "tools")
         os.makedirs(self.tools)
         build_tools(self.tools)
@@ -201,7 +208,8 @@ class Suite:
         vekc_out = os.path.join(directory, "out")
         front_out = os.path.join(directory, "front")
         peer_dir = os.path.join(directory, "peer")
-        for path in (vekc_out, front_out, peer_dir):
+        before_out = os.path.join(directory, "before")
+        for path in (vekc_out, front_out, peer_dir, before_out):
             os.makedirs(path)
         source = os.path.join(directory, "shape.idl")
         with open(source, "w") as output:
@@ -217,6 +225,8 @@ class Suite:
         front_argv = [self.vekc, "-s", "null", "-o", front_out, source]
         floor_argv = [os.path.join(self.tools, "floor"), reference, header]
         peer_argv = [self.peer, "-bcxx", "shape.idl"] if self.peer else None
+        before_header = os.path.join(before_out, "shape.xih")
+        before_argv = [self.before, "-o", before_out, source] if self.before else None
 
         # One untimed round warms the caches and gives the floor its bytes.
         spawn(self.tools, vekc_argv, directory)
@@ -227,6 +237,11 @@ class Suite:
             sys.exit("suite: the null emitter's run wrote a file")
         write_stale(header)
         spawn(self.tools, floor_argv, directory)
+        if before_argv:
+            spawn(self.tools, before_argv, directory)
+            with open(reference, "rb") as new, open(before_header, "rb") as old:
+                if new.read() != old.read():
+                    sys.exit(f"suite: the header of {result.label} differs from the older vekc's")
 
         peer_wanted = (peer_argv is not None and family in PEER_FAMILIES and family not in self.peer_gave_up)
         peer_spent = 0.0
@@ -239,6 +254,10 @@ class Suite:
             vekc = spawn(self.tools, vekc_argv, directory)
             if os.path.getsize(header) != result.output_bytes:
                 sys.exit(f"suite: the header of {result.label} changed size between runs")
+            before = None
+            if before_argv:
+                write_stale(before_header)
+                before = spawn(self.tools, before_argv, directory)
             front = spawn(self.tools, front_argv, directory, env=self.null_environment)
             write_stale(header)
             floor = spawn(self.tools, floor_argv, directory)
@@ -251,7 +270,7 @@ class Suite:
                     result.peer_timed_out = True
                     self.peer_gave_up.add(family)
                     peer_wanted = False
-            result.rounds.append(Round(vekc, front, floor, peer))
+            result.rounds.append(Round(vekc, front, floor, peer, before))
         if result.runs("peer"):
             result.peer_output_bytes = sum(os.path.getsize(path) for path in peer_outputs)
         shutil.rmtree(directory)
@@ -276,17 +295,17 @@ def milliseconds(seconds):
     return f"{seconds * 1000:,.1f}" if seconds < 10 else f"{seconds * 1000:,.0f}"
 
 
-def ratio(value):
-    return "–" if value is None else (f"{value:.1f}" if value < 100 else f"{value:,.0f}")
+def ratio(value, digits=1):
+    return "–" if value is None else (f"{value:.{digits}f}" if value < 100 else f"{value:,.0f}")
 
 
-def ratio_range(values):
+def ratio_range(values, digits=1):
     """The median ratio and, when the pairs disagree, their range."""
     if not values:
         return "–"
-    low, high = min(values), max(values)
-    text = ratio(median(values))
-    return text if ratio(low) == ratio(high) else f"{text} ({ratio(low)}–{ratio(high)})"
+    low, high = (ratio(value, digits) for value in (min(values), max(values)))
+    text = ratio(median(values), digits)
+    return text if low == high else f"{text} ({low}–{high})"
 
 
 def slope_text(value):
@@ -324,11 +343,12 @@ def peer_ratio_cell(result):
     return ratio_range(result.peer_ratios())
 
 
-def summary_table(results, arguments, peer_present):
+def summary_table(results, arguments, peer_present, before_present):
     """The table of docs/performance.md: one row a shape."""
     header = ["D×M", "types", "vekc ms", "front ms", "floor ms"]
     header += ["omniidl ms"] if peer_present else []
     header += ["vekc/floor"] + (["omniidl/vekc"] if peer_present else []) + ["peak RSS MB", "KB a method"]
+    header += ["before ms", "before/vekc"] if before_present else []
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     for result in results:
         rss = result.rss_kb()
@@ -338,6 +358,8 @@ def summary_table(results, arguments, peer_present):
         row += [ratio_range(result.floor_ratios())]
         row += [peer_ratio_cell(result)] if peer_present else []
         row += [f"{kilobytes(rss) / 1000:,.1f}", f"{kilobytes(rss) / result.methods:,.2f}"]
+        if before_present:
+            row += [milliseconds(result.time("before")), ratio_range(result.before_ratios(), digits=2)]
         lines.append("| " + " | ".join(row) + " |")
     return "\n".join(lines)
 
@@ -569,6 +591,8 @@ def main():
     parser.add_argument("--wide", type=int, nargs="*", help="the sizes of the one-interface shapes")
     parser.add_argument("--chain", type=int, nargs="*", help="the depths of the inheritance chains")
     parser.add_argument("--no-peer", action="store_true", help="leave the peer compiler out")
+    parser.add_argument("--before-vekc", help="an older build of vekc to run beside it, paired; "
+                        "its headers must be the same bytes")
     parser.add_argument("--peer-timeout", type=float, help="seconds before a peer run is stopped "
                         "(default 30, 5 with --quick); larger shapes of its family are then skipped")
     parser.add_argument("--peer-budget", type=float,
@@ -592,8 +616,9 @@ def main():
         if sizes is None:
             sizes = FAMILIES[family][1 if arguments.quick else 0]
         plan += [(family, size) for size in sizes]
-    if not os.access(arguments.vekc, os.X_OK):
-        sys.exit(f"suite: no vekc at {arguments.vekc} (build it, or give --vekc)")
+    for path in (arguments.vekc, arguments.before_vekc):
+        if path and not os.access(path, os.X_OK):
+            sys.exit(f"suite: no vekc at {path} (build it, or give --vekc or --before-vekc)")
 
     started = time.perf_counter()
     work = tempfile.mkdtemp(prefix="vekc-suite-", dir=os.environ.get("TMPDIR"))
@@ -601,7 +626,8 @@ def main():
         suite = Suite(arguments, work)
         peer_present = suite.peer is not None
         print(f"# {machine_line(suite.vekc)}; up to {arguments.runs} paired runs a shape"
-              + (f"; peer: {suite.peer}" if peer_present else "; no peer"), flush=True)
+              + (f"; peer: {suite.peer}" if peer_present else "; no peer")
+              + (f"; before: {suite.before}" if suite.before else ""), flush=True)
         results = []
         for family, size in plan:
             result = suite.measure(family, size)
@@ -609,6 +635,7 @@ def main():
             print(f"# {result.label} ({result.types}): vekc {milliseconds(result.time('vekc'))} ms, "
                   f"floor {milliseconds(result.time('floor'))} ms"
                   + (f", peer {peer_cell(result, arguments.peer_timeout)}" if peer_present else "")
+                  + (f", before {milliseconds(result.time('before'))} ms" if suite.before else "")
                   + f"; load {load_average()}", file=sys.stderr, flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -616,7 +643,7 @@ def main():
     emit_series = run_google_benchmark(arguments.emit_bench, arguments.quick) if arguments.emit_bench else {}
     lsp_series = run_google_benchmark(arguments.lsp_bench, arguments.quick) if arguments.lsp_bench else {}
     print()
-    print(summary_table(results, arguments, peer_present))
+    print(summary_table(results, arguments, peer_present, suite.before is not None))
     print()
     print(detail_table(results, peer_present))
     print()
