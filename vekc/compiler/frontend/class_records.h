@@ -18,7 +18,7 @@
 
 #include "compiler/frontend/syntax.h"
 #include "compiler/frontend/tree_builder.h"
-#include "compiler/frontend/type_layout.h"
+#include "compiler/frontend/type_resolver.h"
 
 namespace vekc::front {
 

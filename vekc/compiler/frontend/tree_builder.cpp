@@ -1,6 +1,6 @@
 // The tree builder's declarations: modules, types, constants and
 // interfaces, walked in the order written. Name lookup (scopes.h), constant
-// evaluation (constant_evaluator.h), the type layout (type_layout.h) and
+// evaluation (constant_evaluator.h), the type resolution (type_resolver.h) and
 // the class records (class_records.h) each live apart; this walk ties them
 // together.
 #include "compiler/frontend/tree_builder.h"
@@ -17,7 +17,7 @@
 #include "compiler/frontend/report.h"
 #include "compiler/frontend/scopes.h"
 #include "compiler/services/session.h"
-#include "compiler/frontend/type_layout.h"
+#include "compiler/frontend/type_resolver.h"
 
 namespace vekc::front {
 

@@ -1,7 +1,6 @@
 // Types as declarations use them: their C text, and the kind, size and
-// alignment of a 32-bit target, whatever the host is. The layout functions
-// need no names; TypeResolver turns a written type into one, asking the
-// scopes what a name stands for and the constant evaluator for bounds.
+// alignment of a 32-bit target, whatever the host is. Nothing here needs a
+// name: type_resolver.h turns a written type into one.
 #pragma once
 
 #include <optional>
@@ -12,11 +11,6 @@
 #include "compiler/frontend/syntax.h"
 
 namespace vekc::front {
-
-class CDeclarations;
-class ConstantEvaluator;
-class Scopes;
-struct Scope;
 
 struct TypeInfo {
     std::string text;    // C text as a type: "long", "Foo*", "_IDL_SEQUENCE_long"
@@ -59,24 +53,5 @@ std::string plainDeclaration(const TypeInfo &type, const std::string &name,
 // out and inout: by pointer; arrays keep their bounds in every mode.
 std::string parameterDeclaration(const TypeInfo &type, const std::string &name,
                                  const std::string &bounds, syntax::ParameterMode mode);
-
-class TypeResolver {
-public:
-    TypeResolver(Scopes &scopes, ConstantEvaluator &constants,
-                 CDeclarations *declarations = nullptr)
-        : scopes_(scopes), constants_(constants), declarations_(declarations) {}
-
-    // The type written; nullopt when it is in error (reported).
-    std::optional<TypeInfo> resolve(const syntax::TypeSpec &typeSpec, Scope *scope);
-    // The type of a declarator: the type itself, or an array of it; the
-    // array bounds ("[2][3]") are appended to bounds.
-    std::optional<TypeInfo> declared(const TypeInfo &type, const syntax::Declarator &declarator,
-                                     Scope *scope, std::string *bounds);
-
-private:
-    Scopes &scopes_;
-    ConstantEvaluator &constants_;
-    CDeclarations *declarations_;  // gets each sequence type met, or null
-};
 
 }  // namespace vekc::front
