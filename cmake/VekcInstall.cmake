@@ -42,6 +42,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/cmake/vekcConfigVersion.c
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/cmake/vekcConfig.cmake
   ${PROJECT_BINARY_DIR}/cmake/vekcConfigVersion.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/vekcArguments.cmake
   ${PROJECT_SOURCE_DIR}/cmake/vekcGenerate.cmake
   ${PROJECT_SOURCE_DIR}/cmake/vekcCompatibility.cmake
   DESTINATION ${VEKC_INSTALL_CMAKEDIR} COMPONENT vekc)

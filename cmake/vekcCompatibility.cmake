@@ -14,21 +14,16 @@
 # directory, as vekc_generate() takes them.
 
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/vekcArguments.cmake)
 
 function(vekc_check_compatibility)
   cmake_parse_arguments(PARSE_ARGV 0 arg "WERROR" "NAME;AGAINST_GIT;BASELINE_DIR"
     "IDL_FILES;INCLUDE_DIRS;MODIFIERS")
-  if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "vekc_check_compatibility: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
-  endif()
-  if(NOT arg_IDL_FILES)
-    message(FATAL_ERROR "vekc_check_compatibility: IDL_FILES names no file")
-  endif()
+  _vekc_check_arguments(vekc_check_compatibility
+    KEYWORDS IDL_FILES AGAINST_GIT BASELINE_DIR NAME INCLUDE_DIRS MODIFIERS WERROR
+    LISTS IDL_FILES INCLUDE_DIRS MODIFIERS)
   if((arg_AGAINST_GIT AND arg_BASELINE_DIR) OR (NOT arg_AGAINST_GIT AND NOT arg_BASELINE_DIR))
     message(FATAL_ERROR "vekc_check_compatibility: give the release with AGAINST_GIT or BASELINE_DIR, one of them")
-  endif()
-  if(NOT TARGET vekc::vekc)
-    message(FATAL_ERROR "vekc_check_compatibility: there is no vekc::vekc; use find_package(vekc) or add vekc's source tree first")
   endif()
   set(name ${arg_NAME})
   if(NOT name)

@@ -34,6 +34,7 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED VEKC_CHECK_STAMP)
 endif()
 
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/vekcArguments.cmake)
 
 # The library of an emitter kind, as vekc names it.
 function(_vekc_emitter_library kind out)
@@ -42,19 +43,6 @@ function(_vekc_emitter_library kind out)
   else()
     set(${out} lib${kind}.so PARENT_SCOPE)
   endif()
-endfunction()
-
-# A word of a value list that is spelled like a keyword (and names no file
-# or directory) is taken for a misspelt or unknown one, which would
-# otherwise become a value of the list before it.
-function(_vekc_check_values keyword)
-  foreach(value IN LISTS ARGN)
-    if(value MATCHES "^[A-Z][A-Z0-9]*(_[A-Z0-9]+)*$" AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${value}
-       AND NOT EXISTS ${CMAKE_CURRENT_BINARY_DIR}/${value})
-      message(FATAL_ERROR "vekc_generate: unknown keyword ${value} (after ${keyword}); the keywords are "
-        "TARGET, IDL_FILES, OUT_DIR, INCLUDE_DIRS, MODIFIERS, DEFINES, OPTIONS, EMITTERS and EMITTER_PATH")
-    endif()
-  endforeach()
 endfunction()
 
 # A response file line: the word in double quotes, \ and " escaped.
@@ -67,28 +55,10 @@ endfunction()
 function(vekc_generate)
   set(lists IDL_FILES INCLUDE_DIRS MODIFIERS DEFINES OPTIONS EMITTERS EMITTER_PATH)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;OUT_DIR" "${lists}")
-  if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "vekc_generate: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
-  endif()
-  # (DEFINES is left out: macro names are spelled so.)
-  foreach(keyword IN ITEMS IDL_FILES INCLUDE_DIRS MODIFIERS OPTIONS EMITTERS EMITTER_PATH)
-    _vekc_check_values(${keyword} ${arg_${keyword}})
-  endforeach()
-  if(arg_KEYWORDS_MISSING_VALUES)
-    message(FATAL_ERROR "vekc_generate: ${arg_KEYWORDS_MISSING_VALUES} given without a value")
-  endif()
-  if(NOT arg_TARGET)
-    message(FATAL_ERROR "vekc_generate: TARGET is required")
-  endif()
-  if(NOT TARGET ${arg_TARGET})
-    message(FATAL_ERROR "vekc_generate: ${arg_TARGET} is not a target")
-  endif()
-  if(NOT arg_IDL_FILES)
-    message(FATAL_ERROR "vekc_generate: IDL_FILES names no file")
-  endif()
-  if(NOT TARGET vekc::vekc)
-    message(FATAL_ERROR "vekc_generate: there is no vekc::vekc; use find_package(vekc) or add vekc's source tree first")
-  endif()
+  # (DEFINES is not checked for keywords: macro names are spelled so.)
+  _vekc_check_arguments(vekc_generate
+    KEYWORDS TARGET IDL_FILES OUT_DIR INCLUDE_DIRS MODIFIERS DEFINES OPTIONS EMITTERS EMITTER_PATH
+    LISTS IDL_FILES INCLUDE_DIRS MODIFIERS OPTIONS EMITTERS EMITTER_PATH)
   set(emitters ${arg_EMITTERS})
   if(NOT emitters)
     set(emitters xih xh)

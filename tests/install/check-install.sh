@@ -231,20 +231,27 @@ consumer() {
     grep -q extra "$tree/build/vekc/flags/flags.xh" || fail "$name: DEFINES did not reach vekc"
 }
 
-# vekc_generate's arguments are checked when the project is configured, and
-# a parent in a file that IDL_FILES does not list fails the build, naming it.
+# The arguments of vekc_generate and vekc_check_compatibility are checked
+# when the project is configured, and a parent in a file that IDL_FILES does
+# not list fails the build, naming it.
 echo "== vekc_generate's checks"
-misuse() {  # misuse <name> <arguments of vekc_generate>: the configure log
+misuse() {  # misuse <name> <arguments of vekc_generate> [<call>]: the configure log
     local tree=$work/misuse-$1
     mkdir -p "$tree/src"
     cp -r "$source/tests/consumer/shape.idl" "$source/tests/consumer/idl" "$tree/src"
-    printf 'cmake_minimum_required(VERSION 3.25)\nproject(misuse CXX)\nfind_package(vekc CONFIG REQUIRED)\nadd_library(shapes INTERFACE)\nvekc_generate(TARGET shapes %s)\n' "$2" \
-        >"$tree/src/CMakeLists.txt"
+    printf 'cmake_minimum_required(VERSION 3.25)\nproject(misuse CXX)\nfind_package(vekc CONFIG REQUIRED)\nadd_library(shapes INTERFACE)\n%s\n' \
+        "${3:-vekc_generate(TARGET shapes $2)}" >"$tree/src/CMakeLists.txt"
     "${CMAKE:-cmake}" -S "$tree/src" -B "$tree/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$tree/configure.log" 2>&1
 }
 misuse keyword 'IDL_FILES shape.idl EMITTERS xih DEFINS FLAG=1' && fail "an unknown keyword was accepted"
 grep -q 'unknown keyword DEFINS (after EMITTERS)' "$work/misuse-keyword/configure.log" ||
     { cat "$work/misuse-keyword/configure.log"; fail "the unknown keyword is not named"; }
+misuse compatibility '' 'vekc_check_compatibility(IDL_FILES shape.idl WERRO AGAINST_GIT v1.0)' &&
+    fail "an unknown keyword of vekc_check_compatibility was accepted"
+# (CMake wraps the message's lines.)
+tr -s ' \n' '  ' <"$work/misuse-compatibility/configure.log" |
+    grep -q 'vekc_check_compatibility: unknown keyword WERRO (after IDL_FILES); the keywords are IDL_FILES, AGAINST_GIT, BASELINE_DIR, NAME, INCLUDE_DIRS, MODIFIERS and WERROR' ||
+    { cat "$work/misuse-compatibility/configure.log"; fail "the unknown keyword is not named"; }
 misuse emitter 'IDL_FILES shape.idl EMITTERS xhi' && fail "an unknown emitter was accepted"
 grep -q 'no emitter xhi (libxhi.so)' "$work/misuse-emitter/configure.log" ||
     { cat "$work/misuse-emitter/configure.log"; fail "the unknown emitter is not named"; }
