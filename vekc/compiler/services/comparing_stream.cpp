@@ -92,7 +92,7 @@ int ComparingStream::makeTemporary() {
     int descriptor = makeTemporaryFile(path);
     if (descriptor < 0) return failure_ = errorOr(EIO);
     temporary_ = descriptor;
-    temporaryPath_ = path;
+    temporaryPath_ = std::move(path);  // a move: nothing left to fail once the file exists
     madeTemporary_ = true;
     for (off_t copied = 0; copied < size_;) {
         std::size_t want = static_cast<std::size_t>(std::min<off_t>(size_ - copied, blockSize));

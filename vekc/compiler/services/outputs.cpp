@@ -241,9 +241,13 @@ bool restore(std::vector<Replaced> &replaced) {
 // stopped leaves the old headers or the new ones, never a mixture.
 bool replaceAll(std::vector<PendingOutput> &pending) {
     SignalsHeld held;
+    // Room for every step, and each step's record, are made before its
+    // rename: once a header is in place, recording it allocates nothing.
     std::vector<Replaced> replaced;
+    replaced.reserve(pending.size());
     for (PendingOutput &output : pending) {
         if (output.header->unchanged()) continue;
+        Replaced step{output.targetPath, {}};
         int error = 0;
         std::string oldFile = keepOldFile(output.targetPath, error);
         if (error == 0 &&
@@ -259,7 +263,8 @@ bool replaceAll(std::vector<PendingOutput> &pending) {
             return false;
         }
         output.header->keepTemporary();
-        replaced.push_back({output.targetPath, std::move(oldFile)});
+        step.oldFile = std::move(oldFile);
+        replaced.push_back(std::move(step));
     }
     for (Replaced &step : replaced)
         if (!step.oldFile.empty()) removeTemporaryFile(step.oldFile);

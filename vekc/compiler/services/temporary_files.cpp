@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/services/session.h"
@@ -77,9 +78,15 @@ void removeTemporariesOnSignals() {
 
 int makeTemporaryFile(std::string &pattern) {
     SignalsHeld held;
+    // The list's room and the name's copy are made first: once the file
+    // exists, listing it allocates nothing that could fail.
+    std::vector<std::string> &names = temporaryNames();
+    names.reserve(names.size() + 1);
+    std::string listed = pattern;
     int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) return -1;
-    temporaryNames().push_back(pattern);
+    listed.replace(0, listed.size(), pattern);
+    names.push_back(std::move(listed));
     // mkstemp makes the file private; outputs get the usual permissions.
     mode_t mask = umask(0);
     umask(mask);
@@ -101,9 +108,11 @@ int linkTemporaryFile(const std::string &existing, std::string &pattern) {
             candidate[i] = letters[(state >> 33) % (sizeof letters - 1)];
         }
         SignalsHeld held;
+        std::vector<std::string> &names = temporaryNames();
+        names.reserve(names.size() + 1);
         if (link(existing.c_str(), candidate.c_str()) == 0) {
-            temporaryNames().push_back(candidate);
-            pattern = candidate;
+            pattern.replace(0, pattern.size(), candidate);  // the same length: no allocation
+            names.push_back(std::move(candidate));
             return 0;
         }
         if (errno != EEXIST) return errno;
