@@ -19,9 +19,9 @@ namespace {
 void addModifierText(Entry *entry, const std::string &name,
                      const std::optional<std::string> &value) {
     if (value) {
-        addModifier(entry, intern(name), ModifierValue(intern(*value)));
+        addModifier(entry, name, ModifierValue(*value));
     } else {
-        addModifier(entry, intern(name), std::nullopt);
+        addModifier(entry, name, std::nullopt);
     }
 }
 
@@ -230,7 +230,7 @@ Entry *ClassRecords::newMethod(ClassInfo &info, const std::string &name, const T
         return nullptr;
     }
     Entry *method =
-        addMethod(info.entry, intern(name), typeHandle(returnType), location.line, kindNewMethod);
+        addMethod(info.entry, name, typeHandle(returnType), location.line, kindNewMethod);
     info.ownMethods.push_back(method);
     info.methodsByName.emplace(name, method);
     newMethodsByName_[method->name].emplace_back(&info, method);
@@ -239,13 +239,10 @@ Entry *ClassRecords::newMethod(ClassInfo &info, const std::string &name, const T
 
 void ClassRecords::setImplicit(Entry *method, bool withContext) {
     if (options_.oidl) return;
-    std::vector<std::string_view> declarations = {intern("Environment *ev")};
-    std::vector<std::string_view> names = {intern("ev")};
-    if (withContext) {
-        declarations.push_back(intern("Context *ctx"));
-        names.push_back(intern("ctx"));
-    }
-    setImplicitArguments(method, declarations, names);
+    if (withContext)
+        setImplicitArguments(method, {"Environment *ev", "Context *ctx"}, {"ev", "ctx"});
+    else
+        setImplicitArguments(method, {"Environment *ev"}, {"ev"});
 }
 
 void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation) {
@@ -299,10 +296,10 @@ void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation)
     Entry *method = newMethod(info, operation.name, *returnType, operation.location);
     if (!method) return;
     for (auto &[name, declaration, type, mode] : arguments) {
-        addArgument(method, intern(name), intern(declaration), typeHandle(type), mode);
+        addArgument(method, name, declaration, typeHandle(type), mode);
     }
     setImplicit(method, operation.hasContext);
-    if (operation.oneway) addModifier(method, intern("oneway"));
+    if (operation.oneway) addModifier(method, "oneway");
 }
 
 void ClassRecords::buildAttribute(ClassInfo &info, const Declaration &attribute) {
@@ -714,7 +711,7 @@ void ClassRecords::buildReleaseOrder(ClassInfo &info, const ImplementationItem &
                         {info.symbol->name, name.name});
             continue;
         }
-        addReleaseOrderCell(cls, intern(name.name), method);
+        addReleaseOrderCell(cls, name.name.c_str(), method);
     }
 }
 
@@ -746,8 +743,7 @@ void ClassRecords::finishClass(ClassInfo &info) {
         if (method->kind != kindNewMethod || hasModifier(method, "procedure") ||
             hasModifier(method, "descriptor"))
             continue;
-        addModifier(method, intern("descriptor"),
-                    ModifierValue(intern(scoped + "::" + method->name)));
+        addOwnModifier(method, "descriptor", {scoped, "::", method->name});
     }
     std::vector<TypeInfo> members;
     for (const DataInfo &data : info.data) {

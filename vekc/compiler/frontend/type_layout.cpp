@@ -108,7 +108,7 @@ std::string compositeShape(const std::string &description) {
 void *typeHandle(const TypeInfo &type) {
     if (type.isVoid) return voidType();
     TypeDescription description;
-    description.text = intern(type.text);
+    description.text = type.text;
     description.shape = type.shape;
     description.kind = type.kind;
     description.size = type.size;

@@ -26,36 +26,13 @@ Compilation &compilation() {
     return *current;
 }
 
-const char *TextArena::copy(std::string_view text) {
-    std::size_t needed = text.size() + 1;
-    char *place;
-    if (needed > blockSize / 4) {
-        place = large_.emplace_back(new char[needed]).get();  // a long text gets its own block
-    } else {
-        if (used_ + needed > blockSize) {
-            blocks_.emplace_back(new char[blockSize]);
-            used_ = 0;
-        }
-        place = blocks_.back().get() + used_;
-        used_ += needed;
-    }
-    std::memcpy(place, text.data(), text.size());
-    place[text.size()] = '\0';
-    return place;
-}
-
 // An interned text is looked up without a copy; only a new one is stored.
 char *internText(std::string_view text) {
     Compilation &c = compilation();
-    auto found = c.strings.find(text);
-    if (found == c.strings.end())
-        found = c.strings.emplace(c.textStorage.copy(text), text.size()).first;
-    return const_cast<char *>(found->data());
+    return const_cast<char *>(c.strings.intern(text, c.textStorage));
 }
 
-char *lastingText(std::string_view text) {
-    return const_cast<char *>(compilation().textStorage.copy(text));
-}
+char *lastingText(std::string_view text) { return compilation().textStorage.copy(text); }
 
 EntryExtra &extraOf(Entry *entry) {
     if (entry->compilerWord12 == nullptr)
@@ -201,6 +178,7 @@ void *typeOfEntry(const Entry *entry) {
 }
 
 const char *intern(std::string_view text) { return internText(text); }
+const char *findInterned(std::string_view text) { return compilation().strings.find(text); }
 
 Entry *makeClass(const std::vector<std::string_view> &qualifiedName, std::string_view sourceFile) {
     std::string name;
@@ -396,12 +374,21 @@ namespace {
 void setModifier(ModifierList &list, std::string_view name, ModifierValue value) {
     list.set(internText(name), value ? internText(*value) : internText("\x01"));
 }
+
+ModifierList &modifiersOf(Entry *entry) {
+    if (entry->modifierList == nullptr)
+        entry->modifierList = &compilation().modifierLists.emplace_back();
+    return *entry->modifierList;
+}
 }  // namespace
 
 void addModifier(Entry *entry, std::string_view name, ModifierValue value) {
-    if (entry->modifierList == nullptr)
-        entry->modifierList = &compilation().modifierLists.emplace_back();
-    setModifier(*entry->modifierList, name, value);
+    setModifier(modifiersOf(entry), name, value);
+}
+
+void addOwnModifier(Entry *entry, std::string_view name,
+                    std::initializer_list<std::string_view> valueParts) {
+    modifiersOf(entry).set(internText(name), compilation().textStorage.copyJoined(valueParts));
 }
 
 bool hasModifier(const Entry *entry, std::string_view name) {

@@ -8,6 +8,7 @@
 // overrides.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,9 @@ const char *typeShape(const void *type);
 void *typeOfEntry(const Entry *entry);
 
 const char *intern(std::string_view text);
+// The interned string of the text, or null when no record holds the text:
+// a lookup keyed by interned names asks this first and interns nothing.
+const char *findInterned(std::string_view text);
 
 // Classes and modules. qualifiedName holds the IDL scope parts, outermost
 // first; the class's name is its C identifier (the parts joined with "_").
@@ -104,6 +108,11 @@ void addDataGroupName(Entry *cls, int group, std::string_view dataName);
 
 // Modifiers of any entry (class, method, data, parent reference).
 void addModifier(Entry *entry, std::string_view name, ModifierValue value = std::nullopt);
+// A modifier whose value no other entry carries (a method's descriptor):
+// the parts are joined straight into the compilation's storage, not
+// interned.
+void addOwnModifier(Entry *entry, std::string_view name,
+                    std::initializer_list<std::string_view> valueParts);
 // Whether the entry carries the modifier, with or without a value.
 bool hasModifier(const Entry *entry, std::string_view name);
 

@@ -35,6 +35,7 @@
 #include "compiler/services/builder.h"
 #include "compiler/services/modifier_list.h"
 #include "compiler/services/session.h"
+#include "compiler/services/text_storage.h"
 #include "vekc_services.h"
 
 // The compiler's type record; the emitter only passes it back to vekttc*.
@@ -83,18 +84,6 @@ private:
 
     std::vector<std::unique_ptr<Slot[]>> chunks_;
     std::size_t size_ = 0;
-};
-
-// Lasting copies of texts, each NUL-terminated, packed into large blocks.
-class TextArena {
-public:
-    const char *copy(std::string_view text);
-
-private:
-    static constexpr std::size_t blockSize = 64 * 1024;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::vector<std::unique_ptr<char[]>> large_;
-    std::size_t used_ = blockSize;  // of the last block
 };
 
 struct EntryExtra {
@@ -159,8 +148,8 @@ struct AncestorNames {
 };
 
 struct Compilation {
-    TextArena textStorage;                         // interned names and lasting copies
-    std::unordered_set<std::string_view> strings;  // interned names, in textStorage
+    Arena textStorage;    // interned names and lasting copies
+    InternTable strings;  // interned names, in textStorage
     ChunkedStore<Entry> entries;
     ChunkedStore<EntryCell> entryCells;
     ChunkedStore<OrderCell> orderCells;

@@ -1,0 +1,112 @@
+// The arena and the interned texts.
+#include "compiler/services/text_storage.h"
+
+#include <cstring>
+
+namespace vekc::internal {
+
+void *Arena::allocate(std::size_t size, std::size_t alignment) {
+    std::size_t skip = reinterpret_cast<std::uintptr_t>(free_) & (alignment - 1);
+    if (skip != 0) skip = alignment - skip;
+    if (left_ < skip || left_ - skip < size) {
+        // A request of more than a quarter block gets a block of its own, so
+        // the current block's rest is not lost to it.
+        std::size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+        if (size > blockSize / 4) return blocks_.emplace_back(new std::max_align_t[units]).get();
+        blocks_.emplace_back(new std::max_align_t[blockSize / sizeof(std::max_align_t)]);
+        free_ = reinterpret_cast<char *>(blocks_.back().get());
+        left_ = blockSize;
+        skip = 0;
+    }
+    char *place = free_ + skip;
+    free_ = place + size;
+    left_ -= skip + size;
+    return place;
+}
+
+char *Arena::copyJoined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 1;
+    for (std::string_view part : parts) size += part.size();
+    char *copy = static_cast<char *>(allocate(size, 1));
+    char *end = copy;
+    for (std::string_view part : parts) {
+        if (!part.empty()) std::memcpy(end, part.data(), part.size());
+        end += part.size();
+    }
+    *end = '\0';
+    return copy;
+}
+
+std::uint64_t hashBytes(std::string_view text) {
+    const char *bytes = text.data();
+    std::size_t left = text.size();
+    std::uint64_t hash = 0x9e3779b97f4a7c15u ^ (left * 0xff51afd7ed558ccdu);
+    auto mix = [&hash](std::uint64_t word) {
+        hash = (hash ^ word) * 0xbf58476d1ce4e5b9u;
+        hash ^= hash >> 31;
+    };
+    for (; left >= 8; bytes += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        mix(word);
+    }
+    if (left > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, left);
+        mix(word);
+    }
+    hash ^= hash >> 29;
+    hash *= 0x94d049bb133111ebu;
+    return hash ^ (hash >> 32);
+}
+
+std::uint64_t InternTable::keyOf(std::string_view text, std::uint64_t hash) {
+    return static_cast<std::uint64_t>(text.size()) << hashBits | hash >> (64 - hashBits);
+}
+
+const InternTable::Slot &InternTable::slotFor(std::string_view text, std::uint64_t hash,
+                                              std::uint64_t key) const {
+    for (std::size_t index = hash & mask_;; index = (index + 1) & mask_) {
+        const Slot &slot = slots_[index];
+        if (slot.text == nullptr) return slot;
+        if (slot.key == key && (text.empty() || std::memcmp(slot.text, text.data(), text.size()) == 0))
+            return slot;
+    }
+}
+
+const char *InternTable::find(std::string_view text) const {
+    if (count_ == 0) return nullptr;
+    std::uint64_t hash = hashBytes(text);
+    return slotFor(text, hash, keyOf(text, hash)).text;
+}
+
+const char *InternTable::intern(std::string_view text, Arena &storage) {
+    // Kept under three quarters full, so probes stay short.
+    if ((count_ + 1) * 4 > (mask_ + 1) * 3) grow();
+    std::uint64_t hash = hashBytes(text);
+    std::uint64_t key = keyOf(text, hash);
+    Slot &slot = const_cast<Slot &>(slotFor(text, hash, key));
+    if (slot.text == nullptr) {
+        slot.text = storage.copy(text);
+        slot.key = key;
+        ++count_;
+    }
+    return slot.text;
+}
+
+void InternTable::grow() {
+    std::size_t size = slots_ ? (mask_ + 1) * 2 : 1024;
+    std::unique_ptr<Slot[]> old = std::exchange(slots_, std::make_unique<Slot[]>(size));
+    std::size_t oldSize = old ? mask_ + 1 : 0;
+    mask_ = size - 1;
+    for (std::size_t i = 0; i < oldSize; ++i) {
+        const Slot &moved = old[i];
+        if (moved.text == nullptr) continue;
+        std::string_view text(moved.text, moved.key >> hashBits);
+        std::size_t index = hashBytes(text) & mask_;
+        while (slots_[index].text != nullptr) index = (index + 1) & mask_;
+        slots_[index] = moved;
+    }
+}
+
+}  // namespace vekc::internal

@@ -1,0 +1,81 @@
+// The compilation's lasting storage: an arena that hands out memory from
+// large blocks and frees them all at once, and the table of interned texts
+// kept in it.
+#pragma once
+
+// The services library's own header.
+#ifndef VEKC_SERVICES_OWN_HEADERS
+#error "compiler/services/text_storage.h is private to libvekc"
+#endif
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace vekc::internal {
+
+// Memory taken a large block at a time and released only with the arena:
+// nothing in it is destroyed or freed piece by piece, so it holds only
+// what needs no destructor.
+class Arena {
+public:
+    Arena() = default;
+    Arena(const Arena &) = delete;
+    Arena &operator=(const Arena &) = delete;
+
+    void *allocate(std::size_t size, std::size_t alignment);
+
+    // A value that needs no destructor, made in the arena.
+    template <typename T, typename... Args>
+    T *make(Args &&...args) {
+        static_assert(std::is_trivially_destructible_v<T>, "the arena destroys nothing");
+        return ::new (allocate(sizeof(T), alignof(T))) T{std::forward<Args>(args)...};
+    }
+
+    // A NUL-terminated copy of the text; of the parts one after the other.
+    char *copy(std::string_view text) { return copyJoined({text}); }
+    char *copyJoined(std::initializer_list<std::string_view> parts);
+
+private:
+    static constexpr std::size_t blockSize = 64 * 1024;
+    std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
+    char *free_ = nullptr;  // in the last block
+    std::size_t left_ = 0;
+};
+
+// The interned texts: an open-addressed table of the copies in the arena,
+// probed linearly from a hash of the bytes. A slot keeps the length and a
+// part of the hash beside the text, so a probe reads the bytes only of a
+// likely match, and finding a text allocates nothing.
+class InternTable {
+public:
+    // The interned copy of the text, or null when there is none yet.
+    const char *find(std::string_view text) const;
+    // The interned copy, made in `storage` when the text is new.
+    const char *intern(std::string_view text, Arena &storage);
+
+private:
+    struct Slot {
+        const char *text = nullptr;
+        std::uint64_t key = 0;  // length << hashBits | the hash's top bits
+    };
+    static constexpr int hashBits = 24;
+    static std::uint64_t keyOf(std::string_view text, std::uint64_t hash);
+    // The slot that holds the text, or the empty one where it would go.
+    const Slot &slotFor(std::string_view text, std::uint64_t hash, std::uint64_t key) const;
+    void grow();
+
+    std::unique_ptr<Slot[]> slots_;
+    std::size_t mask_ = 0;  // the slot count less one; the count is a power of two
+    std::size_t count_ = 0;
+};
+
+// A fast hash of the bytes, eight at a time.
+std::uint64_t hashBytes(std::string_view text);
+
+}  // namespace vekc::internal
