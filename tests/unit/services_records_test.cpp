@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "compiler/services/builder.h"
 #include "compiler/services/session.h"
@@ -31,6 +33,36 @@ TEST_F(ServicesRecordsTest, EqualNamesShareOneStringAndOverridesCarryTheInherite
     EXPECT_EQ(override->kind, kindOverrideMethod);
     EXPECT_EQ(override->overriddenMethod, inherited);
     EXPECT_EQ(override->introducedBy, base);
+}
+
+// Texts that differ only in length, in a byte after a NUL or in their last
+// byte stay apart, through the table's growth; a lookup interns nothing.
+TEST_F(ServicesRecordsTest, InterningKeepsEveryTextApartThroughGrowth) {
+    using namespace std::string_view_literals;
+    const std::string_view near[] = {""sv,           "a"sv,         "a\0"sv,
+                                     "a\0b"sv,       "ab"sv,        "abcdefgh"sv,
+                                     "abcdefgh\0"sv, "abcdefghi"sv, "abcdefgi"sv};
+    std::vector<const char *> first;
+    for (std::string_view text : near) first.push_back(vekc::intern(text));
+    EXPECT_EQ(vekc::findInterned("never made"), nullptr);
+    std::vector<std::string> many;
+    for (int i = 0; i < 20000; ++i) many.push_back("name" + std::to_string(i));
+    std::vector<const char *> made;
+    for (const std::string &text : many) made.push_back(vekc::intern(text));
+    for (std::size_t i = 0; i < std::size(near); ++i) {
+        EXPECT_EQ(vekc::intern(std::string(near[i])), first[i]) << i;
+        EXPECT_EQ(vekc::findInterned(near[i]), first[i]) << i;
+        EXPECT_EQ(std::memcmp(first[i], near[i].data(), near[i].size()), 0) << i;
+        EXPECT_EQ(first[i][near[i].size()], '\0') << i;
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(first[i], first[j]) << i << " " << j;
+    }
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        ASSERT_EQ(vekc::findInterned(many[i]), made[i]) << many[i];
+        ASSERT_STREQ(made[i], many[i].c_str());
+    }
+    EXPECT_EQ(vekc::findInterned("name20000"), nullptr);
+    vekc::resetCompilation();
+    EXPECT_EQ(vekc::findInterned("name1"), nullptr);
 }
 
 // By C name only, the first class made under it, and still while the

@@ -69,7 +69,8 @@ const InternTable::Slot &InternTable::slotFor(std::string_view text, std::uint64
     for (std::size_t index = hash & mask_;; index = (index + 1) & mask_) {
         const Slot &slot = slots_[index];
         if (slot.text == nullptr) return slot;
-        if (slot.key == key && (text.empty() || std::memcmp(slot.text, text.data(), text.size()) == 0))
+        if (slot.key == key &&
+            (text.empty() || std::memcmp(slot.text, text.data(), text.size()) == 0))
             return slot;
     }
 }
