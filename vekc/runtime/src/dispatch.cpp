@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "records.h"
+#include "runtime/src/records.h"
 
 namespace vekrt {
 
