@@ -75,100 +75,109 @@ private:
         case Kind::module:
             buildModule(declaration, scope, module, depth);
             break;
-        case Kind::forwardInterface: {
-            auto found = scope->names.find(declaration.name);
-            if (found != scope->names.end() &&
-                (found->second->kind == Symbol::Kind::interface ||
-                 found->second->kind == Symbol::Kind::forwardInterface))
-                break;
-            Symbol *symbol = scopes_.newSymbol(Symbol::Kind::forwardInterface, declaration.name,
-                                               declaration.location);
-            symbol->type = objectType(Scopes::cName(scope, declaration.name));
-            declarations_.interfaceType(declaration.location, symbol->type.id, "VEKObject");
-            scopes_.declare(scope, symbol);
+        case Kind::forwardInterface:
+            buildForwardInterface(declaration, scope);
             break;
-        }
         case Kind::interface:
             buildInterface(declaration, scope, module, depth);
             break;
-        case Kind::typedefDecl: {
-            auto type = types_.resolve(*declaration.type, scope);
-            for (const Declarator &declarator : declaration.declarators) {
-                std::string bounds;
-                auto declared =
-                    type ? types_.declared(*type, declarator, scope, &bounds) : std::nullopt;
-                Symbol *symbol = scopes_.newSymbol(Symbol::Kind::typeDefinition, declarator.name,
-                                                   declarator.location);
-                if (!declared) {
-                    // Declared all the same, so that its uses do not
-                    // report it again as not defined.
-                    symbol->failed = true;
-                    scopes_.declare(scope, symbol);
-                    continue;
-                }
-                // A typedef keeps the kind, size and alignment of its type.
-                symbol->type = *declared;
-                symbol->type.text = symbol->type.id = Scopes::cName(scope, declarator.name);
-                symbol->type.object = false;
-                declarations_.typeDefinition(declaration.location, *type, symbol->type.text,
-                                             bounds);
-                scopes_.declare(scope, symbol);
-            }
+        case Kind::typedefDecl:
+            buildTypedef(declaration, scope);
             break;
-        }
         case Kind::structDecl:
         case Kind::exceptionDecl:
         case Kind::unionDecl:
             buildAggregate(declaration, scope);
             break;
-        case Kind::enumDecl: {
-            Symbol *symbol = scopes_.newSymbol(Symbol::Kind::typeDefinition, declaration.name,
-                                               declaration.location);
-            symbol->type.text = symbol->type.id = symbol->type.enumId =
-                Scopes::cName(scope, declaration.name);
-            symbol->type.kind = typeEnum;
-            scopes_.declare(scope, symbol);
-            std::vector<std::string> enumerators;
-            std::string shape = "enum{";
-            for (const std::string &enumerator : declaration.enumerators) {
-                enumerators.push_back(Scopes::cName(scope, enumerator));
-                shape += (enumerators.size() == 1 ? "" : ",") + enumerator;
-            }
-            symbol->type.shape = compositeShape(shape + "}");
-            declarations_.enumeration(declaration.location, symbol->type.text, enumerators);
-            for (size_t i = 0; i < declaration.enumerators.size(); ++i) {
-                Symbol *enumerator =
-                    scopes_.newSymbol(Symbol::Kind::enumerator, declaration.enumerators[i],
-                                      declaration.enumeratorLocations[i]);
-                enumerator->value = static_cast<long long>(i);
-                enumerator->type = symbol->type;  // which enum a case label or constant names
-                scopes_.declare(scope, enumerator);
-            }
+        case Kind::enumDecl:
+            buildEnum(declaration, scope);
             break;
-        }
-        case Kind::constDecl: {
-            auto type = types_.resolve(*declaration.type, scope);
-            Symbol *symbol =
-                scopes_.newSymbol(Symbol::Kind::constant, declaration.name, declaration.location);
-            symbol->failed = !type;
-            if (type) {
-                symbol->type = *type;
-                ConstantValue constant = constants_.constantOfType(
-                    declaration.name, *declaration.type, *type, *declaration.value, scope);
-                symbol->value = constant.integer;
-                symbol->floating = constant.floating;
-            }
-            if (type)
-                declarations_.constant(declaration.location, Scopes::cName(scope, declaration.name),
-                                       symbol->value, *declaration.value);
-            scopes_.declare(scope, symbol);
+        case Kind::constDecl:
+            buildConst(declaration, scope);
             break;
-        }
         case Kind::operation:
         case Kind::attribute:
         case Kind::implementation:
             break;  // only in interfaces (buildInterface)
         }
+    }
+
+    void buildForwardInterface(const Declaration &declaration, Scope *scope) {
+        auto found = scope->names.find(declaration.name);
+        if (found != scope->names.end() && (found->second->kind == Symbol::Kind::interface ||
+                                            found->second->kind == Symbol::Kind::forwardInterface))
+            return;
+        Symbol *symbol = scopes_.newSymbol(Symbol::Kind::forwardInterface, declaration.name,
+                                           declaration.location);
+        symbol->type = objectType(Scopes::cName(scope, declaration.name));
+        declarations_.interfaceType(declaration.location, symbol->type.id, "VEKObject");
+        scopes_.declare(scope, symbol);
+    }
+
+    void buildTypedef(const Declaration &declaration, Scope *scope) {
+        auto type = types_.resolve(*declaration.type, scope);
+        for (const Declarator &declarator : declaration.declarators) {
+            std::string bounds;
+            auto declared =
+                type ? types_.declared(*type, declarator, scope, &bounds) : std::nullopt;
+            Symbol *symbol = scopes_.newSymbol(Symbol::Kind::typeDefinition, declarator.name,
+                                               declarator.location);
+            if (!declared) {
+                // Declared all the same, so that its uses do not
+                // report it again as not defined.
+                symbol->failed = true;
+                scopes_.declare(scope, symbol);
+                continue;
+            }
+            // A typedef keeps the kind, size and alignment of its type.
+            symbol->type = *declared;
+            symbol->type.text = symbol->type.id = Scopes::cName(scope, declarator.name);
+            symbol->type.object = false;
+            declarations_.typeDefinition(declaration.location, *type, symbol->type.text, bounds);
+            scopes_.declare(scope, symbol);
+        }
+    }
+
+    void buildEnum(const Declaration &declaration, Scope *scope) {
+        Symbol *symbol =
+            scopes_.newSymbol(Symbol::Kind::typeDefinition, declaration.name, declaration.location);
+        symbol->type.text = symbol->type.id = symbol->type.enumId =
+            Scopes::cName(scope, declaration.name);
+        symbol->type.kind = typeEnum;
+        scopes_.declare(scope, symbol);
+        std::vector<std::string> enumerators;
+        std::string shape = "enum{";
+        for (const std::string &enumerator : declaration.enumerators) {
+            enumerators.push_back(Scopes::cName(scope, enumerator));
+            shape += (enumerators.size() == 1 ? "" : ",") + enumerator;
+        }
+        symbol->type.shape = compositeShape(shape + "}");
+        declarations_.enumeration(declaration.location, symbol->type.text, enumerators);
+        for (size_t i = 0; i < declaration.enumerators.size(); ++i) {
+            Symbol *enumerator =
+                scopes_.newSymbol(Symbol::Kind::enumerator, declaration.enumerators[i],
+                                  declaration.enumeratorLocations[i]);
+            enumerator->value = static_cast<long long>(i);
+            enumerator->type = symbol->type;  // which enum a case label or constant names
+            scopes_.declare(scope, enumerator);
+        }
+    }
+
+    void buildConst(const Declaration &declaration, Scope *scope) {
+        auto type = types_.resolve(*declaration.type, scope);
+        Symbol *symbol =
+            scopes_.newSymbol(Symbol::Kind::constant, declaration.name, declaration.location);
+        symbol->failed = !type;
+        if (type) {
+            symbol->type = *type;
+            ConstantValue constant = constants_.constantOfType(declaration.name, *declaration.type,
+                                                               *type, *declaration.value, scope);
+            symbol->value = constant.integer;
+            symbol->floating = constant.floating;
+            declarations_.constant(declaration.location, Scopes::cName(scope, declaration.name),
+                                   symbol->value, *declaration.value);
+        }
+        scopes_.declare(scope, symbol);
     }
 
     void buildModule(Declaration &declaration, Scope *scope, Entry *module, int depth) {
