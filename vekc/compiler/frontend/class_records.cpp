@@ -543,8 +543,56 @@ Entry *ClassRecords::overrideMethod(ClassInfo &info, Entry *inherited,
     return override;
 }
 
-void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &item) {
+// What a target statement names: a method of the class, an attribute, a
+// data item, a parent, an inherited method or, for a "class" override, a
+// method of the class-object class, looked for in that order. A name that
+// none of them holds is reported.
+ClassRecords::ModifierTarget
+ClassRecords::resolveTarget(const ClassInfo &info, const ImplementationItem &item, bool overrides) {
+    using Kind = ModifierTarget::Kind;
     const std::string &target = item.target;
+    if (auto found = info.methodsByName.find(target); found != info.methodsByName.end())
+        return {Kind::ownMethod, found->second};
+    if (!overrides) {
+        if (auto found = info.attributes.find(target); found != info.attributes.end())
+            return {Kind::attribute, nullptr, &found->second};
+        if (auto found = info.dataByName.find(target); found != info.dataByName.end())
+            return {Kind::data, info.data[found->second].entry};
+        for (size_t i = 0; i < info.parentReferences.size(); ++i) {
+            const ClassInfo *parent = info.parents[i];
+            if (target == info.parentReferences[i].first || target == parent->symbol->name ||
+                target == parent->entry->name)
+                return {Kind::parent, info.parentReferences[i].second};
+        }
+    }
+    if (Entry *inherited = inheritedMethod(info, target)) return {Kind::inheritedMethod, inherited};
+    if (overrides) {
+        // The class's metaclass inherits the class-object class's methods,
+        // so a "class" override may name one of them.
+        if (Entry *inherited = classObjectMethod(item, target))
+            return {Kind::classObjectMethod, inherited};
+        if (!info.parentFailed)
+            reportError(item.location, diag::no_method_to_override, {info.symbol->name, target});
+        return {};
+    }
+    if (info.failedMembers.count(target) == 0 && !info.parentFailed)
+        reportError(item.location, diag::modifier_target_unknown, {target, info.symbol->name});
+    return {};
+}
+
+void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &item) {
+    bool overrides = false;
+    bool valuesFit = true;
+    for (const Modifier &modifier : item.modifiers) {
+        overrides |= modifier.name == "override";
+        valuesFit &= checkIdentifierValue(modifier);
+    }
+    applyModifiers(info, item, resolveTarget(info, item, overrides), overrides, valuesFit);
+}
+
+void ClassRecords::applyModifiers(ClassInfo &info, const ImplementationItem &item,
+                                  const ModifierTarget &target, bool overrides, bool valuesFit) {
+    using Kind = ModifierTarget::Kind;
     auto apply = [&](Entry *entry) {
         for (const Modifier &modifier : item.modifiers) {
             if (modifier.name != "override") addModifierText(entry, modifier.name, modifier.value);
@@ -557,107 +605,96 @@ void ClassRecords::targetModifiers(ClassInfo &info, const ImplementationItem &it
         for (const Modifier &modifier : item.modifiers)
             if (modifier.name == "noenv") setImplicitArguments(method, {}, {});
     };
-    bool overrides = false;
-    bool valuesFit = true;
-    for (const Modifier &modifier : item.modifiers) {
-        overrides |= modifier.name == "override";
-        valuesFit &= checkIdentifierValue(modifier);
-    }
-
-    if (auto found = info.methodsByName.find(target); found != info.methodsByName.end()) {
-        Entry *method = found->second;
-        if (overrides && method->kind == kindOverrideMethod) {
-            std::vector<vekc::Note> notes;
-            if (auto first = info.overrideLocations.find(target);
-                first != info.overrideLocations.end())
-                notes.push_back(noteAt(first->second, diag::note_first_override, {target}));
-            reportError(item.location, diag::overridden_twice, {target, info.symbol->name},
-                        std::move(notes));
-            return;
-        }
+    switch (target.kind) {
+    case Kind::none:
+        break;
+    case Kind::ownMethod: {
+        Entry *method = target.entry;
         if (overrides) {
-            std::vector<vekc::Note> notes;
-            if (auto declared = info.methodLocations.find(target);
-                declared != info.methodLocations.end())
-                notes.push_back(noteAt(declared->second, diag::note_introduced_here, {target}));
-            reportError(item.location, diag::override_of_own_method, {target, info.symbol->name},
-                        std::move(notes));
+            reportOverrideOfOwnMethod(info, item, method);
             return;
         }
         apply(method);
         if (method->kind == kindNewMethod) takesNoEnvironment(method);
         checkInitializerArguments(info, method, item);
-        return;
+        break;
     }
-    if (auto found = info.attributes.find(target); found != info.attributes.end() && !overrides) {
-        const AttributeInfo &attribute = found->second;
-        for (Entry *entry : {attribute.getter, attribute.setter, attribute.data}) {
+    case Kind::attribute:
+        for (Entry *entry :
+             {target.attribute->getter, target.attribute->setter, target.attribute->data}) {
             if (entry) apply(entry);
         }
-        for (Entry *accessor : {attribute.getter, attribute.setter})
+        for (Entry *accessor : {target.attribute->getter, target.attribute->setter})
             if (accessor) takesNoEnvironment(accessor);
+        break;
+    case Kind::data:
+    case Kind::parent:
+        apply(target.entry);
+        break;
+    case Kind::inheritedMethod: {
+        if (!overrides) {
+            inheritedMethodModifier(info, item, valuesFit);
+            break;
+        }
+        Entry *override = overrideMethod(info, target.entry, item);
+        // An override of a metaclass method belongs to the metaclass too.
+        if (hasModifier(target.entry, "class")) addModifier(override, intern("class"));
+        apply(override);
+        break;
+    }
+    case Kind::classObjectMethod:
+        apply(overrideMethod(info, target.entry, item));
+        break;
+    }
+}
+
+// "override" on a method the class introduces, or overrides already.
+void ClassRecords::reportOverrideOfOwnMethod(const ClassInfo &info, const ImplementationItem &item,
+                                             const Entry *method) {
+    const std::string &target = item.target;
+    std::vector<vekc::Note> notes;
+    if (method->kind == kindOverrideMethod) {
+        if (auto first = info.overrideLocations.find(target); first != info.overrideLocations.end())
+            notes.push_back(noteAt(first->second, diag::note_first_override, {target}));
+        reportError(item.location, diag::overridden_twice, {target, info.symbol->name},
+                    std::move(notes));
         return;
     }
-    if (auto found = info.dataByName.find(target); found != info.dataByName.end() && !overrides) {
-        apply(info.data[found->second].entry);
-        return;
-    }
-    for (size_t i = 0; i < info.parentReferences.size() && !overrides; ++i) {
-        const ClassInfo *parent = info.parents[i];
-        if (target == info.parentReferences[i].first || target == parent->symbol->name ||
-            target == parent->entry->name) {
-            apply(info.parentReferences[i].second);
-            return;
-        }
-    }
-    if (Entry *inherited = inheritedMethod(info, target)) {
-        if (overrides) {
-            Entry *override = overrideMethod(info, inherited, item);
-            // An override of a metaclass method belongs to the metaclass too.
-            if (hasModifier(inherited, "class")) addModifier(override, intern("class"));
-            apply(override);
-            return;
-        }
-        // A class modifier named after the method: "migrate=Other". The
-        // emitter takes the class after the marker up to the end of the
-        // value, so the migration comes last ("log,migrate=Other").
-        std::string value;
-        for (bool migration : {false, true}) {
-            for (const Modifier &modifier : item.modifiers) {
-                if ((modifier.name == "migrate") != migration) continue;
-                if (!value.empty()) value += ",";
-                value += modifier.name;
-                if (modifier.value) value += "=" + *modifier.value;
-            }
-        }
-        const Modifier *migrate = nullptr;
-        bool named = valuesFit;
+    if (auto declared = info.methodLocations.find(target); declared != info.methodLocations.end())
+        notes.push_back(noteAt(declared->second, diag::note_introduced_here, {target}));
+    reportError(item.location, diag::override_of_own_method, {target, info.symbol->name},
+                std::move(notes));
+}
+
+// Modifiers of an inherited method the class does not override: a class
+// modifier named after the method, "migrate=Other". The emitter takes the
+// class after the marker up to the end of the value, so the migration
+// comes last ("log,migrate=Other").
+void ClassRecords::inheritedMethodModifier(ClassInfo &info, const ImplementationItem &item,
+                                           bool valuesFit) {
+    const std::string &target = item.target;
+    std::string value;
+    for (bool migration : {false, true}) {
         for (const Modifier &modifier : item.modifiers) {
-            if (modifier.name != "migrate") continue;
-            if (migrate == nullptr) migrate = &modifier;
-            if (!modifier.value || modifier.value->empty()) {
-                reportError(modifier.location, diag::migration_without_class,
-                            {target, info.symbol->name});
-                named = false;
-            }
+            if ((modifier.name == "migrate") != migration) continue;
+            if (!value.empty()) value += ",";
+            value += modifier.name;
+            if (modifier.value) value += "=" + *modifier.value;
         }
-        if (migrate != nullptr && named) checkMigration(info, migrate->location, target, value);
-        addModifierText(info.entry, target, value);
-        return;
     }
-    if (overrides) {
-        // The class's metaclass inherits the class-object class's methods,
-        // so a "class" override may name one of them.
-        if (Entry *inherited = classObjectMethod(item, target)) {
-            apply(overrideMethod(info, inherited, item));
-            return;
+    const Modifier *migrate = nullptr;
+    bool named = valuesFit;
+    for (const Modifier &modifier : item.modifiers) {
+        if (modifier.name != "migrate") continue;
+        if (migrate == nullptr) migrate = &modifier;
+        if (!modifier.value || modifier.value->empty()) {
+            reportError(modifier.location, diag::migration_without_class,
+                        {target, info.symbol->name});
+            named = false;
         }
-        if (!info.parentFailed)
-            reportError(item.location, diag::no_method_to_override, {info.symbol->name, target});
-        return;
     }
-    if (info.failedMembers.count(target) == 0 && !info.parentFailed)
-        reportError(item.location, diag::modifier_target_unknown, {target, info.symbol->name});
+    if (migrate != nullptr && named) checkMigration(info, migrate->location, target, value);
+    addModifierText(info.entry, target, value);
 }
 
 // Cells in the written order; namedData collects the data items the

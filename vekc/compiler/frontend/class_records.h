@@ -116,7 +116,30 @@ private:
     bool holdsMethodToken(const ClassInfo &info, const std::string &method);
     void checkInitializerArguments(ClassInfo &info, Entry *method,
                                    const syntax::ImplementationItem &item);
+    // The entry (or attribute) that a target statement names.
+    struct ModifierTarget {
+        enum class Kind {
+            none,  // nothing of the name (reported)
+            ownMethod,
+            attribute,
+            data,
+            parent,  // the parent reference
+            inheritedMethod,
+            classObjectMethod,  // for a "class" override
+        };
+        Kind kind = Kind::none;
+        Entry *entry = nullptr;
+        const AttributeInfo *attribute = nullptr;
+    };
     void targetModifiers(ClassInfo &info, const syntax::ImplementationItem &item);
+    ModifierTarget resolveTarget(const ClassInfo &info, const syntax::ImplementationItem &item,
+                                 bool overrides);
+    void applyModifiers(ClassInfo &info, const syntax::ImplementationItem &item,
+                        const ModifierTarget &target, bool overrides, bool valuesFit);
+    void reportOverrideOfOwnMethod(const ClassInfo &info, const syntax::ImplementationItem &item,
+                                   const Entry *method);
+    void inheritedMethodModifier(ClassInfo &info, const syntax::ImplementationItem &item,
+                                 bool valuesFit);
     Entry *overrideMethod(ClassInfo &info, Entry *inherited,
                           const syntax::ImplementationItem &item);
     void buildReleaseOrder(ClassInfo &info, const syntax::ImplementationItem &item,
