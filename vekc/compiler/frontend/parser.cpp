@@ -488,84 +488,93 @@ private:
         return implementation;
     }
 
+    // One statement of an implementation section.
     bool parseImplementationItem(ImplementationItem &item) {
-        using Kind = ImplementationItem::Kind;
-        if (lookingAt("releaseorder") && lookingAtAhead(1, ":")) {
-            item.kind = Kind::releaseOrder;
-            advance();
-            advance();
-            if (!lookingAt(";")) {
-                do {
-                    ReleaseOrderName name;
-                    name.location = here();
-                    if (!lookingAtIdentifier()) {
-                        error(diag::expected_token, {"a release-order name", describe(current())});
-                        return false;
-                    }
-                    name.name = current().text;
-                    advance();
-                    item.releaseOrder.push_back(std::move(name));
-                } while (tryConsume(","));
-            }
-            return consume(";");
-        }
+        if (lookingAt("releaseorder") && lookingAtAhead(1, ":")) return parseReleaseOrder(item);
         if (lookingAt("passthru") && !lookingAtAhead(1, ":") && !lookingAtAhead(1, "=") &&
-            !lookingAtAhead(1, ";")) {
-            item.kind = Kind::passthru;
-            advance();
-            SourceLocation keyLocation = here();
-            if (!lookingAtIdentifier()) {
-                error(diag::expected_token, {"a passthru name", describe(current())});
-                return false;
-            }
-            item.passthruKey = current().text;
-            advance();
-            if (item.passthruKey != "C_xih" && item.passthruKey != "C_xih_after" &&
-                item.passthruKey != "C_ih" && item.passthruKey != "C_ih_after") {
-                reportError(keyLocation, diag::unknown_passthru_key, {item.passthruKey});
-                return false;
-            }
-            if (!consume("=")) return false;
-            if (current().kind != TokenKind::string) {
-                error(diag::expected_token, {"a string literal", describe(current())});
-                return false;
-            }
-            while (current().kind == TokenKind::string) {
-                item.passthruText += current().text;
+            !lookingAtAhead(1, ";"))
+            return parsePassthru(item);
+        if (lookingAtIdentifier() && !isBasicTypeWord()) {
+            if (lookingAtAhead(1, ":")) return parseTargetModifiers(item);
+            if (lookingAtAhead(1, "=") || lookingAtAhead(1, ";")) return parseClassModifier(item);
+        }
+        return parseDataItem(item);
+    }
+
+    // releaseorder: a, b;
+    bool parseReleaseOrder(ImplementationItem &item) {
+        item.kind = ImplementationItem::Kind::releaseOrder;
+        advance();
+        advance();
+        if (!lookingAt(";")) {
+            do {
+                ReleaseOrderName name;
+                name.location = here();
+                if (!lookingAtIdentifier()) {
+                    error(diag::expected_token, {"a release-order name", describe(current())});
+                    return false;
+                }
+                name.name = current().text;
                 advance();
-            }
-            return consume(";");
+                item.releaseOrder.push_back(std::move(name));
+            } while (tryConsume(","));
         }
-        if (lookingAtIdentifier() && !isBasicTypeWord() &&
-            (lookingAtAhead(1, "=") || lookingAtAhead(1, ";") || lookingAtAhead(1, ":"))) {
-            std::string name = current().text;
-            SourceLocation location = here();
-            advance();
-            if (tryConsume(":")) {
-                item.kind = Kind::targetModifiers;
-                item.target = std::move(name);
-                do {
-                    Modifier modifier;
-                    if (!parseModifier(modifier)) return false;
-                    item.modifiers.push_back(std::move(modifier));
-                } while (tryConsume(","));
-                return consume(";");
-            }
-            item.kind = Kind::classModifier;
-            item.modifier.name = std::move(name);
-            item.modifier.location = location;
-            if (tryConsume("=")) {
-                std::string value;
-                if (!parseModifierValue(value)) return false;
-                item.modifier.value = std::move(value);
-            }
-            return consume(";");
-        }
-        item.kind = Kind::data;
-        item.type = parseTypeSpec(false);
-        if (!item.type) return false;
-        if (!parseDeclarators(item.declarators, true)) return false;
         return consume(";");
+    }
+
+    // passthru C_xih = "text";
+    bool parsePassthru(ImplementationItem &item) {
+        item.kind = ImplementationItem::Kind::passthru;
+        advance();
+        SourceLocation keyLocation = here();
+        if (!lookingAtIdentifier()) {
+            error(diag::expected_token, {"a passthru name", describe(current())});
+            return false;
+        }
+        item.passthruKey = current().text;
+        advance();
+        if (item.passthruKey != "C_xih" && item.passthruKey != "C_xih_after" &&
+            item.passthruKey != "C_ih" && item.passthruKey != "C_ih_after") {
+            reportError(keyLocation, diag::unknown_passthru_key, {item.passthruKey});
+            return false;
+        }
+        if (!consume("=")) return false;
+        if (current().kind != TokenKind::string) {
+            error(diag::expected_token, {"a string literal", describe(current())});
+            return false;
+        }
+        while (current().kind == TokenKind::string) {
+            item.passthruText += current().text;
+            advance();
+        }
+        return consume(";");
+    }
+
+    // target: mod, mod = value;
+    bool parseTargetModifiers(ImplementationItem &item) {
+        item.kind = ImplementationItem::Kind::targetModifiers;
+        item.target = current().text;
+        advance();
+        advance();
+        do {
+            Modifier modifier;
+            if (!parseModifier(modifier)) return false;
+            item.modifiers.push_back(std::move(modifier));
+        } while (tryConsume(","));
+        return consume(";");
+    }
+
+    // name = value;  name;
+    bool parseClassModifier(ImplementationItem &item) {
+        item.kind = ImplementationItem::Kind::classModifier;
+        return parseModifier(item.modifier) && consume(";");
+    }
+
+    // long count;
+    bool parseDataItem(ImplementationItem &item) {
+        item.kind = ImplementationItem::Kind::data;
+        item.type = parseTypeSpec(false);
+        return item.type && parseDeclarators(item.declarators, true) && consume(";");
     }
 
     bool parseModifier(Modifier &modifier) {
