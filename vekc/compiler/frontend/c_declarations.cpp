@@ -2,7 +2,6 @@
 #include "compiler/frontend/c_declarations.h"
 
 #include <climits>
-#include <cstdio>
 
 #include "compiler/services/builder.h"
 
@@ -12,24 +11,26 @@ namespace {
 
 std::string typeGuard(const std::string &cName) { return "VEK_" + cName + "_type"; }
 
-std::string cLiteral(const std::string &text) {
+}  // namespace
+
+std::string cStringLiteral(std::string_view text, ControlEscapes escapes) {
     std::string literal = "\"";
-    for (unsigned char c : text) {
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             literal += '\\';
-            literal += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\%03o", c);
-            literal += escaped;
+            literal += c;
+        } else if (escapes == ControlEscapes::named && (c == '\n' || c == '\t' || c == '\r')) {
+            literal += c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            static const char digits[] = "01234567";
+            literal += {'\\', digits[byte >> 6], digits[(byte >> 3) & 7], digits[byte & 7]};
         } else {
-            literal += static_cast<char>(c);
+            literal += c;
         }
     }
     return literal + "\"";
 }
-
-}  // namespace
 
 void CDeclarations::add(const SourceLocation &location, const std::string &guard,
                         const std::string &text) {
@@ -86,7 +87,7 @@ void CDeclarations::constant(const SourceLocation &location, const std::string &
         if (*value < INT_MIN || *value > INT_MAX) text += "LL";
         if (*value < 0) text = "(" + text + ")";
     } else if (expression.kind == syntax::Expression::Kind::string) {
-        text = cLiteral(expression.text);
+        text = cStringLiteral(expression.text, ControlEscapes::octal);
     } else if (expression.kind == syntax::Expression::Kind::floating) {
         text = expression.text;
     } else {

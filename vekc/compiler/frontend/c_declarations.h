@@ -6,12 +6,22 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/frontend/syntax.h"
 #include "compiler/frontend/type_layout.h"
 
 namespace vekc::front {
+
+// How a quoted text writes the control characters that C names.
+enum class ControlEscapes {
+    octal,  // every one in octal ("\012"), as the headers write them
+    named,  // newline, tab and return by name ("\n"), as the messages show them
+};
+// `text` as a C string literal: in double quotes, `"` and `\` escaped, every
+// control character an escape; other bytes as they are.
+std::string cStringLiteral(std::string_view text, ControlEscapes escapes);
 
 class CDeclarations {
 public:

@@ -6,6 +6,7 @@
 
 #include "compiler/services/builder.h"
 #include "compiler/services/identifier_characters.h"
+#include "compiler/frontend/c_declarations.h"
 #include "compiler/frontend/report.h"
 #include "compiler/frontend/scopes.h"
 #include "vekc_services.h"
@@ -23,26 +24,6 @@ void addModifierText(Entry *entry, const std::string &name,
     } else {
         addModifier(entry, name, std::nullopt);
     }
-}
-
-// The value as a message shows it: in double quotes, escaped.
-std::string quotedValue(const std::string &value) {
-    std::string quoted = "\"";
-    for (char c : value) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (c == '\n' || c == '\t' || c == '\r') {
-            quoted += c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            static const char digits[] = "01234567";
-            quoted += {'\\', digits[byte >> 6], digits[(byte >> 3) & 7], digits[byte & 7]};
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
 }
 
 // The emitters write the values of these modifiers as C identifiers
@@ -67,7 +48,7 @@ bool checkIdentifierValue(const Modifier &modifier) {
     if (!fits)
         reportError(modifier.location,
                     isPrefix ? diag::modifier_not_identifier_start : diag::modifier_not_identifier,
-                    {modifier.name, quotedValue(value)});
+                    {modifier.name, cStringLiteral(value, ControlEscapes::named)});
     return fits;
 }
 
