@@ -139,13 +139,10 @@ void writeNonInternalData(HeaderWriter &out, Pass &pass) {
     for (Entry *data = pass.cls->dataList; data != nullptr; data = data->next) {
         if (!belongsToPass(data, pass)) continue;
         if (!emitter_support::isNonInternalData(data)) continue;
-        if (pass.nonInternalDataCount == 0) {
-            out.write("static %sData %s_vekInstData;\n", className, className);
-            out.write("static vekNonInternalData_t %sNID[] = {\n", className);
-        } else {
-            out.write(",\n");
-        }
-        ++pass.nonInternalDataCount;
+        startSeparatedRow(out, pass.nonInternalDataCount,
+                          "static %sData %s_vekInstData;\n"
+                          "static vekNonInternalData_t %sNID[] = {\n",
+                          className, className, className);
         out.write("    (vekDToken *) &%sClassData.%s,\n", className, data->name);
         out.write("    (char *)&%s_vekInstData.%s", className, data->name);
     }
@@ -154,11 +151,7 @@ void writeNonInternalData(HeaderWriter &out, Pass &pass) {
 
 void writeProcedureRow(HeaderWriter &out, Pass &pass, Entry *method) {
     const char *className = pass.cls->name;
-    if (pass.procMethodCount == 0)
-        out.write("static vekProcMethods_t %sPM[] = {\n", className);
-    else
-        out.write(",\n");
-    ++pass.procMethodCount;
+    startSeparatedRow(out, pass.procMethodCount, "static vekProcMethods_t %sPM[] = {\n", className);
     out.write("    (vekMethodProc **)&%sClassData.%s,\n", className, method->name);
     out.write("    (vekMethodProc *) %s%s", procedurePrefix(method, pass), method->name);
 }
@@ -196,11 +189,8 @@ void writeSelectInherited(HeaderWriter &out, Pass &pass) {
     for (Entry *method = cls->methodList; method != nullptr; method = method->next) {
         const char *selected = modifier(method, "select");
         if (!isOverride(method) || selected == nullptr || !belongsToPass(method, pass)) continue;
-        if (pass.selectInheritedCount == 0)
-            out.write("static vekInheritedMethod_t %sSO[] = {\n", cls->name);
-        else
-            out.write(",\n");
-        ++pass.selectInheritedCount;
+        startSeparatedRow(out, pass.selectInheritedCount,
+                          "static vekInheritedMethod_t %sSO[] = {\n", cls->name);
         out.write("    /* override method */ (vekId*)&vekId_%s%s,\n", cls->name, method->name);
         out.write("    /* using parent #  */ %d,\n", selectedParentNumber(cls, selected));
         // A record from another compiler may leave the introducer out; the
@@ -226,57 +216,30 @@ void writeStaticClassInfo(HeaderWriter &out, Pass &pass, size_t listedParents) {
               pass.overrideMethodCount, pass.nonInternalDataCount, pass.procMethodCount,
               pass.varargsFuncCount);
     out.write("    %s_MajorVersion, %s_MinorVersion,\n", c, c);
-    if (pass.hasInstanceData)
-        out.write("    sizeof(%sData)", c);
-    else
-        out.write("    0");
+    out.writeOr(pass.hasInstanceData, "    0", "    sizeof(%sData)", c);
     out.write(", %s_MaxNoMethods, %d,\n", c, parentCount);
     out.write("    &vekCN_%s,\n", c);
-    if (cls->metaclass != nullptr)
-        out.write("    &vekEMC_%s, 0,\n", c);
-    else
-        out.write("    (vekId) NULL, 1,\n");
-    if (parentCount != 0)
-        out.write("    vekPC%s,\n", c);
-    else
-        out.write("    (vekId *) NULL,\n");
+    out.writeOr(cls->metaclass != nullptr, "    (vekId) NULL, 1,\n", "    &vekEMC_%s, 0,\n", c);
+    out.writeOr(parentCount != 0, "    (vekId *) NULL,\n", "    vekPC%s,\n", c);
     out.write("    (vekClassDataStructure *) &%sClassData,\n", c);
     out.write("    (vekCClassDataStructure *) &%sCClassData,\n", c);
 
     out.write("    ");
-    if (pass.staticMethodCount != 0)
-        out.write("%sSM,", c);
-    else
-        out.write("(vekStaticMethod_t *) NULL,");
+    out.writeOr(pass.staticMethodCount != 0, "(vekStaticMethod_t *) NULL,", "%sSM,", c);
     out.write(" ");
-    if (pass.overrideMethodCount != 0)
-        out.write("%sOM,\n", c);
-    else
-        out.write("(vekOverrideMethod_t *) NULL,\n");
-
+    out.writeOr(pass.overrideMethodCount != 0, "(vekOverrideMethod_t *) NULL,\n", "%sOM,\n", c);
     out.write("    ");
-    if (pass.nonInternalDataCount != 0) {
-        out.write("(char *) &%s_vekInstData,\n", c);
-        out.write("    %sNID, ", c);
-    } else {
-        out.write("(char *) NULL,\n");
-        out.write("    (vekNonInternalData_t *) NULL,\n");
-    }
-
+    out.writeOr(pass.nonInternalDataCount != 0,
+                "(char *) NULL,\n    (vekNonInternalData_t *) NULL,\n",
+                "(char *) &%s_vekInstData,\n    %sNID, ", c, c);
     out.write("   ");
-    if (pass.procMethodCount != 0)
-        out.write("%sPM,\n", c);
-    else
-        out.write("(vekProcMethods_t *) NULL,\n");
+    out.writeOr(pass.procMethodCount != 0, "(vekProcMethods_t *) NULL,\n", "%sPM,\n", c);
     out.write("    ");
     out.write("(vekVarargsFuncs_t *) NULL,\n");
-
     out.write("    ");
-    if (pass.settings.classInitRoutine != nullptr)
-        out.write("(vekTP_vekClassInitFunc *) %s%s,\n", pass.externalPrefix.c_str(),
-                  pass.settings.classInitRoutine);
-    else
-        out.write("(vekTP_vekClassInitFunc *) NULL,\n");
+    const char *classInit = pass.settings.classInitRoutine;
+    out.writeOr(classInit != nullptr, "(vekTP_vekClassInitFunc *) NULL,\n",
+                "(vekTP_vekClassInitFunc *) %s%s,\n", pass.externalPrefix.c_str(), classInit);
 
     const char *align = writtenModifierValue(pass, "align", 0);
     if (align != nullptr)
@@ -287,44 +250,30 @@ void writeStaticClassInfo(HeaderWriter &out, Pass &pass, size_t listedParents) {
         out.write("    %d, /* type code alignment */\n",
                   static_cast<int16_t>(vekttcAlignment(cls->classTypeCode, 0)));
 
-    if (int directInitCount = listedDirectInitCount(pass)) {
-        out.write("    %d, /* numDirectInitClasses */\n", directInitCount);
-        out.write("    vekDIC%s, /* directinitclasses */\n", c);
-    } else {
-        out.write("    -1, /* use parents as DirectInitClasses */\n");
-        out.write("    0, /* no explicit DirectInitClasses */\n");
-    }
+    int directInitCount = listedDirectInitCount(pass);
+    out.writeOr(directInitCount != 0,
+                "    -1, /* use parents as DirectInitClasses */\n"
+                "    0, /* no explicit DirectInitClasses */\n",
+                "    %d, /* numDirectInitClasses */\n"
+                "    vekDIC%s, /* directinitclasses */\n",
+                directInitCount, c);
 
     out.write("    %d, /* number of general methods */\n", pass.generalMethodCount);
-    if (pass.generalMethodCount != 0)
-        out.write("    vekGM_%s,\n", c);
-    else
-        out.write("    (vekMethods_t *) NULL,\n");
+    out.writeOr(pass.generalMethodCount != 0, "    (vekMethods_t *) NULL,\n", "    vekGM_%s,\n", c);
     out.write("    0, /* no public data offset */\n");
     out.write("    0, /* no sci development level check */\n");
-
     out.write("    %d, /* number of SelectInheritedMethods */\n", pass.selectInheritedCount);
-    if (pass.selectInheritedCount != 0)
-        out.write("    %sSO,\n", c);
-    else
-        out.write("    0, /* no SelectInheritedMethods */\n");
-
+    out.writeOr(pass.selectInheritedCount != 0, "    0, /* no SelectInheritedMethods */\n",
+                "    %sSO,\n", c);
     out.write("    %d, /* number of classdata entries */\n", pass.classDataEntryCount);
     out.write("    0, /* no list provided currently */\n");
-
     out.write("    %d, /* number of migrated methods */\n", pass.migratedMethodCount);
-    if (pass.migratedMethodCount != 0)
-        out.write("    %sMM,\n", c);
-    else
-        out.write("    0, /* no migrated method implementations */\n");
-
+    out.writeOr(pass.migratedMethodCount != 0, "    0, /* no migrated method implementations */\n",
+                "    %sMM,\n", c);
     int initializerCount = static_cast<int>(pass.initializerTable.count);
     out.write("    %d, /* number of initializers */\n", initializerCount);
-    if (initializerCount != 0)
-        out.write("    vekINIT%s, /* initializers */\n", c);
-    else
-        out.write("    0, /* no initializers */\n");
-
+    out.writeOr(initializerCount != 0, "    0, /* no initializers */\n",
+                "    vekINIT%s, /* initializers */\n", c);
     out.write("    0, /* not DTV a class */\n");
     out.write("    0, /* no dynamically computed info */\n");
     out.write("};\n\n");

@@ -135,19 +135,16 @@ using namespace derovod;
 
 extern "C" __attribute__((visibility("default"))) FILE *emit(const char *file, Entry *entry,
                                                              Stab *table) {
-    emitter_support::EmitStart start = emitter_support::startEmit(file, entry, "xih");
-    if (start.stream == nullptr) return start.result;
-    FILE *stream = start.stream;
-    bool needsMetaPass = start.needsMetaPass;
-    // Type codes exist before the class pass's setup copies the reintroduced
-    // methods, so the copies carry them too.
-    if (vektgetgatt("csc") == 0 && vektgetgatt("notc") == 0) vektcreateTypeCodes(table);
-    {
-        HeaderWriter out(stream);
-        EmitCall call;
-        runPass(out, call, entry, table, 0, needsMetaPass);
-        if (needsMetaPass) runPass(out, call, entry, table, 1, needsMetaPass);
-    }
-    vektuninitialiseMeta(entry);
-    return stream;
+    return emitter_support::runEmit(file, entry, "xih", [&](FILE *stream, bool needsMetaPass) {
+        // Type codes exist before the class pass's setup copies the
+        // reintroduced methods, so the copies carry them too.
+        if (vektgetgatt("csc") == 0 && vektgetgatt("notc") == 0) vektcreateTypeCodes(table);
+        {
+            HeaderWriter out(stream);
+            EmitCall call;
+            runPass(out, call, entry, table, 0, needsMetaPass);
+            if (needsMetaPass) runPass(out, call, entry, table, 1, needsMetaPass);
+        }
+        vektuninitialiseMeta(entry);
+    });
 }

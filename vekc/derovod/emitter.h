@@ -228,6 +228,13 @@ void forEachNewMethod(const Pass &pass, Visit &&visit) {
         if (isNewMethodOfPass(pass.reintroduced.items[i], pass)) visit(pass.reintroduced.items[i]);
 }
 
+// Tables are opened by their first row. The rows of the migrated-method,
+// non-internal data, procedure and select-inherited tables are separated by
+// ",\n": a row starts with the table's head (a template) when it is the
+// first, else with the separator, and `rows` counts it.
+void startSeparatedRow(HeaderWriter &out, int32_t &rows, const char *head, ...)
+    __attribute__((format(printf, 3, 4)));
+
 // The prefix of a method's procedure name: the class prefix value for a
 // "class" method (empty when the class has none), else the external prefix.
 const char *procedurePrefix(Entry *method, const Pass &pass);
@@ -276,34 +283,35 @@ void orderByReleaseOrder(EntryList *table, Entry *cls, int passNumber);
 // "directinitclasses" as listed, each name resolved; nothing is reported.
 DirectInitList directInitList(const Pass &pass);
 
-// ---- Driver -------------------------------------------------------------------
+// ---- Driver and section writers ------------------------------------------------
+
+// What every section writer is: it writes its part of the pass, reads the
+// members of the pass it needs and fills only those marked as its own.
+using SectionWriter = void(HeaderWriter &out, Pass &pass);
 
 // Reads the pass's settings and values from the modifiers, writes the
 // stub-default comment that opens the pass, and fetches the lists the
 // sections share.
-void computePassSettings(HeaderWriter &out, Pass &pass);
-void writePass(HeaderWriter &out, Pass &pass);
+SectionWriter computePassSettings;
+// The sections in header order: the header's table of contents.
+SectionWriter writePass;
 
-// ---- Section writers, in header order -------------------------------------------
+// The frame of the pass (header_frame.cpp), in header order: the include
+// guard, the includes and pass-through text, the scope macro of method
+// functions, the method count and the declaration of the class
+// initialization routine; the instance-data structure with its GetData and
+// access macros; the opening of the primary implementation section (which
+// the closing lines close), the trace macro and the method macros; the
+// definitions of the two class-data structures. Last, the two closing lines.
+SectionWriter writeGuardIncludesAndScope, writeInstanceData, writeImplementationSupport,
+    writeClassDataStructures, writeClosingLines;
 
-// The include guard, the includes and pass-through text, the scope macro of
-// method functions, the method count and the declaration of the class
-// initialization routine.
-void writeGuardIncludesAndScope(HeaderWriter &out, Pass &pass);
-// The instance-data structure with its GetData and access macros.
-void writeInstanceData(HeaderWriter &out, Pass &pass);
-// The opening of the primary implementation section (closed by the closing
-// lines), the trace macro and the method macros.
-void writeImplementationSupport(HeaderWriter &out, Pass &pass);
-// The definitions of the class's two class-data structures.
-void writeClassDataStructures(HeaderWriter &out, Pass &pass);
-void writeApplyStubs(HeaderWriter &out, Pass &pass);
-void writeNewMethods(HeaderWriter &out, Pass &pass);
+SectionWriter writeApplyStubs, writeNewMethods;
 // The methods inherited through the parents, each name once (pass.ancestors).
 void buildAncestorMethodList(Pass &pass);
 // The inherited declaration an override stands for, or null.
 Entry *overriddenDeclaration(Pass &pass, Entry *method);
-void writeOverriddenMethods(HeaderWriter &out, Pass &pass);
+SectionWriter writeOverriddenMethods;
 
 // ---- Parent method calls
 
@@ -316,18 +324,15 @@ bool isSpecialLifecycleMethod(Entry *method);
 // pointers it declares (pass.parentMethodPointers).
 void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const char *args,
                            const char *introducerName);
-// The heading of the class object's routines and structures, then the
-// method registration tables.
-void writeRegistrationTables(HeaderWriter &out, Pass &pass);
-void writeClassInfo(HeaderWriter &out, Pass &pass);
-void writeClassCreationRoutine(HeaderWriter &out, Pass &pass);
-// Assignment-operator macros, then the initializer and destructor macros.
-void writeInitializerMacros(HeaderWriter &out, Pass &pass);
 
-// The BeginAssignmentOp macro and the ancestors' assignment macros, when
-// the class overrides a default assignment operator in the pass.
-void writeAssignmentMacros(HeaderWriter &out, Pass &pass);
-// The two closing lines.
-void writeClosingLines(HeaderWriter &out, Pass &pass);
+// The heading of the class object's routines and structures, then the
+// method registration tables; the class information; the class creation
+// routine.
+SectionWriter writeRegistrationTables, writeClassInfo, writeClassCreationRoutine;
+// Assignment-operator macros (the BeginAssignmentOp macro and the
+// ancestors' assignment macros, when the class overrides a default
+// assignment operator in the pass), then the initializer and destructor
+// macros.
+SectionWriter writeInitializerMacros, writeAssignmentMacros;
 
 }  // namespace derovod

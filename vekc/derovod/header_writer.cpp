@@ -21,9 +21,28 @@ void HeaderWriter::flush() {
 void HeaderWriter::write(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    appendFormatted(pending_, format, args);
+    writeArguments(format, args);
     va_end(args);
+}
+
+void HeaderWriter::writeArguments(const char *format, va_list args) {
+    appendFormatted(pending_, format, args);
     if (pending_.size() >= flushSize) flush();
+}
+
+void HeaderWriter::writeOr(bool chosen, const char *otherwise, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    writeOrArguments(chosen, otherwise, format, args);
+    va_end(args);
+}
+
+void HeaderWriter::writeOrArguments(bool chosen, const char *otherwise, const char *format,
+                                    va_list args) {
+    if (chosen)
+        writeArguments(format, args);
+    else
+        write("%s", otherwise);
 }
 
 // The template itself is the compiler's format, with its arguments: a host

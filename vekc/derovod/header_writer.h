@@ -2,6 +2,7 @@
 // template, checked by the compiler against its arguments.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -29,6 +30,13 @@ public:
 
     // Writes one template with its placeholders filled.
     void write(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    void writeArguments(const char *format, va_list args) __attribute__((format(printf, 2, 0)));
+    // Writes the template when `chosen`, else the fixed text `otherwise`:
+    // a member that names a table or routine, or what stands for none.
+    void writeOr(bool chosen, const char *otherwise, const char *format, ...)
+        __attribute__((format(printf, 4, 5)));
+    void writeOrArguments(bool chosen, const char *otherwise, const char *format, va_list args)
+        __attribute__((format(printf, 4, 0)));
     // Writes one comment block; its framing is the compiler's.
     void comment(const char *format, ...) __attribute__((format(printf, 2, 3)));
     // The class's pass-through block of `key` at `position`; true when the

@@ -1,6 +1,7 @@
 // Helpers the sections share: pass membership, the names of stubs and
 // prefixed procedures, and the texts that quote or scope a name.
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <iterator>
 
@@ -333,6 +334,13 @@ std::string cStringLiteral(const char *text) {
     }
     quoted += '"';
     return quoted;
+}
+
+void startSeparatedRow(HeaderWriter &out, int32_t &rows, const char *head, ...) {
+    va_list args;
+    va_start(args, head);
+    out.writeOrArguments(rows++ == 0, ",\n", head, args);
+    va_end(args);
 }
 
 const char *procedurePrefix(Entry *method, const Pass &pass) {

@@ -143,11 +143,8 @@ void writeMigratedMethods(HeaderWriter &out, Pass &pass) {
     for (Entry *method : pass.ancestors.entries()) {
         const char *sourceClass = emitter_support::migrationSource(pass.cls, method);
         if (sourceClass == nullptr) continue;
-        if (pass.migratedMethodCount == 0)
-            out.write("static vekMigratedMethod_t %sMM[] = {\n", className);
-        else
-            out.write(",\n");
-        ++pass.migratedMethodCount;
+        startSeparatedRow(out, pass.migratedMethodCount, "static vekMigratedMethod_t %sMM[] = {\n",
+                          className);
         out.write("    /*  find  */ (vekToken*)&(%sClassData.%s),\n", className, method->name);
         out.write("    /*   in   */ (vekToken*)&(%sClassData.%s)", sourceClass, method->name);
     }

@@ -1,4 +1,4 @@
-// What every emitter's emit does before it writes a class.
+// What every emitter's emit does around the writing of a class.
 #pragma once
 
 #include <cstdio>
@@ -17,5 +17,16 @@ struct EmitStart {
 // is looked at), sets the compiler's C++ flag, hands a module back to the
 // compiler, and opens the output of `kind` for a class.
 EmitStart startEmit(const char *file, Entry *entry, const char *kind);
+
+// The whole of an emitter's emit: after startEmit, a class is written by
+// `writeClass(stream, needsMetaPass)` into the stream that emit returns;
+// any other entry gets startEmit's result.
+template <class WriteClass>
+FILE *runEmit(const char *file, Entry *entry, const char *kind, WriteClass &&writeClass) {
+    EmitStart start = startEmit(file, entry, kind);
+    if (start.stream == nullptr) return start.result;
+    writeClass(start.stream, start.needsMetaPass);
+    return start.stream;
+}
 
 }  // namespace emitter_support

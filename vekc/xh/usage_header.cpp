@@ -249,25 +249,23 @@ void writeSection(std::vector<Piece> &pieces, Entry *cls, int pass, const std::s
 
 extern "C" __attribute__((visibility("default"))) FILE *emit(const char *file, Entry *entry,
                                                              Stab *table) {
-    emitter_support::EmitStart start = emitter_support::startEmit(file, entry, "xh");
-    if (start.stream == nullptr) return start.result;
-    FILE *stream = start.stream;
-    bool needsMetaPass = start.needsMetaPass;
-    // An OIDL class with private methods is used through its private usage
-    // header (".xph"), which its implementation header includes instead.
-    bool privateHeader = vektgetgatt("csc") != 0 && vektprivateMethodsCount(entry, 0) != 0;
-    std::vector<xh::Piece> pieces;
-    // The class's creation calls come last, after its metaclass's section.
-    std::string creation;
-    for (int pass = 0; pass <= (needsMetaPass ? 1 : 0); ++pass) {
-        vektinitialiseMeta(entry, table, pass, needsMetaPass);
-        if (pass == 0) creation = xh::clientCreation(entry, entry->name, needsMetaPass);
-        bool last = pass == (needsMetaPass ? 1 : 0);
-        xh::writeSection(pieces, entry, pass, last ? creation : std::string());
-    }
-    vektuninitialiseMeta(entry);
+    return emitter_support::runEmit(file, entry, "xh", [&](FILE *stream, bool needsMetaPass) {
+        // An OIDL class with private methods is used through its private
+        // usage header (".xph"), which its implementation header includes
+        // instead.
+        bool privateHeader = vektgetgatt("csc") != 0 && vektprivateMethodsCount(entry, 0) != 0;
+        std::vector<xh::Piece> pieces;
+        // The class's creation calls come last, after its metaclass's section.
+        std::string creation;
+        for (int pass = 0; pass <= (needsMetaPass ? 1 : 0); ++pass) {
+            vektinitialiseMeta(entry, table, pass, needsMetaPass);
+            if (pass == 0) creation = xh::clientCreation(entry, entry->name, needsMetaPass);
+            bool last = pass == (needsMetaPass ? 1 : 0);
+            xh::writeSection(pieces, entry, pass, last ? creation : std::string());
+        }
+        vektuninitialiseMeta(entry);
 
-    xh::writePieces(stream, pieces);
-    if (privateHeader) xh::writePieces(vektopenEmitFile(file, "xph"), pieces);
-    return stream;
+        xh::writePieces(stream, pieces);
+        if (privateHeader) xh::writePieces(vektopenEmitFile(file, "xph"), pieces);
+    });
 }
