@@ -34,35 +34,25 @@ void writeBeginAssignmentOp(HeaderWriter &out, const Pass &pass, const char *cla
     out.write("   ctrl->mask += %d;\n", ancestorCount);
 }
 
-// The body after the mask test: VEKObject's part is only to step past its
-// info record; every other ancestor's operator is called through the info.
-void writeAssignBody(HeaderWriter &out, const Entry *ancestor, bool fromConstant) {
-    if (isRootClass(ancestor)) {
-        out.write("        /* special case VEKObject */\\\n");
-        out.write("        ctrl->info = (vekAssignInfo*)(ctrl->infoSize + (char*)(ctrl->info));\n");
-        return;
-    }
-    out.write("           ((vekTD_VEKObject_vekDefaultAssign) \\\n");
-    if (fromConstant)
-        out.write("               ctrl->info->defaultConstAssign) \\\n");
-    else
-        out.write("               ctrl->info->defaultNCArgAssign) \\\n");
-    out.write(
-        "                   ((VEKObject *)((void *) vekSelf), ctrl, (VEKObject *)((void *) fromObj))\n");
-}
-
-void writeAncestorAssignMacros(HeaderWriter &out, const char *className, int position,
-                               const Entry *ancestor) {
-    out.write("\n/* ...for %s */\n", ancestor->name);
-    out.write("#define %s_Assign_%s_vekDefaultAssign(vekSelf, ctrl, fromObj) \\\n", className,
-              ancestor->name);
-    out.write("        if (myMask[%d]&1) \\\n", position);
-    writeAssignBody(out, ancestor, false);
-    out.write("#define %s_Assign_%s_vekDefaultConstAssign(vekSelf, ctrl, fromObj) \\\n", className,
-              ancestor->name);
-    out.write("        if (myMask[%d]&1) \\\n", position);
-    writeAssignBody(out, ancestor, true);
-}
+constexpr AncestorCall assignCall{
+    "Assign",
+    "vekDefaultAssign",
+    "vekSelf, ctrl, fromObj",
+    "vekAssignInfo",
+    "vekDefaultAssign",
+    "defaultNCArgAssign",
+    "ctrl, (VEKObject *)((void *) fromObj)",
+};
+// The operator from a constant takes the type of the other one.
+constexpr AncestorCall constAssignCall{
+    "Assign",
+    "vekDefaultConstAssign",
+    "vekSelf, ctrl, fromObj",
+    "vekAssignInfo",
+    "vekDefaultAssign",
+    "defaultConstAssign",
+    "ctrl, (VEKObject *)((void *) fromObj)",
+};
 
 }  // namespace
 
@@ -72,7 +62,9 @@ void writeAssignmentMacros(HeaderWriter &out, Pass &pass) {
     writeBeginAssignmentOp(out, pass, className, pass.directInit.count());
     out.comment("Ancestor_AssignmentOp Macros");
     pass.directInit.forEachAncestor([&](int position, const Entry *ancestor) {
-        writeAncestorAssignMacros(out, className, position, ancestor);
+        out.write("\n/* ...for %s */\n", ancestor->name);
+        writeAncestorCall(out, className, assignCall, position, ancestor);
+        writeAncestorCall(out, className, constAssignCall, position, ancestor);
     });
 }
 

@@ -335,4 +335,22 @@ SectionWriter writeRegistrationTables, writeClassInfo, writeClassCreationRoutine
 // macros.
 SectionWriter writeInitializerMacros, writeAssignmentMacros;
 
+// A macro through which the class calls a default lifecycle method of a
+// direct-init ancestor when the ancestor's bit of the mask is set:
+// "<Class>_<kind>_<Ancestor>_<method>(<parameters>)".
+struct AncestorCall {
+    const char *kind;           // "Init", "DeInit" or "Assign"
+    const char *method;         // the method the macro is named for
+    const char *parameters;     // the macro's parameters
+    const char *infoType;       // the type of the control record's info
+    const char *typedefMethod;  // the root class's method whose type the call takes
+    const char *infoMember;     // the info member that holds the ancestor's method
+    const char *arguments;      // the call's arguments after the object
+};
+// The root class's part is only to step past its info record; any other
+// ancestor's method is called through the info record.
+void writeAncestorCall(HeaderWriter &out, const char *className, const AncestorCall &call,
+                       int maskBit, const Entry *ancestor);
+void writeRootClassStep(HeaderWriter &out, const char *infoType);
+
 }  // namespace derovod

@@ -102,72 +102,39 @@ void writeEntryExitMacros(InitializerMacros &m) {
                               initializers.items[i]->name);
 }
 
-void writeSpecialCase(HeaderWriter &out) {
-    out.write("        /* special case VEKObject */\\\n");
-    out.write("        ctrl->info = (vekInitInfo*)(ctrl->infoSize + (char*)(ctrl->info));\n");
-}
+constexpr AncestorCall copyInitCall{
+    "Init",
+    "vekDefaultCopyInit",
+    "vekSelf, ctrl, fromObj",
+    "vekInitInfo",
+    "vekDefaultCopyInit",
+    "defaultNCArgCopyInit",
+    "ctrl, (VEKObject *)((void *) fromObj)",
+};
+constexpr AncestorCall constCopyInitCall{
+    "Init",
+    "vekDefaultConstCopyInit",
+    "vekSelf, ctrl, fromObj",
+    "vekInitInfo",
+    "vekDefaultConstCopyInit",
+    "defaultConstCopyInit",
+    "ctrl, (VEKObject *)((void *) fromObj)",
+};
+constexpr AncestorCall defaultInitCall{
+    "Init",           "vekDefaultInit", "vekSelf, ctrl", "vekInitInfo",
+    "vekDefaultInit", "defaultInit",    "ctrl",
+};
+constexpr AncestorCall destructCall{
+    "DeInit",          "vekDestruct", "vekSelf, doFree, ctrl", "vekDestructInfo", "vekDestruct",
+    "defaultDestruct", "0, ctrl",
+};
 
-void writeCopyInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
-    HeaderWriter &out = m.out;
-    out.write("\n/* ...for %s */\n", ancestor->name);
-    out.write("#define %s_Init_%s_vekDefaultCopyInit(vekSelf, ctrl, fromObj) \\\n", m.className,
-              ancestor->name);
-    out.write("        if (myMask[%d]&1) \\\n", position);
-    if (isRootClass(ancestor)) {
-        writeSpecialCase(out);
-        return;
-    }
-    out.write("           ((vekTD_VEKObject_vekDefaultCopyInit) \\\n");
-    out.write("               ctrl->info->defaultNCArgCopyInit) \\\n");
-    out.write(
-        "                   ((VEKObject *)((void *) vekSelf), ctrl, (VEKObject *)((void *) fromObj))\n");
-}
-
-void writeConstCopyInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
-    HeaderWriter &out = m.out;
-    out.write("\n/* ...for %s */\n", ancestor->name);
-    out.write("#define %s_Init_%s_vekDefaultConstCopyInit(vekSelf, ctrl, fromObj) \\\n",
-              m.className, ancestor->name);
-    out.write("        if (myMask[%d]&1) \\\n", position);
-    if (isRootClass(ancestor)) {
-        writeSpecialCase(out);
-        return;
-    }
-    out.write("           ((vekTD_VEKObject_vekDefaultConstCopyInit) \\\n");
-    out.write("               ctrl->info->defaultConstCopyInit) \\\n");
-    out.write(
-        "                   ((VEKObject *)((void *) vekSelf), ctrl, (VEKObject *)((void *) fromObj))\n");
-}
-
-void writeDefaultInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
-    HeaderWriter &out = m.out;
-    out.write("#define %s_Init_%s_vekDefaultInit(vekSelf, ctrl) \\\n", m.className, ancestor->name);
-    out.write("        if (myMask[%d]&1) \\\n", position);
-    if (isRootClass(ancestor)) {
-        writeSpecialCase(out);
-        return;
-    }
-    out.write("           ((vekTD_VEKObject_vekDefaultInit) \\\n");
-    out.write("               ctrl->info->defaultInit) \\\n");
-    out.write("                   ((VEKObject *)((void *) vekSelf), ctrl)\n");
-}
-
-// The destructor's mask runs the other way: the last ancestor initialized
-// is the first destroyed.
-void writeDeInitMacro(InitializerMacros &m, int position, Entry *ancestor) {
-    HeaderWriter &out = m.out;
-    out.write("#define %s_DeInit_%s_vekDestruct(vekSelf, doFree, ctrl) \\\n", m.className,
-              ancestor->name);
-    out.write("        if (myMask[%d]&1) \\\n", m.ancestorCount - 1 - position);
-    if (isRootClass(ancestor)) {
-        out.write("        /* special case VEKObject */\\\n");
-        out.write(
-            "        ctrl->info = (vekDestructInfo*)(ctrl->infoSize + (char*)(ctrl->info));\n");
-        return;
-    }
-    out.write("           ((vekTD_VEKObject_vekDestruct) \\\n");
-    out.write("               ctrl->info->defaultDestruct) \\\n");
-    out.write("                   ((VEKObject *)((void *) vekSelf), 0, ctrl)\n");
+// The copy initializers' section: each ancestor's macro under its heading.
+void writeCopySection(InitializerMacros &m, const AncestorCall &call) {
+    m.directInit.forEachAncestor([&](int position, Entry *ancestor) {
+        m.out.write("\n/* ...for %s */\n", ancestor->name);
+        writeAncestorCall(m.out, m.className, call, position, ancestor);
+    });
 }
 
 // A message goes out at once, before the diagnostic that follows it.
@@ -218,7 +185,7 @@ void writePerInitializerMacro(InitializerMacros &m, int position, Entry *ancesto
     out.write("#define %s_Init_%s_%s(%s) \\\n", m.className, ancestor->name, initializer->name,
               arguments.c_str());
     if (isRootClass(ancestor)) {
-        writeSpecialCase(out);
+        writeRootClassStep(out, "vekInitInfo");
         return;
     }
     out.write("        if (myMask[%d]&1) \\\n", position);
@@ -238,24 +205,40 @@ void writeInitDeInitMacros(InitializerMacros &m, int position, Entry *ancestor) 
     EntryList table = buildInitializerTable(ancestor, m.pass.number, classSourceFile(ancestor));
     m.out.write("\n/* ...for %s */\n", ancestor->name);
     if (m.defaultInitSeen) {
-        writeDefaultInitMacro(m, position, ancestor);
+        writeAncestorCall(m.out, m.className, defaultInitCall, position, ancestor);
         if (table.count != 0 && isShadowedParent(m.pass, ancestor))
             checkShadowedParent(m, ancestor, table);
         for (uint32_t j = 0; j < table.count; ++j)
             writePerInitializerMacro(m, position, ancestor, table.items[j], j);
     }
-    if (m.destructorWritten) writeDeInitMacro(m, position, ancestor);
+    // The destructor's mask runs the other way: the last ancestor
+    // initialized is the first destroyed.
+    if (m.destructorWritten)
+        writeAncestorCall(m.out, m.className, destructCall, m.ancestorCount - 1 - position,
+                          ancestor);
     releaseItemsArray(table);
 }
 
-// The sections of the ancestor macros, each over the resolved positions.
-template <class WriteAncestor>
-void forEachDirectInitAncestor(InitializerMacros &m, WriteAncestor &&write) {
-    m.directInit.forEachAncestor(
-        [&](int position, Entry *ancestor) { write(m, position, ancestor); });
+}  // namespace
+
+void writeRootClassStep(HeaderWriter &out, const char *infoType) {
+    out.write("        /* special case VEKObject */\\\n");
+    out.write("        ctrl->info = (%s*)(ctrl->infoSize + (char*)(ctrl->info));\n", infoType);
 }
 
-}  // namespace
+void writeAncestorCall(HeaderWriter &out, const char *className, const AncestorCall &call,
+                       int maskBit, const Entry *ancestor) {
+    out.write("#define %s_%s_%s_%s(%s) \\\n", className, call.kind, ancestor->name, call.method,
+              call.parameters);
+    out.write("        if (myMask[%d]&1) \\\n", maskBit);
+    if (isRootClass(ancestor)) {
+        writeRootClassStep(out, call.infoType);
+        return;
+    }
+    out.write("           ((vekTD_VEKObject_%s) \\\n", call.typedefMethod);
+    out.write("               ctrl->info->%s) \\\n", call.infoMember);
+    out.write("                   ((VEKObject *)((void *) vekSelf), %s)\n", call.arguments);
+}
 
 void writeInitializerMacros(HeaderWriter &out, Pass &pass) {
     writeAssignmentMacros(out, pass);
@@ -264,15 +247,16 @@ void writeInitializerMacros(HeaderWriter &out, Pass &pass) {
     writeEntryExitMacros(m);
     if (m.copyInitSeen) {
         out.comment("Ancestor_CopyInit Macros");
-        forEachDirectInitAncestor(m, writeCopyInitMacro);
+        writeCopySection(m, copyInitCall);
     }
     if (m.constCopyInitSeen) {
         out.comment("Ancestor_ConstCopyInit Macros");
-        forEachDirectInitAncestor(m, writeConstCopyInitMacro);
+        writeCopySection(m, constCopyInitCall);
     }
     if (m.defaultInitSeen || m.destructorWritten) {
         out.comment("Ancestor_Init/DeInit Macros");
-        forEachDirectInitAncestor(m, writeInitDeInitMacros);
+        m.directInit.forEachAncestor(
+            [&](int position, Entry *ancestor) { writeInitDeInitMacros(m, position, ancestor); });
     }
 }
 

@@ -219,30 +219,28 @@ bool isIdentifierPrefix(std::string_view text) {
 
 namespace {
 
-struct LifecycleMethod {
-    const char *name;
+// The lifecycle methods by kind; a kind's unused places are null.
+struct LifecycleMethods {
     Lifecycle kind;
+    const char *names[5];
 };
 
-constexpr LifecycleMethod lifecycleMethods[] = {
-    {"vekDefaultInit", Lifecycle::defaultInitializer},
-    {"vekDefaultCopyInit", Lifecycle::defaultInitializer},
-    {"vekDefaultVCopyInit", Lifecycle::defaultInitializer},
-    {"vekDefaultConstVCopyInit", Lifecycle::defaultInitializer},
-    {"vekDefaultConstCopyInit", Lifecycle::defaultInitializer},
-    {"vekDestruct", Lifecycle::destructor},
-    {"vekDefaultAssign", Lifecycle::defaultAssignment},
-    {"vekDefaultConstAssign", Lifecycle::defaultAssignment},
-    {"vekDefaultVAssign", Lifecycle::defaultAssignment},
-    {"vekDefaultConstVAssign", Lifecycle::defaultAssignment},
+constexpr LifecycleMethods lifecycleMethods[] = {
+    {Lifecycle::defaultInitializer,
+     {"vekDefaultInit", "vekDefaultCopyInit", "vekDefaultVCopyInit", "vekDefaultConstVCopyInit",
+      "vekDefaultConstCopyInit"}},
+    {Lifecycle::destructor, {"vekDestruct"}},
+    {Lifecycle::defaultAssignment,
+     {"vekDefaultAssign", "vekDefaultConstAssign", "vekDefaultVAssign", "vekDefaultConstVAssign"}},
 };
 
 }  // namespace
 
 Lifecycle lifecycleOf(const char *methodName) {
     if (methodName == nullptr) return Lifecycle::none;
-    for (const LifecycleMethod &method : lifecycleMethods)
-        if (std::strcmp(methodName, method.name) == 0) return method.kind;
+    for (const LifecycleMethods &methods : lifecycleMethods)
+        for (const char *name : methods.names)
+            if (name != nullptr && std::strcmp(methodName, name) == 0) return methods.kind;
     return Lifecycle::none;
 }
 
