@@ -12,3 +12,4 @@ VEK_Scope void VEKLINK vekDefaultInit(Level1 *vekSelf, vekInitCtrl *ctrl) {
 }
 
 VEK_Scope long VEKLINK step(Level1 *, Environment *, long x) { return x + 1; }
+VEK_Scope double VEKLINK scale(Level1 *, Environment *, double x) { return x * 0.5; }

@@ -1,6 +1,6 @@
 // The run time's calls and object creation beside their C++ peers in the
 // same run: a call through <Class>_<method> (the method token), the C++
-// member call obj->m(), a call by name through vekDispatch, a C++ virtual
+// member call obj->m(), calls by name through vekDispatch, a C++ virtual
 // call and a plain function call; an object with a default initializer
 // chain of depth three made and freed, against new and delete of a C++
 // class with a constructor chain of the same depth.
@@ -75,6 +75,21 @@ void BM_DispatchByName(benchmark::State &state) {
     object->vekFree();
 }
 BENCHMARK(BM_DispatchByName);
+
+// A method with a double argument and result, which the run time calls as
+// its stub records describe it.
+void BM_DispatchWithDouble(benchmark::State &state) {
+    Environment ev = {NO_EXCEPTION, nullptr, nullptr};
+    Level3 *object = Level3New();
+    vekId id = vekIdFromString("scale");
+    double x = 1.0, result = 0;
+    for (auto _ : state) {
+        vekDispatch(object, reinterpret_cast<void **>(&result), id, object, &ev, x);
+        benchmark::DoNotOptimize(result);
+    }
+    object->vekFree();
+}
+BENCHMARK(BM_DispatchWithDouble);
 
 void BM_NewAndFree(benchmark::State &state) {
     Level3ClassObject();

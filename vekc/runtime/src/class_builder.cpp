@@ -39,11 +39,6 @@ const char *idText(vekId id) { return id != nullptr && *id != nullptr ? *id : nu
 
 long alignUp(long value, long alignment) { return (value + alignment - 1) / alignment * alignment; }
 
-// Each class's instance data starts on the strictest boundary: the class
-// information gives the alignment of a 32-bit target, which a 64-bit
-// build may exceed.
-constexpr long dataBoundary = alignof(std::max_align_t);
-
 ClassRecord *findClass(const char *name) {
     auto found = registry().byName.find(name);
     return found == registry().byName.end() ? nullptr : found->second;

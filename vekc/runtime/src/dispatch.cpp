@@ -55,7 +55,7 @@ constexpr int stackSlots = 16;
 constexpr bool floatsKnown = false;
 #endif
 
-bool fitsTarget(const CallSignature &signature, std::string &why) {
+bool fitsTarget(CallSignature &signature, std::string &why) {
     bool hasFloats = signature.arguments.find_first_not_of('w') != std::string::npos ||
                      signature.result == CallSignature::Result::single ||
                      signature.result == CallSignature::Result::dbl;
@@ -83,6 +83,7 @@ bool fitsTarget(const CallSignature &signature, std::string &why) {
         why = "it takes more arguments than the run time passes";
         return false;
     }
+    signature.stackSlots = slots;
     return true;
 }
 
@@ -121,6 +122,13 @@ Result callMethod(const CallSignature &signature, vekMethodProc *method, VEKObje
             std::memcpy(&vectors[vector++], &bits, sizeof bits);
         else
             slots[slot++] = bits;
+    }
+    if (signature.stackSlots == 0) {  // all in registers: no stack to fill
+        using InRegisters = Result(VEKLINK *)(VEKObject *, long, long, long, long, long,
+                                              VEKRT_FOUR(double), VEKRT_FOUR(double));
+        return reinterpret_cast<InRegisters>(method)(self, words[0], words[1], words[2], words[3],
+                                                     words[4], VEKRT_ARGS4(vectors, 0),
+                                                     VEKRT_ARGS4(vectors, 4));
     }
     using Procedure =
         Result(VEKLINK *)(VEKObject *, long, long, long, long, long, VEKRT_FOUR(double),
@@ -195,6 +203,8 @@ void callWithSignature(const CallSignature &signature, vekMethodProc *method, vo
     }
 }
 
+// Why the thread's last refused call was refused; a call that is made
+// leaves it alone, so dispatching touches no thread-local storage.
 thread_local std::string lastFailure;
 
 boolean refuse(std::string why) {
@@ -301,7 +311,6 @@ boolean VEKLINK vekDispatchV(VEKObject *obj, void **returnValue, vekId methodId,
     else
         vekrt::callWithSignature(record.signature, method, returnValue, copy);
     va_end(copy);
-    vekrt::lastFailure.clear();
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #ifndef VEKRT_RECORDS_H
 #define VEKRT_RECORDS_H
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -25,6 +26,7 @@ struct CallSignature {
     enum class Result { word, single, dbl, byte, halfword };
     Result result = Result::word;
     std::string arguments;
+    int stackSlots = 0;  // of the target's calling convention, beyond its registers
 };
 
 // A method as the class that introduces it registers it. Its token is its
@@ -114,6 +116,10 @@ const MethodRecord &methodOfToken(long token);
 vekDToken dataThunk(int slot);
 constexpr int maxClasses = 4096;
 constexpr int classClassSlot = 1;  // VEKObject is built first, VEKClass second
+// Each class's instance data starts on the strictest boundary (the class
+// information gives the alignment of a 32-bit target, which a 64-bit
+// build may exceed), and an object's size is a multiple of it.
+constexpr long dataBoundary = alignof(std::max_align_t);
 
 // The classes VEKObject and VEKClass, built before any other.
 void buildRootClasses();

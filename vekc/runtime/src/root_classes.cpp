@@ -217,9 +217,31 @@ _IDL_SEQUENCE_VEKClass VEKLINK clsDirectInitClasses(VEKClass *self) {
 }
 long VEKLINK clsInstanceSize(VEKClass *self) { return recordOfClass(self)->instanceSize; }
 
+// Objects start cleared; a small one (its size is a multiple of the data
+// boundary) in place, without a call.
+void clear(char *storage, std::size_t size) {
+    constexpr auto boundary = static_cast<std::size_t>(dataBoundary);
+    switch (size) {
+    case boundary:
+        std::memset(storage, 0, boundary);
+        break;
+    case 2 * boundary:
+        std::memset(storage, 0, 2 * boundary);
+        break;
+    case 3 * boundary:
+        std::memset(storage, 0, 3 * boundary);
+        break;
+    case 4 * boundary:
+        std::memset(storage, 0, 4 * boundary);
+        break;
+    default:
+        std::memset(storage, 0, size);
+    }
+}
+
 VEKObject *placeObject(ClassRecord *cls, char *storage) {
     if (storage == nullptr) fail("out of memory for an object of class %s", cls->name.c_str());
-    std::memset(storage, 0, static_cast<std::size_t>(cls->instanceSize));
+    clear(storage, static_cast<std::size_t>(cls->instanceSize));
     auto *object = reinterpret_cast<VEKObject *>(storage);
     object->mtab = cls->mtab;
     return object;
