@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compiler/services/builder.h"
+#include "compiler/services/interned_map.h"
 #include "compiler/services/session.h"
 #include "vekc_services.h"
 
@@ -63,6 +64,32 @@ TEST_F(ServicesRecordsTest, InterningKeepsEveryTextApartThroughGrowth) {
     EXPECT_EQ(vekc::findInterned("name20000"), nullptr);
     vekc::resetCompilation();
     EXPECT_EQ(vekc::findInterned("name1"), nullptr);
+}
+
+// Values stay with their names through the table's growth; the first
+// insert of a name makes its value, a second finds it; a text that was
+// never interned is absent and stays uninterned.
+TEST_F(ServicesRecordsTest, InternedMapKeepsValuesThroughGrowth) {
+    vekc::InternedMap<int> table;
+    std::vector<const char *> names;
+    for (int i = 0; i < 5000; ++i) {
+        names.push_back(vekc::intern("m" + std::to_string(i)));
+        auto [value, isNew] = table.insert(names.back());
+        ASSERT_TRUE(isNew);
+        *value = i;
+    }
+    auto [again, isNew] = table.insert(names[7]);
+    EXPECT_FALSE(isNew);
+    EXPECT_EQ(*again, 7);
+    EXPECT_EQ(table.size(), 5000u);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_NE(table.findText("m" + std::to_string(i)), nullptr) << i;
+        ASSERT_EQ(*table.find(names[i]), i);
+    }
+    EXPECT_EQ(table.findText("m5000"), nullptr);
+    EXPECT_EQ(vekc::findInterned("m5000"), nullptr);
+    EXPECT_EQ(table.find(vekc::intern("m5001")), nullptr);
+    EXPECT_EQ(table.find(nullptr), nullptr);
 }
 
 // By C name only, the first class made under it, and still while the

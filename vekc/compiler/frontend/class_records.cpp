@@ -158,14 +158,14 @@ std::optional<uint32_t> ClassRecords::ancestorPlace(const ClassInfo &info,
 // The first inherited method of the name, in the order the class lists
 // them: of the ancestors that define the name, the one met first.
 Entry *ClassRecords::inheritedMethod(const ClassInfo &info, std::string_view name) {
-    auto defined = newMethodsByName_.find(name);
-    if (defined == newMethodsByName_.end()) return nullptr;
+    const std::size_t *last = newMethodsByName_.findText(name);
     Entry *first = nullptr;
     uint32_t firstPlace = UINT32_MAX;
-    for (auto [owner, method] : defined->second) {
-        std::optional<uint32_t> place = ancestorPlace(info, owner);
+    for (std::size_t at = last ? *last : 0; at != 0; at = definitions_[at - 1].next) {
+        const Definition &definition = definitions_[at - 1];
+        std::optional<uint32_t> place = ancestorPlace(info, definition.owner);
         if (place && *place < firstPlace) {
-            first = method;
+            first = definition.method;
             firstPlace = *place;
         }
     }
@@ -189,12 +189,13 @@ Entry *ClassRecords::classObjectMethod(const ImplementationItem &item, std::stri
 
 bool ClassRecords::claimMethodName(ClassInfo &info, const std::string &name,
                                    const SourceLocation &location) {
-    if (auto found = info.methodLocations.find(name); found != info.methodLocations.end()) {
-        reportError(location, diag::already_defined, {name, where(found->second)},
-                    {noteAt(found->second, diag::note_first_defined, {name})});
+    auto [claimed, isNew] = info.methodLocations.insert(intern(name));
+    if (!isNew) {
+        reportError(location, diag::already_defined, {name, where(*claimed)},
+                    {noteAt(*claimed, diag::note_first_defined, {name})});
         return false;
     }
-    info.methodLocations.emplace(name, location);
+    *claimed = location;
     return true;
 }
 
@@ -213,8 +214,10 @@ Entry *ClassRecords::newMethod(ClassInfo &info, const std::string &name, const T
     Entry *method =
         addMethod(info.entry, name, typeHandle(returnType), location.line, kindNewMethod);
     info.ownMethods.push_back(method);
-    info.methodsByName.emplace(name, method);
-    newMethodsByName_[method->name].emplace_back(&info, method);
+    if (auto [slot, isNew] = info.methodsByName.insert(method->name); isNew) *slot = method;
+    std::size_t &last = *newMethodsByName_.insert(method->name).first;
+    definitions_.push_back({&info, method, last});
+    last = definitions_.size();
     return method;
 }
 
@@ -469,8 +472,8 @@ void ClassRecords::checkMigration(ClassInfo &info, const SourceLocation &locatio
 // for a method the class introduces, reintroduces, names in its release
 // order or migrates itself.
 bool ClassRecords::holdsMethodToken(const ClassInfo &info, const std::string &method) {
-    if (auto found = info.methodsByName.find(method);
-        found != info.methodsByName.end() && found->second->kind == kindNewMethod)
+    if (Entry *const *found = info.methodsByName.findText(method);
+        found != nullptr && (*found)->kind == kindNewMethod)
         return true;
     if (info.reintroduced.count(method) != 0 || info.migrated.count(method) != 0) return true;
     for (const OrderCell *cell = info.entry->releaseOrder;
@@ -518,9 +521,9 @@ Entry *ClassRecords::overrideMethod(ClassInfo &info, Entry *inherited,
                                     const ImplementationItem &item) {
     Entry *override = addOverride(info.entry, inherited, item.location.line);
     info.ownMethods.push_back(override);
-    info.methodsByName.emplace(item.target, override);
-    info.overrideLocations.emplace(item.target, item.location);
-    info.methodLocations.emplace(item.target, item.location);
+    for (auto *locations : {&info.overrideLocations, &info.methodLocations})
+        if (auto [slot, isNew] = locations->insert(override->name); isNew) *slot = item.location;
+    if (auto [slot, isNew] = info.methodsByName.insert(override->name); isNew) *slot = override;
     return override;
 }
 
@@ -532,8 +535,7 @@ ClassRecords::ModifierTarget
 ClassRecords::resolveTarget(const ClassInfo &info, const ImplementationItem &item, bool overrides) {
     using Kind = ModifierTarget::Kind;
     const std::string &target = item.target;
-    if (auto found = info.methodsByName.find(target); found != info.methodsByName.end())
-        return {Kind::ownMethod, found->second};
+    if (Entry *const *found = info.methodsByName.findText(target)) return {Kind::ownMethod, *found};
     if (!overrides) {
         if (auto found = info.attributes.find(target); found != info.attributes.end())
             return {Kind::attribute, nullptr, &found->second};
@@ -635,14 +637,14 @@ void ClassRecords::reportOverrideOfOwnMethod(const ClassInfo &info, const Implem
     const std::string &target = item.target;
     std::vector<vekc::Note> notes;
     if (method->kind == kindOverrideMethod) {
-        if (auto first = info.overrideLocations.find(target); first != info.overrideLocations.end())
-            notes.push_back(noteAt(first->second, diag::note_first_override, {target}));
+        if (const SourceLocation *first = info.overrideLocations.findText(target))
+            notes.push_back(noteAt(*first, diag::note_first_override, {target}));
         reportError(item.location, diag::overridden_twice, {target, info.symbol->name},
                     std::move(notes));
         return;
     }
-    if (auto declared = info.methodLocations.find(target); declared != info.methodLocations.end())
-        notes.push_back(noteAt(declared->second, diag::note_introduced_here, {target}));
+    if (const SourceLocation *declared = info.methodLocations.findText(target))
+        notes.push_back(noteAt(*declared, diag::note_introduced_here, {target}));
     reportError(item.location, diag::override_of_own_method, {target, info.symbol->name},
                 std::move(notes));
 }
@@ -695,9 +697,9 @@ void ClassRecords::buildReleaseOrder(ClassInfo &info, const ImplementationItem &
     for (const ReleaseOrderName &name : item.releaseOrder) {
         Entry *method = nullptr;
         bool known = false;
-        if (auto found = info.methodsByName.find(name.name); found != info.methodsByName.end()) {
+        if (Entry *const *found = info.methodsByName.findText(name.name)) {
             known = true;
-            method = found->second;
+            method = *found;
         }
         known |= info.reintroduced.count(name.name) > 0;
         known |= info.failedMembers.count(name.name) > 0;

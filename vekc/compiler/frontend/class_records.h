@@ -19,6 +19,7 @@
 #include "compiler/frontend/syntax.h"
 #include "compiler/frontend/tree_builder.h"
 #include "compiler/frontend/type_resolver.h"
+#include "compiler/services/interned_map.h"
 
 namespace vekc::front {
 
@@ -48,13 +49,15 @@ struct ClassInfo {
     std::vector<ClassInfo *> parents;
     std::vector<std::pair<std::string, Entry *>> parentReferences;  // written name
     std::vector<Entry *> ownMethods;  // methodList order, then reintroduced ones
-    std::map<std::string, Entry *, std::less<>> methodsByName;
-    std::map<std::string, SourceLocation, std::less<>> methodLocations;
-    std::map<std::string, SourceLocation, std::less<>> overrideLocations;  // the "override" items
-    std::set<std::string, std::less<>> reintroduced;                       // names
-    std::set<std::string, std::less<>> overrideTargets;                    // names given "override"
-    std::set<std::string, std::less<>> noData;    // attributes given "nodata"
-    std::set<std::string, std::less<>> migrated;  // inherited methods it migrates
+    // By interned name: the class's methods, where each name was claimed,
+    // and the "override" items.
+    InternedMap<Entry *> methodsByName;
+    InternedMap<SourceLocation> methodLocations;
+    InternedMap<SourceLocation> overrideLocations;
+    std::set<std::string, std::less<>> reintroduced;     // names
+    std::set<std::string, std::less<>> overrideTargets;  // names given "override"
+    std::set<std::string, std::less<>> noData;           // attributes given "nodata"
+    std::set<std::string, std::less<>> migrated;         // inherited methods it migrates
     // Members whose declaration is in error (reported): checks that name
     // them (release order, modifier targets) stay silent.
     std::set<std::string, std::less<>> failedMembers;
@@ -162,8 +165,13 @@ private:
     // Every new method of every class by name, with its class: a name is
     // looked up among the classes that define it, not among all inherited
     // methods.
-    std::unordered_map<std::string_view, std::vector<std::pair<const ClassInfo *, Entry *>>>
-        newMethodsByName_;
+    struct Definition {
+        const ClassInfo *owner;
+        Entry *method;
+        std::size_t next;  // the name's definition before it, plus one; 0 at the first
+    };
+    InternedMap<std::size_t> newMethodsByName_;  // the name's last definition, plus one
+    std::vector<Definition> definitions_;
 };
 
 }  // namespace vekc::front

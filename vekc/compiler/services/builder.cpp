@@ -1,4 +1,5 @@
 // The compilation's storage, its globals and the builder calls.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +34,12 @@ char *internText(std::string_view text) {
 }
 
 char *lastingText(std::string_view text) { return compilation().textStorage.copy(text); }
+
+const ImplicitArguments &implicitArgumentsOf(const Entry *method) {
+    static const ImplicitArguments none;
+    const auto *list = static_cast<const ImplicitArguments *>(method->compilerWord80);
+    return list != nullptr ? *list : none;
+}
 
 EntryExtra &extraOf(Entry *entry) {
     if (entry->compilerWord12 == nullptr)
@@ -93,8 +100,7 @@ Node *lastNode(Node *head, void *remembered) {
 }
 
 template <typename Node>
-void appendLinked(Node *&head, Node *node) {
-    void *&remembered = compilation().chainTails[&head];
+void appendLinked(Node *&head, Node *node, void *&remembered) {
     Node *tail = lastNode(head, remembered);
     if (tail == nullptr)
         head = node;
@@ -102,13 +108,6 @@ void appendLinked(Node *&head, Node *node) {
         tail->next = node;
     remembered = node;
 }
-
-template <typename Cell>
-void appendCell(Cell *&head, Cell *cell) {
-    appendLinked(head, cell);
-}
-
-void appendEntry(Entry *&head, Entry *entry) { appendLinked(head, entry); }
 
 // Marks the release-order cell made only to carry the data-name chains.
 char placeholderMark;
@@ -234,7 +233,9 @@ Entry *addParent(Entry *cls, Entry *parentClass) {
         parentExtra.ownQualifiedName ? parentExtra.ownQualifiedName : parentClass->qualifiedName;
     reference->fileOrType = parentClass;
     reference->compilerWord28 = cls;
-    appendCell(cls->parents, &compilation().entryCells.emplace_back(EntryCell{reference, nullptr}));
+    appendLinked(cls->parents,
+                 &compilation().entryCells.emplace_back(EntryCell{reference, nullptr}),
+                 extraOf(cls).tails.parents);
     ++compilation().parentNamesGeneration;
     return reference;
 }
@@ -247,7 +248,7 @@ Entry *addMethod(Entry *cls, std::string_view name, void *returnType, int line, 
     method->line = line;
     method->introducedBy = cls;
     method->compilerWord28 = cls;
-    appendEntry(cls->methodList, method);
+    appendLinked(cls->methodList, method, extraOf(cls).tails.methods);
     compilation().methods.push_back(method);
     return method;
 }
@@ -258,11 +259,7 @@ Entry *addOverride(Entry *cls, Entry *inherited, int line) {
     method->kind = kindOverrideMethod;
     method->name = inherited->name;
     method->modifierList = &c.modifierLists.emplace_back();
-    EntryExtra &extra = c.extras.emplace_back();
-    const EntryExtra &inheritedExtra = extraOf(inherited);
-    extra.implicitDeclarations = inheritedExtra.implicitDeclarations;
-    extra.implicitNames = inheritedExtra.implicitNames;
-    method->compilerWord12 = &extra;
+    method->compilerWord80 = inherited->compilerWord80;  // the implicit arguments
     method->fileOrType = inherited->fileOrType;
     method->returnTypeText = inherited->returnTypeText;
     method->line = line;
@@ -271,7 +268,7 @@ Entry *addOverride(Entry *cls, Entry *inherited, int line) {
     method->overriddenMethod = inherited;
     method->introducedBy = inherited->introducedBy;
     method->compilerWord28 = cls;
-    appendEntry(cls->methodList, method);
+    appendLinked(cls->methodList, method, extraOf(cls).tails.methods);
     c.methods.push_back(method);
     return method;
 }
@@ -282,7 +279,7 @@ Entry *addArgument(Entry *method, std::string_view name, std::string_view declar
     argument->declaration = internText(declaration);
     argument->argMode = static_cast<uint8_t>(mode);
     argument->compilerWord32 = type;
-    appendEntry(method->argList, argument);
+    appendLinked(method->argList, argument, method->compilerWord44);
     ++method->argCount;
     compilation().arguments.push_back(argument);
     return argument;
@@ -290,12 +287,17 @@ Entry *addArgument(Entry *method, std::string_view name, std::string_view declar
 
 void setImplicitArguments(Entry *method, std::vector<std::string_view> declarations,
                           std::vector<std::string_view> names) {
-    EntryExtra &extra = extraOf(method);
-    extra.implicitDeclarations.clear();
-    extra.implicitNames.clear();
+    ImplicitArguments wanted;
     for (std::string_view declaration : declarations)
-        extra.implicitDeclarations.push_back(internText(declaration));
-    for (std::string_view name : names) extra.implicitNames.push_back(internText(name));
+        wanted.declarations.push_back(internText(declaration));
+    for (std::string_view name : names) wanted.names.push_back(internText(name));
+    // A compilation knows a few lists, each shared by many methods.
+    std::deque<ImplicitArguments> &known = compilation().implicitArguments;
+    auto found = std::find_if(known.begin(), known.end(), [&](const ImplicitArguments &list) {
+        return list.declarations == wanted.declarations && list.names == wanted.names;
+    });
+    method->compilerWord80 =
+        found != known.end() ? &*found : &known.emplace_back(std::move(wanted));
 }
 
 void setIntroducedBy(Entry *method, Entry *cls) { method->introducedBy = cls; }
@@ -305,30 +307,33 @@ Entry *addData(Entry *cls, std::string_view name, std::string_view declaration, 
     data->declaration = internText(declaration);
     data->compilerWord32 = type;
     data->compilerWord28 = cls;
-    appendEntry(cls->dataList, data);
-    compilation().dataByName[cls].emplace(data->name, data);
+    EntryExtra &extra = extraOf(cls);
+    appendLinked(cls->dataList, data, extra.tails.data);
+    if (auto [slot, isNew] = extra.dataByName.insert(data->name); isNew) *slot = data;
     return data;
 }
 
 void addInheritedMethod(Entry *cls, Entry *method) {
     // A list that ends in another class's cells takes no more cells.
-    if (compilation().sharedChains.count(&cls->inheritedMethods) != 0) std::abort();
-    appendCell(cls->inheritedMethods,
-               &compilation().entryCells.emplace_back(EntryCell{method, nullptr}));
+    EntryExtra &extra = extraOf(cls);
+    if (extra.sharesInherited) std::abort();
+    appendLinked(cls->inheritedMethods,
+                 &compilation().entryCells.emplace_back(EntryCell{method, nullptr}),
+                 extra.tails.inherited);
 }
 
 void shareInheritedMethods(Entry *cls, EntryCell *cells) {
     if (cells == nullptr) return;
     EntryCell *&head = cls->inheritedMethods;
-    void *&remembered = compilation().chainTails[&head];
-    EntryCell *tail = lastNode(head, remembered);
+    EntryExtra &extra = extraOf(cls);
+    EntryCell *tail = lastNode(head, extra.tails.inherited);
     if (head == nullptr)
         head = cells;
     else
         tail->next = cells;
     // The shared cells are the other class's: an append would walk into them.
-    remembered = nullptr;
-    compilation().sharedChains.insert(&head);
+    extra.tails.inherited = nullptr;
+    extra.sharesInherited = true;
 }
 
 void addReintroducedMethod(Entry *cls, Entry *method) {
@@ -348,7 +353,7 @@ OrderCell *addReleaseOrderCell(Entry *cls, const char *name, Entry *entry) {
     OrderCell *cell = &compilation().orderCells.emplace_back();
     cell->name = interned;
     cell->entry = entry;
-    appendCell(cls->releaseOrder, cell);
+    appendLinked(cls->releaseOrder, cell, extraOf(cls).tails.releaseOrder);
     return cell;
 }
 
@@ -361,13 +366,12 @@ void addDataGroupName(Entry *cls, int group, std::string_view dataName) {
     OrderCell *first = cls->releaseOrder;
     OrderCell *cell = &c.orderCells.emplace_back();
     cell->name = internText(dataName);
-    auto &dataOfClass = c.dataByName[cls];
-    if (auto found = dataOfClass.find(cell->name); found != dataOfClass.end())
-        cell->entry = found->second;
+    EntryExtra &extra = extraOf(cls);
+    if (Entry **found = extra.dataByName.find(cell->name)) cell->entry = *found;
     OrderCell **chain = group == 1   ? &first->firstDataGroup
                         : group == 2 ? &first->secondDataGroup
                                      : &first->thirdDataGroup;
-    appendCell(*chain, cell);
+    appendLinked(*chain, cell, extra.tails.dataGroups[group == 1 ? 0 : group == 2 ? 1 : 2]);
 }
 
 namespace {

@@ -11,6 +11,8 @@
 //                   holds it, or the class a reintroduced copy was fetched
 //                   for), of a parent reference (the class that lists it)
 //   compilerWord32  the argument's type handle (TypeCode *)
+//   compilerWord44  of a method: its last argument, where addArgument appends
+//   compilerWord80  of a method: its ImplicitArguments *, or null for none
 #pragma once
 
 // The services library's own header: the front end, the command and the
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "compiler/services/builder.h"
+#include "compiler/services/interned_map.h"
 #include "compiler/services/modifier_list.h"
 #include "compiler/services/session.h"
 #include "compiler/services/text_storage.h"
@@ -99,9 +102,27 @@ struct EntryExtra {
     std::map<std::pair<std::string, bool>, std::string> passthru;  // (key, after) -> text
     // Modules.
     std::vector<Entry *> members;
-    // Methods.
-    std::vector<const char *> implicitDeclarations;
-    std::vector<const char *> implicitNames;
+    // The last node of each chain the builder appends to, so that appending
+    // is not a walk of the chain.
+    struct {
+        void *parents = nullptr;
+        void *methods = nullptr;
+        void *data = nullptr;
+        void *inherited = nullptr;
+        void *releaseOrder = nullptr;
+        void *dataGroups[3] = {};
+    } tails;
+    // The inherited-method cells end in another class's (shared) cells.
+    bool sharesInherited = false;
+    // The first data item of each name.
+    vekc::InternedMap<Entry *> dataByName;
+};
+
+// The implicit arguments of methods (", ev" for IDL methods): one record
+// for each distinct list, shared by every method that takes it.
+struct ImplicitArguments {
+    std::vector<const char *> declarations;  // interned
+    std::vector<const char *> names;
 };
 
 struct StabData {
@@ -159,16 +180,10 @@ struct Compilation {
     std::map<std::tuple<const char *, const char *, int, int, int>, TypeCode *> typesByDescription;
     std::deque<std::vector<char *>> nameArrays;
     std::deque<RelatedClassRecord> relatedRecords;
+    std::deque<ImplicitArguments> implicitArguments;
     std::deque<StabData> stabs;
     std::deque<std::vector<char>> stabEntries;
 
-    // The last node of every chain the builder appends to, by the address of
-    // the chain's head, so that appending is not a walk of the chain.
-    std::unordered_map<const void *, void *> chainTails;
-    // Chains that end in another chain's nodes (shared inherited methods).
-    std::unordered_set<const void *> sharedChains;
-    // The first data item of each name, by class.
-    std::unordered_map<const Entry *, std::unordered_map<const char *, Entry *>> dataByName;
     // The parent listings by class; a change of a class's parents or of a
     // metaclass (which renames parents in the metaclass pass) makes them
     // all stale.
@@ -196,6 +211,8 @@ Compilation &compilation();
 char *internText(std::string_view text);
 char *lastingText(std::string_view text);
 EntryExtra &extraOf(Entry *entry);
+// The implicit arguments of a method (none for other entries).
+const ImplicitArguments &implicitArgumentsOf(const Entry *method);
 Entry *ownerOf(const Entry *entry);
 inline TypeCode *typeOf(void *handle) { return static_cast<TypeCode *>(handle); }
 

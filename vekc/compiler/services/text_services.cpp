@@ -62,7 +62,7 @@ Entry *owningClass(Entry *method) {
 // Implicit then explicit parameter declarations of the method.
 std::vector<std::string> parameterDeclarations(Entry *method) {
     std::vector<std::string> declarations;
-    for (const char *declaration : extraOf(method).implicitDeclarations)
+    for (const char *declaration : implicitArgumentsOf(method).declarations)
         declarations.emplace_back(declaration);
     for (Entry *argument = method->argList; argument != nullptr; argument = argument->next)
         declarations.emplace_back(argument->declaration != nullptr ? argument->declaration : "");
@@ -209,10 +209,10 @@ void vektgenAttStubs(FILE *, Entry *, const char *, const char *) {
 }
 
 void vektdeclareIdlVarargs(FILE *stream, Entry *method) {
-    const EntryExtra &extra = extraOf(method);
-    for (std::size_t i = 0; i < extra.implicitDeclarations.size(); ++i) {
-        std::string_view name = i < extra.implicitNames.size() ? extra.implicitNames[i] : "";
-        VarargDeclaration variable = varargDeclaration(extra.implicitDeclarations[i], name);
+    const ImplicitArguments &implicit = implicitArgumentsOf(method);
+    for (std::size_t i = 0; i < implicit.declarations.size(); ++i) {
+        std::string_view name = i < implicit.names.size() ? implicit.names[i] : "";
+        VarargDeclaration variable = varargDeclaration(implicit.declarations[i], name);
         std::fprintf(stream, "\t%s = va_arg(__ap, %s);\n", variable.declaration.c_str(),
                      variable.type.c_str());
     }
@@ -251,7 +251,7 @@ char *vektshortArgList(char *buffer, Entry *method, const char *separator, int, 
     std::vector<std::string_view> names;
     if (withImplicit) {
         names.push_back("vekSelf");
-        for (const char *name : extraOf(method).implicitNames) names.push_back(name);
+        for (const char *name : implicitArgumentsOf(method).names) names.push_back(name);
     }
     for (Entry *argument = method->argList; argument != nullptr; argument = argument->next)
         names.push_back(argument->name);
@@ -290,7 +290,7 @@ char *vektrmSelf(char *buffer) {
 
 const char *vektimplicitArgs(Entry *method) {
     std::string text;
-    for (const char *name : extraOf(method).implicitNames) text += std::string(",") + name;
+    for (const char *name : implicitArgumentsOf(method).names) text += std::string(",") + name;
     return internText(text);
 }
 
