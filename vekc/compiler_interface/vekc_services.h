@@ -110,6 +110,13 @@ Entry *vektAncestorClass(Entry *cls, const char *name);
 /* The class of the compilation whose C name is name, or null. An extension
    of our compiler, like vektemitDeclarations. */
 Entry *vektfindClass(const char *name);
+/* The methods visible from a class: its methodList, its reintroduced
+   methods (the compiler's own entries of them), then each parent's visible
+   methods in declaration order, the first method met of each name standing
+   for it; the list the emitters' ancestor walk collects on an acyclic
+   class graph. The compiler's storage, valid until the next call; null for
+   a null class. An extension of our compiler, like vektemitDeclarations. */
+const EntryList *vektvisibleMethods(Entry *cls);
 char *vektgetNonRepeatedParent(Entry *parentReference, int index);
 Entry *vektnthArg(Entry *method, int index);
 int vektisvoid(void *type, const char *text);

@@ -35,12 +35,32 @@ Entry *NameIndex::add(std::string_view name, Entry *entry) {
     return nullptr;
 }
 
+namespace {
+std::string_view nameOf(const Entry *entry) { return entry->name != nullptr ? entry->name : ""; }
+}  // namespace
+
+void UniqueNameList::indexAll() const {
+    for (; indexed_ < entries_.size(); ++indexed_)
+        byName_.add(nameOf(entries_[indexed_]), entries_[indexed_]);
+}
+
 Entry *UniqueNameList::add(Entry *entry) {
     if (entry == nullptr) return nullptr;
-    if (Entry *listed = byName_.add(entry->name != nullptr ? entry->name : "", entry))
-        return listed;
+    indexAll();
+    if (Entry *listed = byName_.add(nameOf(entry), entry)) return listed;
     entries_.push_back(entry);
+    ++indexed_;
     return nullptr;
+}
+
+void UniqueNameList::adopt(Entry *const *entries, std::size_t count) {
+    entries_.assign(entries, entries + count);
+    indexed_ = 0;
+}
+
+Entry *UniqueNameList::find(std::string_view name) const {
+    indexAll();
+    return byName_.find(name);
 }
 
 }  // namespace derovod

@@ -40,12 +40,20 @@ public:
     // already listed under that name, or null when it was appended (or is
     // null).
     Entry *add(Entry *entry);
-    Entry *find(std::string_view name) const { return byName_.find(name); }
+    // Fills an empty list with entries whose names all differ, in order.
+    // They are indexed only when a name is first looked up or added, so a
+    // list that is only walked costs no index.
+    void adopt(Entry *const *entries, std::size_t count);
+    Entry *find(std::string_view name) const;
     const std::vector<Entry *> &entries() const { return entries_; }
+    bool empty() const { return entries_.empty(); }
 
 private:
+    void indexAll() const;
+
     std::vector<Entry *> entries_;
-    NameIndex byName_;
+    mutable NameIndex byName_;
+    mutable std::size_t indexed_ = 0;  // entries_ before this are in byName_
 };
 
 }  // namespace derovod

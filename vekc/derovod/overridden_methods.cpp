@@ -103,6 +103,7 @@ unsigned countInheritancePaths(const Entry *parentReference, Entry *cls) {
 class InheritancePaths {
 public:
     explicit InheritancePaths(Entry *cls) : cls_(cls) {
+        if (walkChain()) return;
         constexpr unsigned many = 2;
         auto add = [](unsigned a, unsigned b) { return a + b < many ? a + b : many; };
         // Depth first, iteratively: a class is finished after all its parents.
@@ -145,13 +146,47 @@ public:
     // What countInheritancePaths gives for the parent reference.
     unsigned count(const Entry *parentReference) const {
         if (cyclic_) return countInheritancePaths(parentReference, cls_);
+        if (isChain_) {
+            unsigned named = 0;
+            for (const Entry *ancestor : chain_)
+                if (ancestor->name == nullptr ? parentReference->name == nullptr
+                                              : sameName(ancestor->name, parentReference->name))
+                    if (++named == 2) break;
+            return named;
+        }
         if (parentReference->name == nullptr) return unnamed_;
         auto found = byName_.find(parentReference->name);
         return found != byName_.end() ? found->second : 0;
     }
 
+    // Whether the class reaches one of its ancestors again.
+    bool cyclic() const { return cyclic_; }
+
 private:
+    // A class whose every ancestor has one parent at most reaches each of
+    // them along one path: the ancestors are listed without any map. False
+    // when an ancestor has two parents (the general walk then counts); a
+    // cycle, found by a second pointer that moves at half the speed, is
+    // left to the general walk as well.
+    bool walkChain() {
+        for (Entry *current = cls_;;) {
+            EntryCell *cell = current->parents;
+            if (cell == nullptr) break;
+            if (cell->next != nullptr) return false;
+            Entry *parent = parentClassOf(cell->entry);
+            if (parent == nullptr) break;
+            if (parent == cls_ || (!chain_.empty() && parent == chain_[chain_.size() / 2]))
+                return false;
+            chain_.push_back(parent);
+            current = parent;
+        }
+        isChain_ = true;
+        return true;
+    }
+
     Entry *cls_;
+    bool isChain_ = false;
+    std::vector<Entry *> chain_;  // the ancestors of a chain, nearest first
     bool cyclic_ = false;
     std::unordered_map<std::string, unsigned> byName_;
     unsigned unnamed_ = 0;
@@ -162,19 +197,43 @@ bool mayBeReintroduced(Entry *method) {
            modifier(method, "nonstaticaccessors") != nullptr;
 }
 
+// The methods visible from one parent: the host's list where the host has
+// one and the class graph has no cycle, else the emitter's own walk.
+class VisibleMethods {
+public:
+    VisibleMethods(Pass &pass, Entry *parentClass, bool askHost) {
+        const EntryList *listed =
+            askHost ? emitter_support::hostVisibleMethods(parentClass) : nullptr;
+        if (listed != nullptr) {
+            items_ = listed->items;
+            count_ = listed->count;
+            return;
+        }
+        collectVisibleMethods(pass, parentClass, walked_);
+        items_ = walked_.entries().data();
+        count_ = walked_.entries().size();
+    }
+    Entry *const *begin() const { return items_; }
+    Entry *const *end() const { return items_ + count_; }
+    std::size_t size() const { return count_; }
+
+private:
+    UniqueNameList walked_;
+    Entry *const *items_ = nullptr;
+    std::size_t count_ = 0;
+};
+
 // The methods visible from one parent, without those the class
 // reintroduces. Reintroducing a method that is not declared "nonstatic",
 // "procedure" or "nonstaticaccessors" is an error.
-std::vector<Entry *> visibleMethodsOfParent(Pass &pass, Entry *parentClass) {
+std::vector<Entry *> withoutReintroduced(Pass &pass, const VisibleMethods &visible) {
     Entry *cls = pass.cls;
     NameIndex reintroducedByName;
     for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
         if (Entry *again = pass.reintroduced.items[i]) reintroducedByName.add(nameOf(again), again);
 
-    UniqueNameList visible;
-    collectVisibleMethods(pass, parentClass, visible);
     std::vector<Entry *> result;
-    for (Entry *method : visible.entries()) {
+    for (Entry *method : visible) {
         Entry *again = reintroducedByName.find(nameOf(method));
         if (again == nullptr) {
             result.push_back(method);
@@ -218,8 +277,18 @@ void buildAncestorMethodList(Pass &pass) {
     InheritancePaths paths(cls);
     for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
         if (paths.count(cell->entry) != 1) continue;
-        for (Entry *method : visibleMethodsOfParent(pass, parentClassOf(cell->entry)))
-            addAncestorMethod(pass, method);
+        VisibleMethods visible(pass, parentClassOf(cell->entry), !paths.cyclic());
+        if (pass.reintroduced.count == 0) {
+            // Each name is visible once, so the first parent's methods all
+            // go in as they are, and meet no other.
+            if (pass.ancestors.empty()) {
+                pass.ancestors.adopt(visible.begin(), visible.size());
+                continue;
+            }
+            for (Entry *method : visible) addAncestorMethod(pass, method);
+            continue;
+        }
+        for (Entry *method : withoutReintroduced(pass, visible)) addAncestorMethod(pass, method);
     }
     // The metaclass inherits the methods of the class-object class.
     if (pass.isMetaclassPass() && vektvekcls != nullptr)

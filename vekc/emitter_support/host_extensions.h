@@ -10,6 +10,7 @@ extern "C" {
 void vektmrinote(const char *file, int line, int number, ...) __attribute__((weak));
 void vektemitDeclarations(FILE *stream) __attribute__((weak));
 Entry *vektfindClass(const char *name) __attribute__((weak));
+const EntryList *vektvisibleMethods(Entry *cls) __attribute__((weak));
 }
 
 namespace emitter_support {
@@ -22,6 +23,12 @@ inline bool hostWritesDeclarations() { return vektemitDeclarations != nullptr; }
 // (vektfindClass); null otherwise.
 inline Entry *classNamed(const char *name) {
     return vektfindClass != nullptr ? vektfindClass(name) : nullptr;
+}
+// The methods visible from a class, where the host lists them
+// (vektvisibleMethods); null otherwise, and the emitter walks the
+// ancestors itself.
+inline const EntryList *hostVisibleMethods(Entry *cls) {
+    return vektvisibleMethods != nullptr ? vektvisibleMethods(cls) : nullptr;
 }
 
 }  // namespace emitter_support

@@ -338,6 +338,7 @@ void shareInheritedMethods(Entry *cls, EntryCell *cells) {
 
 void addReintroducedMethod(Entry *cls, Entry *method) {
     extraOf(cls).reintroduced.push_back(method);
+    ++compilation().reintroducedAdded;
 }
 
 OrderCell *addReleaseOrderCell(Entry *cls, const char *name, Entry *entry) {

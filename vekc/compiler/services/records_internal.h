@@ -39,6 +39,7 @@
 #include "compiler/services/modifier_list.h"
 #include "compiler/services/session.h"
 #include "compiler/services/text_storage.h"
+#include "compiler/services/visible_methods.h"
 #include "vekc_services.h"
 
 // The compiler's type record; the emitter only passes it back to vekttc*.
@@ -190,7 +191,9 @@ struct Compilation {
     std::unordered_map<const Entry *, ParentListing> parentListings;
     std::size_t parentNamesGeneration = 0;
     std::unordered_map<const Entry *, AncestorNames>
-        ancestorNames;  // by class, made at the first question
+        ancestorNames;                  // by class, made at the first question
+    std::size_t reintroducedAdded = 0;  // every addReintroducedMethod
+    VisibleMethodLists visibleMethods;
 
     std::vector<std::pair<std::string, std::string>> cDeclarations;  // guard, text
     std::unordered_set<std::string> cDeclarationGuards;
