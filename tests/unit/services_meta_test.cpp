@@ -102,21 +102,47 @@ TEST_F(ServicesMetaTest, ParentNamesFollowThePass) {
     EXPECT_EQ(scoped(refs[1]), "::Plain");
 }
 
+// Each case is asked of a class two levels below the ancestors named
+// (found by searching) and of one forty levels further down (found through
+// the index of all its ancestors), asking of the two in turn.
 TEST_F(ServicesMetaTest, AncestorsByCNameScopedNameOrSimpleName) {
     Entry *root = vekc::makeClass({"Lib", "Root"}, "a.idl");
+    Entry *other = vekc::makeClass({"Other", "Root"}, "a.idl");
+    vekc::addParent(other, root);
     Entry *middle = vekc::makeClass({"Middle"}, "a.idl");
     vekc::addParent(middle, root);
     Entry *cls = vekc::makeClass({"Leaf"}, "a.idl");
     vekc::addParent(cls, middle);
+    vekc::addParent(cls, other);
+    Entry *deep = cls;
+    for (int level = 0; level < 40; ++level) {
+        Entry *below = vekc::makeClass({"Filler" + std::to_string(level)}, "a.idl");
+        vekc::addParent(below, deep);
+        deep = below;
+    }
 
     struct Case {
         const char *name;
-        Entry *found;
+        Entry *found;     // from cls
+        Entry *fromDeep;  // from deep
     } cases[] = {
-        {"Middle", middle}, {"Lib_Root", root}, {"Lib::Root", root}, {"Middle ", middle},
-        {"Root", root},     {"Leaf", nullptr},  {"Lib", nullptr},
+        {"Middle", middle, middle},
+        {"Lib_Root", root, root},
+        {"Lib::Root", root, root},
+        {"Middle ", middle, middle},
+        {"\tOther_Root", other, other},
+        {"Root", other, other},  // met before Lib::Root, breadth first
+        {"Leaf", nullptr, cls},
+        {"Lib", nullptr, nullptr},
+        {"Lib::Roo", nullptr, nullptr},
+        {"Lib::Root::", nullptr, nullptr},
+        {"::Root", nullptr, nullptr},
+        {"", nullptr, nullptr},
     };
-    for (const Case &c : cases) EXPECT_EQ(vektAncestorClass(cls, c.name), c.found) << c.name;
+    for (const Case &c : cases) {
+        EXPECT_EQ(vektAncestorClass(cls, c.name), c.found) << c.name;
+        EXPECT_EQ(vektAncestorClass(deep, c.name), c.fromDeep) << c.name;
+    }
 }
 
 }  // namespace

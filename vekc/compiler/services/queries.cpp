@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "compiler/services/records_internal.h"
 
@@ -138,6 +141,46 @@ const ParentListing &parentListing(Entry *owner) {
     return listing;
 }
 
+// Whether the scope parts joined with "::" are the text.
+bool scopedNameIs(char **parts, std::string_view text) {
+    bool first = true;
+    for (char **part = parts; part != nullptr && *part != nullptr; ++part) {
+        if (!first) {
+            if (text.substr(0, 2) != "::") return false;
+            text.remove_prefix(2);
+        }
+        first = false;
+        std::string_view name = *part;
+        if (text.substr(0, name.size()) != name) return false;
+        text.remove_prefix(name.size());
+    }
+    return text.empty();
+}
+
+// Whether the ancestor goes by the name: its own, its scoped or its simple.
+bool ancestorNamed(Entry *ancestor, std::string_view wanted) {
+    EntryExtra &extra = extraOf(ancestor);
+    const char *ownName = extra.ownName != nullptr ? extra.ownName : ancestor->name;
+    if (ownName != nullptr && wanted == ownName) return true;
+    if (scopedNameIs(extra.ownQualifiedName, wanted)) return true;
+    return simpleName(extra.ownQualifiedName) == wanted;
+}
+
+// Breadth first over the ancestors, each once, until visit says to stop.
+template <class Visit>
+void forEachAncestor(Entry *cls, Visit &&visit) {
+    std::vector<Entry *> pending{cls};
+    std::unordered_set<Entry *> seen{cls};
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        for (EntryCell *cell = pending[i]->parents; cell != nullptr; cell = cell->next) {
+            Entry *parent = static_cast<Entry *>(cell->entry->fileOrType);
+            if (parent == nullptr || !seen.insert(parent).second) continue;
+            if (!visit(parent)) return;
+            pending.push_back(parent);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -188,36 +231,43 @@ EntryList vektGetReintroducedMethods(Entry *cls) {
     return list;
 }
 
-// The ancestors are indexed once per class, so that asking for each of
-// many parents takes linear time overall.
+// The class asked about is mostly a class's parent, met first: the
+// ancestors are searched breadth first and the search stops there. A class
+// asked about many ancestors (a class of many parents) is indexed once, by
+// every name of every ancestor; only the class asked last keeps its index,
+// so a deep chain holds one index at a time, not one per class.
 Entry *vektAncestorClass(Entry *cls, const char *name) {
     if (cls == nullptr || name == nullptr) return nullptr;
-    std::string wanted = name;
-    wanted.erase(0, wanted.find_first_not_of(" \t"));
-    wanted.erase(wanted.find_last_not_of(" \t") + 1);
+    std::string_view wanted = name;
+    std::size_t first = wanted.find_first_not_of(" \t");
+    wanted = first == std::string_view::npos ? std::string_view() : wanted.substr(first);
+    wanted = wanted.substr(0, wanted.find_last_not_of(" \t") + 1);
     Compilation &c = compilation();
-    AncestorNames &ancestors = c.ancestorNames[cls];
-    if (ancestors.generation != c.parentNamesGeneration || ancestors.byName.empty()) {
-        ancestors = AncestorNames{};
-        ancestors.generation = c.parentNamesGeneration;
-        std::vector<Entry *> pending{cls};
-        std::set<Entry *> seen{cls};
-        for (std::size_t i = 0; i < pending.size(); ++i) {
-            for (EntryCell *cell = pending[i]->parents; cell != nullptr; cell = cell->next) {
-                Entry *parent = static_cast<Entry *>(cell->entry->fileOrType);
-                if (parent == nullptr || !seen.insert(parent).second) continue;
-                EntryExtra &extra = extraOf(parent);
-                // IDL lists a class by its simple name, the last of its scope parts.
-                if (const char *ownName = extra.ownName != nullptr ? extra.ownName : parent->name)
-                    ancestors.byName.emplace(ownName, parent);
-                ancestors.byName.emplace(scopedName(extra.ownQualifiedName), parent);
-                ancestors.byName.emplace(simpleName(extra.ownQualifiedName), parent);
-                pending.push_back(parent);
-            }
-        }
+    AncestorNames &index = c.ancestorNames;
+    bool indexed = index.cls == cls && index.generation == c.parentNamesGeneration;
+    if (!indexed) {
+        constexpr std::size_t searchedBeforeIndexing = 32;
+        Entry *found = nullptr;
+        std::size_t searched = 0;
+        forEachAncestor(cls, [&](Entry *ancestor) {
+            if (ancestorNamed(ancestor, wanted)) found = ancestor;
+            return found == nullptr && ++searched < searchedBeforeIndexing;
+        });
+        if (found != nullptr || searched < searchedBeforeIndexing) return found;
+        index = AncestorNames{};
+        index.cls = cls;
+        index.generation = c.parentNamesGeneration;
+        forEachAncestor(cls, [&](Entry *ancestor) {
+            EntryExtra &extra = extraOf(ancestor);
+            if (const char *ownName = extra.ownName != nullptr ? extra.ownName : ancestor->name)
+                index.byName.emplace(ownName, ancestor);
+            index.byName.emplace(scopedName(extra.ownQualifiedName), ancestor);
+            index.byName.emplace(simpleName(extra.ownQualifiedName), ancestor);
+            return true;
+        });
     }
-    auto found = ancestors.byName.find(wanted);
-    return found != ancestors.byName.end() ? found->second : nullptr;
+    auto found = index.byName.find(std::string(wanted));
+    return found != index.byName.end() ? found->second : nullptr;
 }
 
 Entry *vektfindClass(const char *name) {

@@ -165,6 +165,7 @@ struct ParentListing {
 // The ancestors of one class by every name vektAncestorClass knows them by
 // (own name, scoped name, simple name): the first met, breadth first.
 struct AncestorNames {
+    const Entry *cls = nullptr;
     std::size_t generation = 0;
     std::unordered_map<std::string, Entry *> byName;
 };
@@ -190,8 +191,7 @@ struct Compilation {
     // all stale.
     std::unordered_map<const Entry *, ParentListing> parentListings;
     std::size_t parentNamesGeneration = 0;
-    std::unordered_map<const Entry *, AncestorNames>
-        ancestorNames;                  // by class, made at the first question
+    AncestorNames ancestorNames;        // of the class last asked about many ancestors
     std::size_t reintroducedAdded = 0;  // every addReintroducedMethod
     VisibleMethodLists visibleMethods;
 
