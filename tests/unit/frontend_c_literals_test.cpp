@@ -20,7 +20,7 @@ TEST(CStringLiteralTest, EscapesQuotesBackslashesAndControlCharacters) {
         {R"(a "b" \c)", R"("a \"b\" \\c")", R"("a \"b\" \\c")"},
         {"a\nb\tc\rd", R"("a\012b\011c\015d")", R"("a\nb\tc\rd")"},
         // An octal escape takes three digits, so a digit after it stays a digit.
-        {std::string("\0" "1\x01\x1f\x7f", 5), R"("\0001\001\037\177")", R"("\0001\001\037\177")"},
+        {std::string("\0001\x01\x1f\x7f", 5), R"("\0001\001\037\177")", R"("\0001\001\037\177")"},
         {"caf\xc3\xa9 ?", "\"caf\xc3\xa9 ?\"", "\"caf\xc3\xa9 ?\""},
     };
     for (const Case &c : cases) {
