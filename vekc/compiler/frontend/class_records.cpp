@@ -635,18 +635,14 @@ void ClassRecords::applyModifiers(ClassInfo &info, const ImplementationItem &ite
 void ClassRecords::reportOverrideOfOwnMethod(const ClassInfo &info, const ImplementationItem &item,
                                              const Entry *method) {
     const std::string &target = item.target;
+    bool twice = method->kind == kindOverrideMethod;
+    const auto &earlier = twice ? info.overrideLocations : info.methodLocations;
     std::vector<vekc::Note> notes;
-    if (method->kind == kindOverrideMethod) {
-        if (const SourceLocation *first = info.overrideLocations.findText(target))
-            notes.push_back(noteAt(*first, diag::note_first_override, {target}));
-        reportError(item.location, diag::overridden_twice, {target, info.symbol->name},
-                    std::move(notes));
-        return;
-    }
-    if (const SourceLocation *declared = info.methodLocations.findText(target))
-        notes.push_back(noteAt(*declared, diag::note_introduced_here, {target}));
-    reportError(item.location, diag::override_of_own_method, {target, info.symbol->name},
-                std::move(notes));
+    if (const SourceLocation *found = earlier.findText(target))
+        notes.push_back(noteAt(
+            *found, twice ? diag::note_first_override : diag::note_introduced_here, {target}));
+    reportError(item.location, twice ? diag::overridden_twice : diag::override_of_own_method,
+                {target, info.symbol->name}, std::move(notes));
 }
 
 // Modifiers of an inherited method the class does not override: a class

@@ -5,7 +5,7 @@
 
 #include "compiler/services/identifier_characters.h"
 #include "compiler/frontend/lexer_messages.h"
-#include "compiler/services/session.h"
+#include "compiler/frontend/report.h"
 
 namespace vekc::front {
 
@@ -139,13 +139,6 @@ void Lexer::renumber(int line, const char *file, const SourceLocation &directive
     if (file != nullptr) file_ = file;
 }
 
-void Lexer::error(const SourceLocation &where, diag::Number number,
-                  std::initializer_list<std::string> inserts) {
-    // A binary file would otherwise record one report per byte.
-    if (vekc::tooManyErrors()) return;
-    vekc::report(vekc::Severity::error, where.file, where.line, where.column, number, inserts);
-}
-
 bool Lexer::atLineEnd() const {
     char c = peek();
     return c == '\n' || (c == '\r' && peek(1) == '\n');
@@ -159,8 +152,8 @@ void Lexer::consumeLineEnd() {
         // The lines that follow keep the largest number; the #line that led
         // here is at fault (without one, the file's length is).
         lineNumbersExhausted_ = true;
-        error(renumberedAt_.line > 0 ? renumberedAt_ : here(), diag::line_numbers_exhausted,
-              {std::to_string(maximumLineNumber)});
+        reportError(renumberedAt_.line > 0 ? renumberedAt_ : here(), diag::line_numbers_exhausted,
+                    {std::to_string(maximumLineNumber)});
     }
     lineStart_ = position_;
     lineHasToken_ = false;
@@ -169,13 +162,13 @@ void Lexer::consumeLineEnd() {
 std::size_t Lexer::checkedLength() {
     unsigned char byte = static_cast<unsigned char>(text_[position_]);
     if (byte == 0) {
-        error(here(), diag::nul_byte, {});
+        reportError(here(), diag::nul_byte, {});
         return 1;
     }
     if (byte < 0x80) return 1;
     std::size_t length = utf8SequenceLength(text_, position_);
     if (length == 0) {
-        error(here(), diag::invalid_utf8, {hexByte(byte)});
+        reportError(here(), diag::invalid_utf8, {hexByte(byte)});
         return malformedLength(text_, position_);
     }
     return length;
@@ -199,7 +192,7 @@ void Lexer::skipBlockComment() {
         }
         position_ += checkedLength();
     }
-    error(opening, diag::unterminated_comment, {});
+    reportError(opening, diag::unterminated_comment, {});
 }
 
 void Lexer::skipLineComment() {
@@ -347,22 +340,22 @@ bool Lexer::scanToken(Token &token) {
     // Not a token: report the byte (or the character it starts) and go on.
     unsigned char byte = static_cast<unsigned char>(c);
     if (byte == 0) {
-        error(token.location, diag::nul_byte, {});
+        reportError(token.location, diag::nul_byte, {});
         ++position_;
     } else if (byte >= 0x80) {
         std::size_t length = utf8SequenceLength(text_, position_);
         if (length == 0) {
-            error(token.location, diag::invalid_utf8, {hexByte(byte)});
+            reportError(token.location, diag::invalid_utf8, {hexByte(byte)});
             length = malformedLength(text_, position_);
         } else {
-            error(token.location, diag::unexpected_character,
-                  {"\"" + std::string(text_.substr(position_, length)) + "\""});
+            reportError(token.location, diag::unexpected_character,
+                        {"\"" + std::string(text_.substr(position_, length)) + "\""});
         }
         position_ += length;
     } else {
         std::string shown =
             byte < 0x20 || byte == 0x7F ? "0x" + hexByte(byte) : "\"" + std::string(1, c) + "\"";
-        error(token.location, diag::unexpected_character, {shown});
+        reportError(token.location, diag::unexpected_character, {shown});
         ++position_;
     }
     return false;
@@ -396,7 +389,7 @@ void Lexer::scanNumber(Token &token) {
     token.kind = floating ? TokenKind::floating : TokenKind::integer;
     token.text.assign(text);
     if (!(floating ? validFloating(text) : validInteger(text))) {
-        error(token.location, diag::invalid_number, {token.text});
+        reportError(token.location, diag::invalid_number, {token.text});
     }
 }
 
@@ -453,9 +446,9 @@ void Lexer::scanEscape(std::string &value) {
         }
         std::string written(text_.substr(start - 1, position_ - start + 1));
         if (position_ == start) {
-            error(where, diag::unknown_escape, {written});
+            reportError(where, diag::unknown_escape, {written});
         } else if (tooLarge) {
-            error(where, diag::escape_out_of_range, {written});
+            reportError(where, diag::escape_out_of_range, {written});
         }
         value += static_cast<char>(code);
         return;
@@ -469,8 +462,8 @@ void Lexer::scanEscape(std::string &value) {
                 ++position_;
             }
             if (code > 0xFF) {
-                error(where, diag::escape_out_of_range,
-                      {std::string(text_.substr(start, position_ - start))});
+                reportError(where, diag::escape_out_of_range,
+                            {std::string(text_.substr(start, position_ - start))});
             }
             value += static_cast<char>(code & 0xFF);
             return;
@@ -478,7 +471,8 @@ void Lexer::scanEscape(std::string &value) {
         if (atEnd() || atLineEnd()) return;  // the literal is unterminated
         {
             std::size_t length = checkedLength();
-            error(where, diag::unknown_escape, {std::string(text_.substr(position_, length))});
+            reportError(where, diag::unknown_escape,
+                        {std::string(text_.substr(position_, length))});
             value.append(text_.substr(position_, length));
             position_ += length;
         }
@@ -494,8 +488,9 @@ void Lexer::scanQuoted(Token &token, char quote) {
     ++position_;
     for (;;) {
         if (atEnd() || atLineEnd()) {
-            error(opening, quote == '"' ? diag::unterminated_string : diag::unterminated_character,
-                  {});
+            reportError(opening,
+                        quote == '"' ? diag::unterminated_string : diag::unterminated_character,
+                        {});
             return;
         }
         char c = peek();
@@ -512,7 +507,7 @@ void Lexer::scanQuoted(Token &token, char quote) {
         position_ += length;
     }
     if (token.kind == TokenKind::character && token.text.size() != 1) {
-        error(opening, diag::character_length, {});
+        reportError(opening, diag::character_length, {});
     }
 }
 

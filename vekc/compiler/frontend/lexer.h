@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "compiler/frontend/token.h"
-#include "vekc_diagnostic_numbers.h"
 
 namespace vekc::front {
 
@@ -69,8 +68,6 @@ private:
     // One escape sequence after the backslash; appends its value.
     void scanEscape(std::string &value);
 
-    void error(const SourceLocation &where, diag::Number number,
-               std::initializer_list<std::string> inserts);
     SourceLocation locationAt(std::size_t position) const;
 
     const char *file_;

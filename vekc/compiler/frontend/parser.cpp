@@ -7,8 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "compiler/services/session.h"
-
 namespace vekc::front {
 
 using namespace syntax;
@@ -132,28 +130,50 @@ private:
     // ends there: the next line is parsed, and its own errors reported.
     bool missingSemicolon() {
         const Token &previous = tokens_[position_ - 1];
-        SourceLocation after = previous.location;
-        int length = vekc::tokenLengthAt(after.file, after.line, after.column);
-        after.column += length > 0 ? length : static_cast<int>(previous.text.size());
-        reportError(after, diag::expected_token, {"\";\"", describe(current())}, {}, 0);
+        reportError(afterToken(previous), diag::expected_token, {"\";\"", describe(current())}, {},
+                    0);
         const SourceLocation &next = current().location;
         bool laterLine = std::string_view(next.file) != previous.location.file ||
                          next.line > previous.location.line;
         return laterLine || lookingAt("}") || atEnd();
     }
 
-    bool consumeIdentifier(std::string &name, const char *what) {
+    // A name, or `what` reported as expected; a reserved word is no name
+    // unless `allowReserved`.
+    bool consumeIdentifier(std::string &name, const char *what, bool allowReserved = false) {
         if (!lookingAtIdentifier()) {
             error(diag::expected_token, {what, describe(current())});
             return false;
         }
-        if (reservedWords().count(current().text)) {
+        if (!allowReserved && reservedWords().count(current().text)) {
             error(diag::reserved_word_name, {current().text});
             return false;
         }
         name = current().text;
         advance();
         return true;
+    }
+
+    // "item, item, ...": parseOne reads each item; false at the first one in
+    // error, which is not kept.
+    template <typename Item, typename ParseOne>
+    bool parseCommaList(std::vector<Item> &items, ParseOne parseOne) {
+        do {
+            Item item;
+            if (!parseOne(item)) return false;
+            items.push_back(std::move(item));
+        } while (tryConsume(","));
+        return true;
+    }
+
+    // Adjacent string literals are one string, as in C.
+    std::string adjacentStrings() {
+        std::string text;
+        while (current().kind == TokenKind::string) {
+            text += current().text;
+            advance();
+        }
+        return text;
     }
 
     // Skips the rest of a statement: up to and including the next ";" at
@@ -252,6 +272,16 @@ private:
         return declaration;
     }
 
+    // "keyword type" that opens a typedef or a constant. Null when the type
+    // is in error (reported).
+    DeclarationPtr parseKeywordAndType(Declaration::Kind kind) {
+        auto declaration = newDeclaration(kind);
+        advance();
+        declaration->type = parseTypeSpec(false);
+        if (!declaration->type) return nullptr;
+        return declaration;
+    }
+
     DeclarationPtr parseDefinition(bool inInterface) {
         DepthGuard guard(*this);
         if (!guard.ok) return nullptr;
@@ -293,13 +323,7 @@ private:
             interface->kind = Declaration::Kind::forwardInterface;
             return interface;
         }
-        if (tryConsume(":")) {
-            do {
-                ScopedName parent;
-                if (!parseScopedName(parent)) return nullptr;
-                interface->parents.push_back(std::move(parent));
-            } while (tryConsume(","));
-        }
+        if (tryConsume(":") && !parseScopedNames(interface->parents)) return nullptr;
         if (!consume("{")) return nullptr;
         parseDefinitions(interface->body, true, true);
         closeBlock();
@@ -307,11 +331,8 @@ private:
     }
 
     DeclarationPtr parseTypedef() {
-        auto typedefDecl = newDeclaration(Declaration::Kind::typedefDecl);
-        advance();
-        typedefDecl->type = parseTypeSpec(false);
-        if (!typedefDecl->type) return nullptr;
-        if (!parseDeclarators(typedefDecl->declarators, true)) return nullptr;
+        auto typedefDecl = parseKeywordAndType(Declaration::Kind::typedefDecl);
+        if (!typedefDecl || !parseDeclarators(typedefDecl->declarators, true)) return nullptr;
         if (!consume(";")) return nullptr;
         return typedefDecl;
     }
@@ -390,10 +411,8 @@ private:
     }
 
     DeclarationPtr parseConst() {
-        auto constDecl = newDeclaration(Declaration::Kind::constDecl);
-        advance();
-        constDecl->type = parseTypeSpec(false);
-        if (!constDecl->type) return nullptr;
+        auto constDecl = parseKeywordAndType(Declaration::Kind::constDecl);
+        if (!constDecl) return nullptr;
         constDecl->location = here();
         if (!consumeIdentifier(constDecl->name, "a constant name") || !consume("=")) return nullptr;
         constDecl->value = parseExpression();
@@ -423,52 +442,51 @@ private:
         operation->location = here();
         if (!consumeIdentifier(operation->name, "an operation name") || !consume("("))
             return nullptr;
-        if (!lookingAt(")")) {
-            do {
-                Parameter parameter;
-                parameter.location = here();
-                if (tryConsume("in")) {
-                    parameter.mode = ParameterMode::in;
-                } else if (tryConsume("out")) {
-                    parameter.mode = ParameterMode::out;
-                } else if (tryConsume("inout")) {
-                    parameter.mode = ParameterMode::inout;
-                } else {
-                    error(diag::expected_token,
-                          {"\"in\", \"out\" or \"inout\"", describe(current())});
-                    return nullptr;
-                }
-                parameter.type = parseTypeSpec(false);
-                if (!parameter.type || !parseDeclarator(parameter.declarator, true)) return nullptr;
-                operation->parameters.push_back(std::move(parameter));
-            } while (tryConsume(","));
-        }
+        if (!lookingAt(")") &&
+            !parseCommaList(operation->parameters, [&](Parameter &p) { return parseParameter(p); }))
+            return nullptr;
         if (!consume(")")) return nullptr;
         if (tryConsume("raises")) {
-            if (!consume("(")) return nullptr;
-            do {
-                ScopedName exception;
-                if (!parseScopedName(exception)) return nullptr;
-                operation->raises.push_back(std::move(exception));
-            } while (tryConsume(","));
-            if (!consume(")")) return nullptr;
+            if (!consume("(") || !parseScopedNames(operation->raises) || !consume(")"))
+                return nullptr;
         }
         if (tryConsume("context")) {
             operation->hasContext = true;
-            if (!consume("(")) return nullptr;
-            do {
-                if (current().kind != TokenKind::string) {
-                    error(diag::expected_token,
-                          {"a context name (string literal)", describe(current())});
-                    return nullptr;
-                }
-                operation->context.push_back(current().text);
-                advance();
-            } while (tryConsume(","));
-            if (!consume(")")) return nullptr;
+            if (!consume("(") ||
+                !parseCommaList(operation->context,
+                                [&](std::string &name) { return parseContextName(name); }) ||
+                !consume(")"))
+                return nullptr;
         }
         if (!consume(";")) return nullptr;
         return operation;
+    }
+
+    // "in long count": a mode, a type and a declarator.
+    bool parseParameter(Parameter &parameter) {
+        parameter.location = here();
+        if (tryConsume("in")) {
+            parameter.mode = ParameterMode::in;
+        } else if (tryConsume("out")) {
+            parameter.mode = ParameterMode::out;
+        } else if (tryConsume("inout")) {
+            parameter.mode = ParameterMode::inout;
+        } else {
+            error(diag::expected_token, {"\"in\", \"out\" or \"inout\"", describe(current())});
+            return false;
+        }
+        parameter.type = parseTypeSpec(false);
+        return parameter.type && parseDeclarator(parameter.declarator, true);
+    }
+
+    bool parseContextName(std::string &name) {
+        if (current().kind != TokenKind::string) {
+            error(diag::expected_token, {"a context name (string literal)", describe(current())});
+            return false;
+        }
+        name = current().text;
+        advance();
+        return true;
     }
 
     // ---- The implementation section --------------------------------------------
@@ -506,19 +524,11 @@ private:
         item.kind = ImplementationItem::Kind::releaseOrder;
         advance();
         advance();
-        if (!lookingAt(";")) {
-            do {
-                ReleaseOrderName name;
+        if (!lookingAt(";") && !parseCommaList(item.releaseOrder, [&](ReleaseOrderName &name) {
                 name.location = here();
-                if (!lookingAtIdentifier()) {
-                    error(diag::expected_token, {"a release-order name", describe(current())});
-                    return false;
-                }
-                name.name = current().text;
-                advance();
-                item.releaseOrder.push_back(std::move(name));
-            } while (tryConsume(","));
-        }
+                return consumeIdentifier(name.name, "a release-order name", true);
+            }))
+            return false;
         return consume(";");
     }
 
@@ -527,12 +537,7 @@ private:
         item.kind = ImplementationItem::Kind::passthru;
         advance();
         SourceLocation keyLocation = here();
-        if (!lookingAtIdentifier()) {
-            error(diag::expected_token, {"a passthru name", describe(current())});
-            return false;
-        }
-        item.passthruKey = current().text;
-        advance();
+        if (!consumeIdentifier(item.passthruKey, "a passthru name", true)) return false;
         if (item.passthruKey != "C_xih" && item.passthruKey != "C_xih_after" &&
             item.passthruKey != "C_ih" && item.passthruKey != "C_ih_after") {
             reportError(keyLocation, diag::unknown_passthru_key, {item.passthruKey});
@@ -543,10 +548,7 @@ private:
             error(diag::expected_token, {"a string literal", describe(current())});
             return false;
         }
-        while (current().kind == TokenKind::string) {
-            item.passthruText += current().text;
-            advance();
-        }
+        item.passthruText = adjacentStrings();
         return consume(";");
     }
 
@@ -556,12 +558,8 @@ private:
         item.target = current().text;
         advance();
         advance();
-        do {
-            Modifier modifier;
-            if (!parseModifier(modifier)) return false;
-            item.modifiers.push_back(std::move(modifier));
-        } while (tryConsume(","));
-        return consume(";");
+        return parseCommaList(item.modifiers, [&](Modifier &m) { return parseModifier(m); }) &&
+               consume(";");
     }
 
     // name = value;  name;
@@ -579,12 +577,7 @@ private:
 
     bool parseModifier(Modifier &modifier) {
         modifier.location = here();
-        if (!lookingAtIdentifier()) {
-            error(diag::expected_token, {"a modifier name", describe(current())});
-            return false;
-        }
-        modifier.name = current().text;
-        advance();
+        if (!consumeIdentifier(modifier.name, "a modifier name", true)) return false;
         if (tryConsume("=")) {
             std::string value;
             if (!parseModifierValue(value)) return false;
@@ -596,10 +589,7 @@ private:
     // Identifier or scoped name, number (with a sign), or adjacent strings.
     bool parseModifierValue(std::string &value) {
         if (current().kind == TokenKind::string) {
-            while (current().kind == TokenKind::string) {
-                value += current().text;
-                advance();
-            }
+            value += adjacentStrings();
             return true;
         }
         if (lookingAt("-") || lookingAt("+")) {
@@ -719,18 +709,16 @@ private:
         name.location = here();
         if (tryConsume("::")) name.fromRoot = true;
         do {
-            if (!lookingAtIdentifier()) {
-                error(diag::expected_token, {"a name", describe(current())});
-                return false;
-            }
-            if (rejectReserved && reservedWords().count(current().text)) {
-                error(diag::reserved_word_name, {current().text});
-                return false;
-            }
-            name.parts.push_back(current().text);
-            advance();
+            std::string part;
+            if (!consumeIdentifier(part, "a name", !rejectReserved)) return false;
+            name.parts.push_back(std::move(part));
         } while (tryConsume("::"));
         return true;
+    }
+
+    // "A, B::C": the parents of an interface, the exceptions an operation raises.
+    bool parseScopedNames(std::vector<ScopedName> &names) {
+        return parseCommaList(names, [&](ScopedName &name) { return parseScopedName(name); });
     }
 
     bool parseDeclarator(Declarator &declarator, bool allowArrays) {
@@ -745,12 +733,9 @@ private:
     }
 
     bool parseDeclarators(std::vector<Declarator> &declarators, bool allowArrays) {
-        do {
-            Declarator declarator;
-            if (!parseDeclarator(declarator, allowArrays)) return false;
-            declarators.push_back(std::move(declarator));
-        } while (tryConsume(","));
-        return true;
+        return parseCommaList(declarators, [&](Declarator &declarator) {
+            return parseDeclarator(declarator, allowArrays);
+        });
     }
 
     // ---- Constant expressions -----------------------------------------------------
@@ -850,14 +835,12 @@ private:
             error(diag::expected_constant, {describe(current())});
             return nullptr;
         }
+        if (expression->kind == Expression::Kind::string) {
+            expression->text = adjacentStrings();
+            return expression;
+        }
         expression->text = current().text;
         advance();
-        // Adjacent string literals are one string, as in C.
-        if (expression->kind == Expression::Kind::string)
-            while (current().kind == TokenKind::string) {
-                expression->text += current().text;
-                advance();
-            }
         return expression;
     }
 };

@@ -123,10 +123,7 @@ private:
     void fail(const std::string &why) {
         if (position_ < tokens_.size()) return fail(why, tokens_[position_].location);
         if (tokens_.empty()) return fail(why, lineStart_);
-        SourceLocation after = tokens_.back().location;
-        int length = vekc::tokenLengthAt(after.file, after.line, after.column);
-        after.column += length > 0 ? length : static_cast<int>(tokens_.back().text.size());
-        fail(why, after);
+        fail(why, afterToken(tokens_.back()));
     }
     void fail(const std::string &why, const SourceLocation &where) {
         if (failed_) return;

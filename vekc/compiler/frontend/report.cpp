@@ -13,6 +13,13 @@ void reportError(const SourceLocation &location, diag::Number number,
                  inserts, std::move(notes), length);
 }
 
+SourceLocation afterToken(const Token &token) {
+    SourceLocation after = token.location;
+    int length = vekc::tokenLengthAt(after.file, after.line, after.column);
+    after.column += length > 0 ? length : static_cast<int>(token.text.size());
+    return after;
+}
+
 vekc::SourcePlace placeOf(const SourceLocation &location) {
     return {location.file, location.line, location.column};
 }

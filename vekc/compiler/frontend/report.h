@@ -19,6 +19,8 @@ void reportError(const SourceLocation &location, diag::Number number,
                  const std::vector<std::string> &inserts, std::vector<vekc::Note> notes = {},
                  int length = vekc::tokenAtPlace);
 
+// Just after the token, where what should follow it is missing.
+SourceLocation afterToken(const Token &token);
 // The place as the diagnostics engine keeps it.
 vekc::SourcePlace placeOf(const SourceLocation &location);
 // "file:line:col", as diagnostics name an earlier place.
