@@ -27,15 +27,6 @@ namespace {
 
 // ---- IDL text of types and expressions -------------------------------------------
 
-int precedence(const std::string &operation) {
-    if (operation == "|") return 1;
-    if (operation == "^") return 2;
-    if (operation == "&") return 3;
-    if (operation == "<<" || operation == ">>") return 4;
-    if (operation == "+" || operation == "-") return 5;
-    return 6;  // * / %
-}
-
 // Expressions nest without bound (a constant of a million operators): hover
 // shows the outer levels and elides the rest.
 constexpr int shownExpressionDepth = 16;
@@ -63,9 +54,10 @@ void appendExpression(std::string &text, const Expression &expression, int depth
     case Kind::binary: {
         auto operand = [&](const ExpressionPtr &side, bool right) {
             if (!side) return;
-            bool parenthesized = side->kind == Kind::binary &&
-                                 (precedence(side->text) < precedence(expression.text) ||
-                                  (right && precedence(side->text) == precedence(expression.text)));
+            bool parenthesized =
+                side->kind == Kind::binary &&
+                (binaryPrecedence(side->text) < binaryPrecedence(expression.text) ||
+                 (right && binaryPrecedence(side->text) == binaryPrecedence(expression.text)));
             if (parenthesized) text += "(";
             appendExpression(text, *side, depth + 1);
             if (parenthesized) text += ")";

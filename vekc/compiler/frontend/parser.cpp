@@ -750,22 +750,12 @@ private:
         return bound;
     }
 
-    static int precedence(std::string_view op) {
-        if (op == "|") return 1;
-        if (op == "^") return 2;
-        if (op == "&") return 3;
-        if (op == "<<" || op == ">>") return 4;
-        if (op == "+" || op == "-") return 5;
-        if (op == "*" || op == "/" || op == "%") return 6;
-        return 0;
-    }
-
     // The operand recursion is bounded by the precedence levels; nesting
     // depth is counted in parseUnary (parentheses and unary chains).
     ExpressionPtr parseBinary(int minimum) {
         ExpressionPtr left = parseUnary();
         while (left && current().kind == TokenKind::punctuation) {
-            int level = precedence(current().text);
+            int level = binaryPrecedence(current().text);
             if (inBound_ && current().text == ">>") break;
             if (level == 0 || level <= minimum) break;
             auto binary = std::make_unique<Expression>();
@@ -846,6 +836,16 @@ private:
 };
 
 }  // namespace
+
+int syntax::binaryPrecedence(std::string_view op) {
+    if (op == "|") return 1;
+    if (op == "^") return 2;
+    if (op == "&") return 3;
+    if (op == "<<" || op == ">>") return 4;
+    if (op == "+" || op == "-") return 5;
+    if (op == "*" || op == "/" || op == "%") return 6;
+    return 0;
+}
 
 std::string syntax::ScopedName::text() const {
     std::string joined = fromRoot ? "::" : "";

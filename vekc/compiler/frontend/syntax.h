@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/frontend/token.h"
@@ -39,6 +40,10 @@ struct Expression {
     SourceLocation location;
 };
 using ExpressionPtr = std::unique_ptr<Expression>;
+
+// The level of a binary operator, loosest first: | ^ & (<< >>) (+ -) (* / %)
+// are 1 to 6; any other text is 0.
+int binaryPrecedence(std::string_view op);
 
 // ---- Types -------------------------------------------------------------------
 
