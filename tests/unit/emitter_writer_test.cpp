@@ -29,6 +29,14 @@ TEST(HeaderWriterTest, FillsTemplatesAsTheLibraryFormatterDoes) {
         out.write("\\%03o|%5s|%u", 7u, "ab", 42u);
         std::snprintf(line, sizeof line, "\\%03o|%5s|%u", 7u, "ab", 42u);
         expected += line;
+        // Plain conversions before the first of the general formatter's: the
+        // template is filled once, from its first argument.
+        out.write("%s%d|%s %x\n", "before", -3, "and", 255u);
+        std::snprintf(line, sizeof line, "%s%d|%s %x\n", "before", -3, "and", 255u);
+        expected += line;
+        out.write("%s", derovod::formatText("%s|%d|%5.1f", "text", 7, 2.25).c_str());
+        std::snprintf(line, sizeof line, "%s|%d|%5.1f", "text", 7, 2.25);
+        expected += line;
         out.write("no conversion\n");
         expected += "no conversion\n";
         // The compiler's own writes come between the templates, in order.

@@ -8,14 +8,11 @@ namespace emitter_support {
 
 namespace {
 
-// Whether every conversion of the template is a plain %s, %d or %%.
-bool plainConversionsOnly(const char *format) {
-    for (const char *c = std::strchr(format, '%'); c != nullptr; c = std::strchr(c + 2, '%'))
-        if (c[1] != 's' && c[1] != 'd' && c[1] != '%') return false;
-    return true;
-}
-
-void appendPlain(std::string &out, const char *format, va_list args) {
+// Fills a template whose every conversion is a plain %s, %d or %% (the
+// headers' are) in one pass over it; false, with nothing appended, at the
+// first other conversion.
+bool appendPlain(std::string &out, const char *format, va_list args) {
+    std::size_t start = out.size();
     const char *literal = format;
     for (const char *c = std::strchr(format, '%'); c != nullptr; c = std::strchr(literal, '%')) {
         out.append(literal, static_cast<std::size_t>(c - literal));
@@ -26,12 +23,16 @@ void appendPlain(std::string &out, const char *format, va_list args) {
             char digits[16];
             auto result = std::to_chars(digits, digits + sizeof digits, va_arg(args, int));
             out.append(digits, static_cast<std::size_t>(result.ptr - digits));
-        } else {
+        } else if (c[1] == '%') {
             out.push_back('%');
+        } else {
+            out.resize(start);
+            return false;
         }
         literal = c + 2;
     }
     out.append(literal);
+    return true;
 }
 
 }  // namespace
@@ -50,10 +51,11 @@ std::string formatArguments(const char *format, va_list args) {
 }
 
 void appendFormatted(std::string &out, const char *format, va_list args) {
-    if (plainConversionsOnly(format))
-        appendPlain(out, format, args);
-    else
-        out += formatArguments(format, args);
+    va_list plain;
+    va_copy(plain, args);
+    bool filled = appendPlain(out, format, plain);
+    va_end(plain);
+    if (!filled) out += formatArguments(format, args);
 }
 
 void appendText(std::string &out, const char *format, ...) {
@@ -66,7 +68,8 @@ void appendText(std::string &out, const char *format, ...) {
 std::string formatText(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = formatArguments(format, args);
+    std::string text;
+    appendFormatted(text, format, args);
     va_end(args);
     return text;
 }
