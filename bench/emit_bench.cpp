@@ -48,10 +48,11 @@ Entry *buildDeepClass(int depth) {
     for (int level = 0; level < depth; ++level) {
         Entry *cls = vekc::makeClass({"Level" + std::to_string(level)}, "/tmp/bench.idl");
         vekc::addParent(cls, parent);
-        for (EntryCell *cell = parent->inheritedMethods; cell != nullptr; cell = cell->next)
-            vekc::addInheritedMethod(cls, cell->entry);
+        // The parent's new methods, then its own inherited cells, shared as
+        // the front end shares them, so that building the chain is linear.
         for (Entry *method = parent->methodList; method != nullptr; method = method->next)
             if (method->kind == kindNewMethod) vekc::addInheritedMethod(cls, method);
+        vekc::shareInheritedMethods(cls, parent->inheritedMethods);
         for (int i = 0; i < 20; ++i) {
             std::string name = "l" + std::to_string(level) + "m" + std::to_string(i);
             Entry *method = vekc::addMethod(cls, name, longType, i + 1);
@@ -109,7 +110,7 @@ void BM_EmitDeepClass(benchmark::State &state) { runEmit<buildDeepClass>(state);
 void BM_EmitManyParents(benchmark::State &state) { runEmit<buildManyParents>(state); }
 
 BENCHMARK(BM_EmitClass)->RangeMultiplier(4)->Range(16, 16384)->Complexity();
-BENCHMARK(BM_EmitDeepClass)->RangeMultiplier(2)->Range(8, 512)->Complexity();
+BENCHMARK(BM_EmitDeepClass)->RangeMultiplier(2)->Range(8, 4096)->Complexity();
 // Linear in parents: the time from 1,000 to 10,000 parents grows tenfold.
 BENCHMARK(BM_EmitManyParents)
     ->Arg(1000)
