@@ -13,7 +13,10 @@ void *Arena::allocate(std::size_t size, std::size_t alignment) {
         // the current block's rest is not lost to it.
         std::size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
         if (size > blockSize / 4) return blocks_.emplace_back(new std::max_align_t[units]).get();
-        blocks_.emplace_back(new std::max_align_t[blockSize / sizeof(std::max_align_t)]);
+        // Rounded up: blockSize need not be a multiple of the unit (24 bytes
+        // on i386), and the whole of blockSize is handed out.
+        blocks_.emplace_back(new std::max_align_t[(blockSize + sizeof(std::max_align_t) - 1) /
+                                                  sizeof(std::max_align_t)]);
         free_ = reinterpret_cast<char *>(blocks_.back().get());
         left_ = blockSize;
         skip = 0;
