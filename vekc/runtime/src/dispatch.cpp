@@ -259,15 +259,16 @@ void describeCall(MethodRecord &method, const vekMethodInfo &info) {
             }
         }
     }
-    long last = 0;
+    long afterLastFloat = 0;
     for (long offset = wordSize; offset < info.argumentBlockSize;) {
         auto found = floats.find(offset);
         char kind = found == floats.end() ? 'w' : found->second;
         signature.arguments += kind;
-        if (kind != 'w') last = offset;
         offset += kind == 'd' ? doubleSize : wordSize;
+        if (kind != 'w') afterLastFloat = offset;
     }
-    if (entries == floatMapSize && last + wordSize < info.argumentBlockSize) {
+    // A full map may leave later floating-point arguments unplaced.
+    if (entries == floatMapSize && afterLastFloat < info.argumentBlockSize) {
         method.noDispatch = "it takes more floating-point arguments than its stub records place";
         return;
     }
