@@ -30,10 +30,10 @@ Compilation &compilation() {
 // An interned text is looked up without a copy; only a new one is stored.
 char *internText(std::string_view text) {
     Compilation &c = compilation();
-    return const_cast<char *>(c.strings.intern(text, c.textStorage));
+    return const_cast<char *>(c.strings.intern(text, c.storage));
 }
 
-char *lastingText(std::string_view text) { return compilation().textStorage.copy(text); }
+char *lastingText(std::string_view text) { return compilation().storage.copy(text); }
 
 const ImplicitArguments &implicitArgumentsOf(const Entry *method) {
     static const ImplicitArguments none;
@@ -73,7 +73,7 @@ namespace {
 
 Entry *newEntry(int kind, std::string_view name) {
     Compilation &c = compilation();
-    Entry *entry = &c.entries.emplace_back();
+    Entry *entry = c.storage.make<Entry>();
     entry->kind = static_cast<uint8_t>(kind);
     entry->name = internText(name);
     entry->modifierList = &c.modifierLists.emplace_back();
@@ -149,7 +149,7 @@ void *makeType(const TypeDescription &type) {
     const char *shape = type.shape.empty() ? text : internText(type.shape);
     TypeCode *&known = c.typesByDescription[{text, shape, type.kind, type.size, type.alignment}];
     if (known == nullptr)
-        known = &c.types.emplace_back(TypeCode{text, type.kind, type.size, type.alignment, shape});
+        known = c.storage.make<TypeCode>(text, type.kind, type.size, type.alignment, shape);
     return known;
 }
 
@@ -157,7 +157,7 @@ void *voidType() {
     Compilation &c = compilation();
     if (c.voidType == nullptr) {
         const char *text = internText("void");
-        c.voidType = &c.types.emplace_back(TypeCode{text, typeVoid, 0, 1, text});
+        c.voidType = c.storage.make<TypeCode>(text, typeVoid, 0, 1, text);
     }
     return c.voidType;
 }
@@ -216,8 +216,8 @@ void setMetaclass(Entry *cls, Entry *metaclass) {
 }
 
 void setRelatedClass(Entry *cls, std::string_view relatedClassName) {
-    cls->relatedClass = &compilation().relatedRecords.emplace_back(
-        RelatedClassRecord{internText(relatedClassName)});
+    cls->relatedClass =
+        compilation().storage.make<RelatedClassRecord>(internText(relatedClassName));
 }
 
 void setImplicitMeta(Entry *cls, bool needsMetaPass) {
@@ -233,8 +233,7 @@ Entry *addParent(Entry *cls, Entry *parentClass) {
         parentExtra.ownQualifiedName ? parentExtra.ownQualifiedName : parentClass->qualifiedName;
     reference->fileOrType = parentClass;
     reference->compilerWord28 = cls;
-    appendLinked(cls->parents,
-                 &compilation().entryCells.emplace_back(EntryCell{reference, nullptr}),
+    appendLinked(cls->parents, compilation().storage.make<EntryCell>(reference, nullptr),
                  extraOf(cls).tails.parents);
     ++compilation().parentNamesGeneration;
     return reference;
@@ -255,7 +254,7 @@ Entry *addMethod(Entry *cls, std::string_view name, void *returnType, int line, 
 
 Entry *addOverride(Entry *cls, Entry *inherited, int line) {
     Compilation &c = compilation();
-    Entry *method = &c.entries.emplace_back();
+    Entry *method = c.storage.make<Entry>();
     method->kind = kindOverrideMethod;
     method->name = inherited->name;
     method->modifierList = &c.modifierLists.emplace_back();
@@ -317,8 +316,7 @@ void addInheritedMethod(Entry *cls, Entry *method) {
     // A list that ends in another class's cells takes no more cells.
     EntryExtra &extra = extraOf(cls);
     if (extra.sharesInherited) std::abort();
-    appendLinked(cls->inheritedMethods,
-                 &compilation().entryCells.emplace_back(EntryCell{method, nullptr}),
+    appendLinked(cls->inheritedMethods, compilation().storage.make<EntryCell>(method, nullptr),
                  extra.tails.inherited);
 }
 
@@ -351,7 +349,7 @@ OrderCell *addReleaseOrderCell(Entry *cls, const char *name, Entry *entry) {
         first->entry = entry;
         return first;
     }
-    OrderCell *cell = &compilation().orderCells.emplace_back();
+    OrderCell *cell = compilation().storage.make<OrderCell>();
     cell->name = interned;
     cell->entry = entry;
     appendLinked(cls->releaseOrder, cell, extraOf(cls).tails.releaseOrder);
@@ -361,11 +359,11 @@ OrderCell *addReleaseOrderCell(Entry *cls, const char *name, Entry *entry) {
 void addDataGroupName(Entry *cls, int group, std::string_view dataName) {
     Compilation &c = compilation();
     if (cls->releaseOrder == nullptr) {
-        cls->releaseOrder = &c.orderCells.emplace_back();
+        cls->releaseOrder = c.storage.make<OrderCell>();
         cls->releaseOrder->compilerWord12 = &placeholderMark;
     }
     OrderCell *first = cls->releaseOrder;
-    OrderCell *cell = &c.orderCells.emplace_back();
+    OrderCell *cell = c.storage.make<OrderCell>();
     cell->name = internText(dataName);
     EntryExtra &extra = extraOf(cls);
     if (Entry **found = extra.dataByName.find(cell->name)) cell->entry = *found;
@@ -393,7 +391,7 @@ void addModifier(Entry *entry, std::string_view name, ModifierValue value) {
 
 void addOwnModifier(Entry *entry, std::string_view name,
                     std::initializer_list<std::string_view> valueParts) {
-    modifiersOf(entry).set(internText(name), compilation().textStorage.copyJoined(valueParts));
+    modifiersOf(entry).set(internText(name), compilation().storage.copyJoined(valueParts));
 }
 
 bool hasModifier(const Entry *entry, std::string_view name) {

@@ -1,9 +1,11 @@
 // The compilation's storage and the compiler-private data behind the records.
 //
 // Every record of a compilation lives in one Compilation object; resetting
-// the compilation destroys it whole. Containers with stable element
-// addresses (chunked stores, deques, the text arena) hold the records, so
-// the pointers the emitter keeps stay valid for the whole compilation.
+// the compilation destroys it whole. The records that own nothing are made
+// in its arena, which is released a block at a time and never piece by
+// piece; the others sit in containers with stable element addresses
+// (chunked stores, deques), so the pointers the emitter keeps stay valid for
+// the whole compilation.
 //
 // Private words of Entry:
 //   compilerWord12  EntryExtra * (shared by an entry and every copy of it)
@@ -171,17 +173,15 @@ struct AncestorNames {
 };
 
 struct Compilation {
-    Arena textStorage;    // interned names and lasting copies
-    InternTable strings;  // interned names, in textStorage
-    ChunkedStore<Entry> entries;
-    ChunkedStore<EntryCell> entryCells;
-    ChunkedStore<OrderCell> orderCells;
+    // The records that own nothing (entries, cells, types), the interned
+    // names and lasting copies: released at once with the compilation.
+    Arena storage;
+    InternTable strings;  // interned names, in storage
+    // The records that own containers, destroyed with the compilation.
     ChunkedStore<EntryExtra, 256> extras;
     ChunkedStore<ModifierList> modifierLists;
-    ChunkedStore<TypeCode> types;
     std::map<std::tuple<const char *, const char *, int, int, int>, TypeCode *> typesByDescription;
     std::deque<std::vector<char *>> nameArrays;
-    std::deque<RelatedClassRecord> relatedRecords;
     std::deque<ImplicitArguments> implicitArguments;
     std::deque<StabData> stabs;
     std::deque<std::vector<char>> stabEntries;
