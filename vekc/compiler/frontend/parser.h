@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "compiler/frontend/preprocessor.h"
 #include "compiler/frontend/report.h"
 #include "compiler/frontend/syntax.h"
+#include "compiler/frontend/token.h"
 
 namespace vekc::front {
 

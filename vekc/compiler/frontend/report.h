@@ -1,5 +1,5 @@
-// Reporting from the front end: the preprocessor, the parser and the steps
-// that make records name their places through these.
+// Reporting from the front end: the lexer, the preprocessor, the parser and
+// the steps that make records name their places through these.
 #pragma once
 
 #include <string>
