@@ -284,19 +284,29 @@ Entry *addArgument(Entry *method, std::string_view name, std::string_view declar
     return argument;
 }
 
-void setImplicitArguments(Entry *method, std::vector<std::string_view> declarations,
-                          std::vector<std::string_view> names) {
-    ImplicitArguments wanted;
-    for (std::string_view declaration : declarations)
-        wanted.declarations.push_back(internText(declaration));
-    for (std::string_view name : names) wanted.names.push_back(internText(name));
-    // A compilation knows a few lists, each shared by many methods.
+void setImplicitArguments(Entry *method, std::initializer_list<std::string_view> declarations,
+                          std::initializer_list<std::string_view> names) {
+    // A compilation knows a few lists, each shared by many methods: a known
+    // one is found by its texts, without interning or copying them.
+    auto holds = [](const std::vector<const char *> &interned,
+                    std::initializer_list<std::string_view> texts) {
+        return interned.size() == texts.size() &&
+               std::equal(texts.begin(), texts.end(), interned.begin(),
+                          [](std::string_view text, const char *known) { return text == known; });
+    };
     std::deque<ImplicitArguments> &known = compilation().implicitArguments;
     auto found = std::find_if(known.begin(), known.end(), [&](const ImplicitArguments &list) {
-        return list.declarations == wanted.declarations && list.names == wanted.names;
+        return holds(list.declarations, declarations) && holds(list.names, names);
     });
-    method->compilerWord80 =
-        found != known.end() ? &*found : &known.emplace_back(std::move(wanted));
+    if (found != known.end()) {
+        method->compilerWord80 = &*found;
+        return;
+    }
+    ImplicitArguments made;
+    for (std::string_view declaration : declarations)
+        made.declarations.push_back(internText(declaration));
+    for (std::string_view name : names) made.names.push_back(internText(name));
+    method->compilerWord80 = &known.emplace_back(std::move(made));
 }
 
 void setIntroducedBy(Entry *method, Entry *cls) { method->introducedBy = cls; }

@@ -85,8 +85,8 @@ Entry *addOverride(Entry *cls, Entry *inherited, int line);
 Entry *addArgument(Entry *method, std::string_view name, std::string_view declaration, void *type,
                    int mode);
 // Implicit arguments follow the target in calls (", ev" for IDL methods).
-void setImplicitArguments(Entry *method, std::vector<std::string_view> declarations,
-                          std::vector<std::string_view> names);
+void setImplicitArguments(Entry *method, std::initializer_list<std::string_view> declarations,
+                          std::initializer_list<std::string_view> names);
 void setIntroducedBy(Entry *method, Entry *cls);
 
 // Instance data (and "staticdata" items), chained in declaration order.
