@@ -290,22 +290,35 @@ def default_signal_actions():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
-def signal_once_temporary_exists(process, d, signal_number):
+def still_running_once_temporary_exists(process, d):
     deadline = time.monotonic() + TIMEOUT
     while not temporaries(d) and process.poll() is None and time.monotonic() < deadline:
         time.sleep(0.001)
-    expect(process.poll() is None, "the run ended before its temporary header was seen")
+    return process.poll() is None
+
+
+def signal_once_temporary_exists(process, d, signal_number):
+    expect(still_running_once_temporary_exists(process, d), "the run ended before its temporary header was seen")
     process.send_signal(signal_number)
     process.communicate(timeout=TIMEOUT)
     expect(process.returncode == -signal_number, f"exit status {process.returncode}, not death by {signal_number!r}")
 
 
 def terminated_while_writing(d, reference):
-    write_large_class(os.path.join(d, "big.idl"), 20000)
-    with open(os.path.join(d, "big.xih"), "w") as old:
-        old.write("old header\n")
-    process = subprocess.Popen([VEKC, "big.idl", "-M", "deps.d"], cwd=d, stderr=subprocess.PIPE,
-                               preexec_fn=default_signal_actions)
+    # The signal must land while the temporary header exists. A run over
+    # before this process saw it (a fast build on a busy machine) is tried
+    # again with a larger class, which takes longer to write.
+    for methods in (20000, 80000, 240000):
+        write_large_class(os.path.join(d, "big.idl"), methods)
+        with open(os.path.join(d, "big.xih"), "w") as old:
+            old.write("old header\n")
+        if os.path.exists(os.path.join(d, "deps.d")):
+            os.remove(os.path.join(d, "deps.d"))
+        process = subprocess.Popen([VEKC, "big.idl", "-M", "deps.d"], cwd=d, stderr=subprocess.PIPE,
+                                   preexec_fn=default_signal_actions)
+        if still_running_once_temporary_exists(process, d):
+            break
+        process.communicate(timeout=TIMEOUT)
     signal_once_temporary_exists(process, d, signal.SIGTERM)
     expect(read(os.path.join(d, "big.xih")) == b"old header\n", "the old header was changed")
     expect(not os.path.exists(os.path.join(d, "deps.d")), "a dependency file was written")
