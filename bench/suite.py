@@ -509,7 +509,7 @@ def goals(results, slopes, emit_series, lsp_series, arguments, peer_present):
                          f"{verdict(not missed)}: {listed(figures)}"
                          + (f"; omniidl not run at {', '.join(unmeasured)}" if unmeasured else "")))
     else:
-        rows.append(("≥ 50× (35×) faster than omniidl", "not measured: omniidl is not installed"))
+        rows.append(("≥ 50× (35×) faster than omniidl", "not measured: no peer (--no-peer, or omniidl is not installed)"))
 
     from_1000 = [r for r in results if r.methods >= 1000]
     if from_1000:
