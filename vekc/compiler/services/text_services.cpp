@@ -69,15 +69,25 @@ std::vector<std::string> parameterDeclarations(Entry *method) {
     return declarations;
 }
 
-std::string prototype(Entry *method, const char *separator, const char *prefix) {
+// Prototypes are formed once per method of every class: the text is built
+// in one buffer kept across calls, so forming it allocates nothing.
+const std::string &prototype(Entry *method, const char *separator, const char *prefix) {
+    static thread_local std::string text;
     Entry *owner = owningClass(method);
-    std::string text =
-        std::string(method->returnTypeText != nullptr ? method->returnTypeText : "void") +
-        " VEKLINK " + (prefix != nullptr ? prefix : "") + method->name + "(" +
-        (owner != nullptr ? owner->name : "VEKObject") + " *vekSelf";
-    for (const std::string &declaration : parameterDeclarations(method))
-        text += separator + declaration;
-    return text + ")";
+    text.assign(method->returnTypeText != nullptr ? method->returnTypeText : "void");
+    text.append(" VEKLINK ");
+    if (prefix != nullptr) text.append(prefix);
+    text.append(method->name);
+    text.push_back('(');
+    text.append(owner != nullptr ? owner->name : "VEKObject");
+    text.append(" *vekSelf");
+    for (const char *declaration : implicitArgumentsOf(method).declarations)
+        text.append(separator).append(declaration);
+    for (Entry *argument = method->argList; argument != nullptr; argument = argument->next)
+        text.append(separator).append(argument->declaration != nullptr ? argument->declaration
+                                                                       : "");
+    text.push_back(')');
+    return text;
 }
 
 // A parameter as a variable taken from a va_list: an array parameter
