@@ -142,15 +142,23 @@ Stab *symbolTable() {
 int typeCodeCreations() { return compilation().typeCodeCreations; }
 
 // Equal types share one record: a compilation of many methods names few
-// types.
+// types, and names them often, so a known type is found by its description
+// alone, without interning its texts again.
 void *makeType(const TypeDescription &type) {
     Compilation &c = compilation();
+    std::string_view shapeText = type.shape.empty() ? type.text : type.shape;
+    static thread_local std::string key;
+    key.assign(type.text).push_back('\0');
+    key.append(shapeText).push_back('\0');
+    for (int number : {type.kind, type.size, type.alignment})
+        key.append(reinterpret_cast<const char *>(&number), sizeof number);
+    auto found = c.typesByDescription.find(key);
+    if (found != c.typesByDescription.end()) return found->second;
     const char *text = internText(type.text);
     const char *shape = type.shape.empty() ? text : internText(type.shape);
-    TypeCode *&known = c.typesByDescription[{text, shape, type.kind, type.size, type.alignment}];
-    if (known == nullptr)
-        known = c.storage.make<TypeCode>(text, type.kind, type.size, type.alignment, shape);
-    return known;
+    TypeCode *made = c.storage.make<TypeCode>(text, type.kind, type.size, type.alignment, shape);
+    c.typesByDescription.emplace(key, made);
+    return made;
 }
 
 void *voidType() {

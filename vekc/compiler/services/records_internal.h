@@ -180,7 +180,7 @@ struct Compilation {
     // The records that own containers, destroyed with the compilation.
     ChunkedStore<EntryExtra, 256> extras;
     ChunkedStore<ModifierList> modifierLists;
-    std::map<std::tuple<const char *, const char *, int, int, int>, TypeCode *> typesByDescription;
+    std::unordered_map<std::string, TypeCode *> typesByDescription;  // by makeType's key
     std::deque<std::vector<char *>> nameArrays;
     std::deque<ImplicitArguments> implicitArguments;
     std::deque<StabData> stabs;
