@@ -147,7 +147,7 @@ int typeCodeCreations() { return compilation().typeCodeCreations; }
 void *makeType(const TypeDescription &type) {
     Compilation &c = compilation();
     std::string_view shapeText = type.shape.empty() ? type.text : type.shape;
-    static thread_local std::string key;
+    std::string &key = c.typeKey;
     key.assign(type.text).push_back('\0');
     key.append(shapeText).push_back('\0');
     for (int number : {type.kind, type.size, type.alignment})

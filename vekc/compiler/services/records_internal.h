@@ -181,6 +181,9 @@ struct Compilation {
     ChunkedStore<EntryExtra, 256> extras;
     ChunkedStore<ModifierList> modifierLists;
     std::unordered_map<std::string, TypeCode *> typesByDescription;  // by makeType's key
+    // Texts formed once per use and copied on: kept so forming allocates once.
+    std::string typeKey;
+    std::string prototypeText;
     std::deque<std::vector<char *>> nameArrays;
     std::deque<ImplicitArguments> implicitArguments;
     std::deque<StabData> stabs;

@@ -70,9 +70,9 @@ std::vector<std::string> parameterDeclarations(Entry *method) {
 }
 
 // Prototypes are formed once per method of every class: the text is built
-// in one buffer kept across calls, so forming it allocates nothing.
+// in one buffer of the compilation, so forming it allocates nothing.
 const std::string &prototype(Entry *method, const char *separator, const char *prefix) {
-    static thread_local std::string text;
+    std::string &text = compilation().prototypeText;
     Entry *owner = owningClass(method);
     text.assign(method->returnTypeText != nullptr ? method->returnTypeText : "void");
     text.append(" VEKLINK ");
