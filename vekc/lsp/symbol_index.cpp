@@ -88,25 +88,13 @@ std::string boundsText(const Declarator &declarator) {
     return text;
 }
 
-const char *modeText(ParameterMode mode) {
-    switch (mode) {
-    case ParameterMode::in:
-        return "in";
-    case ParameterMode::out:
-        return "out";
-    case ParameterMode::inout:
-        return "inout";
-    }
-    return "in";
-}
-
 std::string operationSignature(const Declaration &operation) {
     std::string text = operation.oneway ? "oneway " : "";
     text += (operation.type ? typeText(*operation.type) : "void") + " " + operation.name + "(";
     for (std::size_t i = 0; i < operation.parameters.size(); ++i) {
         const Parameter &parameter = operation.parameters[i];
         if (i) text += ", ";
-        text += std::string(modeText(parameter.mode)) + " " +
+        text += std::string(parameterModeKeyword(parameter.mode)) + " " +
                 (parameter.type ? typeText(*parameter.type) : "") + " " +
                 parameter.declarator.name + boundsText(parameter.declarator);
     }

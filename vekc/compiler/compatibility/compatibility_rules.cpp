@@ -13,6 +13,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "compiler/frontend/syntax.h"
 #include "compiler/services/session.h"
 
 namespace vekc::compat {
@@ -28,14 +29,7 @@ std::string listed(const std::vector<std::string> &names) {
 }
 
 const char *modeName(int mode) {
-    switch (mode) {
-    case 2:
-        return "out";
-    case 3:
-        return "inout";
-    default:
-        return "in";
-    }
+    return front::syntax::parameterModeKeyword(static_cast<front::syntax::ParameterMode>(mode));
 }
 
 std::optional<long long> number(const std::string &text) {

@@ -80,7 +80,20 @@ struct Member {
 
 // ---- Operations and attributes -------------------------------------------------
 
+// The values are the records' argument modes.
 enum class ParameterMode { in = 1, out = 2, inout = 3 };
+
+// The keyword a mode is written with; an unknown mode reads as "in".
+inline const char *parameterModeKeyword(ParameterMode mode) {
+    switch (mode) {
+    case ParameterMode::out:
+        return "out";
+    case ParameterMode::inout:
+        return "inout";
+    default:
+        return "in";
+    }
+}
 
 struct Parameter {
     ParameterMode mode = ParameterMode::in;

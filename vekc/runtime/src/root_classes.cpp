@@ -25,11 +25,33 @@ namespace vekrt {
 
 namespace {
 
-char *advance(char *info, long size) { return info + size; }
-
 // The generic procedures serve every class that does not override them:
 // the class whose step runs is the one its info record names.
 ClassRecord *stepClass(VEKClass *cls) { return recordOfClass(cls); }
+
+// Moves a chain's control record on to the next step's info record.
+template <typename Control>
+void moveOn(Control *ctrl) {
+    ctrl->info = reinterpret_cast<decltype(ctrl->info)>(reinterpret_cast<char *>(ctrl->info) +
+                                                        ctrl->infoSize);
+}
+
+// Enters a step of a chain: the control record the call came with, or the
+// object's own class's when called directly (kept in local). Returns the
+// step's class and its direct-init mask; the record has moved on past both.
+template <typename Control>
+ClassRecord *enterStep(VEKObject *self, Control *&ctrl, Control &local,
+                       Control vekParentMtabStruct::*own, vekBooleanVector &mask) {
+    if (ctrl == nullptr) {
+        local = recordOf(self)->parentMtabs[0].*own;
+        ctrl = &local;
+    }
+    ClassRecord *cls = stepClass(ctrl->info->cls);
+    mask = ctrl->mask;
+    moveOn(ctrl);
+    ctrl->mask += cls->directInit.size();
+    return cls;
+}
 
 void copyData(ClassRecord *of, VEKObject *target, VEKObject *source) {
     if (source == nullptr || of->ownDataSize == 0) return;
@@ -62,15 +84,8 @@ vekMethodProc *copyProcedure(const vekInitInfo *info, Copy kind) {
 
 void initStep(VEKObject *self, vekInitCtrl *ctrl, VEKObject *from, Copy kind) {
     vekInitCtrl local;
-    if (ctrl == nullptr) {
-        local = recordOf(self)->parentMtabs[0].initCtrl;
-        ctrl = &local;
-    }
-    ClassRecord *cls = stepClass(ctrl->info->cls);
-    vekBooleanVector mask = ctrl->mask;
-    ctrl->info = reinterpret_cast<vekInitInfo *>(
-        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
-    ctrl->mask += cls->directInit.size();
+    vekBooleanVector mask;
+    ClassRecord *cls = enterStep(self, ctrl, local, &vekParentMtabStruct::initCtrl, mask);
     for (std::size_t i = 0; i < cls->directInit.size(); ++i) {
         if ((mask[i] & 1) == 0) continue;
         vekMethodProc *next = copyProcedure(ctrl->info, kind);
@@ -110,15 +125,8 @@ void release(VEKObject *self) {
 
 void VEKLINK objDestruct(VEKObject *self, octet doFree, vekDestructCtrl *ctrl) {
     vekDestructCtrl local;
-    if (ctrl == nullptr) {
-        local = recordOf(self)->parentMtabs[0].destructCtrl;
-        ctrl = &local;
-    }
-    ClassRecord *cls = stepClass(ctrl->info->cls);
-    vekBooleanVector mask = ctrl->mask;
-    ctrl->info = reinterpret_cast<vekDestructInfo *>(
-        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
-    ctrl->mask += cls->directInit.size();
+    vekBooleanVector mask;
+    ClassRecord *cls = enterStep(self, ctrl, local, &vekParentMtabStruct::destructCtrl, mask);
     for (std::size_t k = 0; k < cls->directInit.size(); ++k)
         if (mask[k] & 1)
             reinterpret_cast<vekTD_VEKObject_vekDestruct>(ctrl->info->defaultDestruct)(self, 0,
@@ -128,15 +136,8 @@ void VEKLINK objDestruct(VEKObject *self, octet doFree, vekDestructCtrl *ctrl) {
 
 VEKObject *assignStep(VEKObject *self, vekAssignCtrl *ctrl, VEKObject *from, bool constant) {
     vekAssignCtrl local;
-    if (ctrl == nullptr) {
-        local = recordOf(self)->parentMtabs[0].assignCtrl;
-        ctrl = &local;
-    }
-    ClassRecord *cls = stepClass(ctrl->info->cls);
-    vekBooleanVector mask = ctrl->mask;
-    ctrl->info = reinterpret_cast<vekAssignInfo *>(
-        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
-    ctrl->mask += cls->directInit.size();
+    vekBooleanVector mask;
+    ClassRecord *cls = enterStep(self, ctrl, local, &vekParentMtabStruct::assignCtrl, mask);
     for (std::size_t i = 0; i < cls->directInit.size(); ++i) {
         if ((mask[i] & 1) == 0) continue;
         vekMethodProc *next =
@@ -152,18 +153,15 @@ VEKObject *assignStep(VEKObject *self, vekAssignCtrl *ctrl, VEKObject *from, boo
 // which always come with one).
 void VEKLINK leafInit(VEKObject *self, vekInitCtrl *ctrl) {
     if (ctrl == nullptr) return objDefaultInit(self, ctrl);
-    ctrl->info = reinterpret_cast<vekInitInfo *>(
-        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
+    moveOn(ctrl);
 }
 void VEKLINK leafCopyInit(VEKObject *self, vekInitCtrl *ctrl, VEKObject *from) {
     if (ctrl == nullptr) return objCopyInit(self, ctrl, from);
-    ctrl->info = reinterpret_cast<vekInitInfo *>(
-        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
+    moveOn(ctrl);
 }
 void VEKLINK leafDestruct(VEKObject *self, octet doFree, vekDestructCtrl *ctrl) {
     if (ctrl == nullptr) return objDestruct(self, doFree, ctrl);
-    ctrl->info = reinterpret_cast<vekDestructInfo *>(
-        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
+    moveOn(ctrl);
     if (doFree) release(self);
 }
 
@@ -176,8 +174,7 @@ VEKObject *VEKLINK objConstAssign(VEKObject *self, vekAssignCtrl *ctrl, VEKObjec
 
 VEKObject *VEKLINK leafAssign(VEKObject *self, vekAssignCtrl *ctrl, VEKObject *from) {
     if (ctrl == nullptr) return objAssign(self, ctrl, from);
-    ctrl->info = reinterpret_cast<vekAssignInfo *>(
-        advance(reinterpret_cast<char *>(ctrl->info), ctrl->infoSize));
+    moveOn(ctrl);
     return self;
 }
 
