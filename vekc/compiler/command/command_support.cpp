@@ -39,9 +39,7 @@ std::string directoryOf(const std::string &path) {
     return path.substr(0, slash);
 }
 
-}  // namespace
-
-std::string executableDirectory() {
+std::string readExecutableDirectory() {
     std::vector<char> buffer(4096);
     for (;;) {
         ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -51,6 +49,14 @@ std::string executableDirectory() {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+}  // namespace
+
+// Read once: the kernel forms the link's text from the whole path at each call.
+const std::string &executableDirectory() {
+    static const std::string directory = readExecutableDirectory();
+    return directory;
 }
 
 std::string fromExecutableDirectory(const std::string &relative) {

@@ -20,7 +20,7 @@ int usageError(vekc::diag::Number number, const std::vector<std::string> &insert
 std::vector<std::string> splitList(const std::string &text, char separator);
 // The directory of the running vekc, from which the emitters and the base
 // definitions are found.
-std::string executableDirectory();
+const std::string &executableDirectory();
 // `relative` (such as "../lib/vekc") from vekc's directory, normalized.
 std::string fromExecutableDirectory(const std::string &relative);
 

@@ -30,10 +30,12 @@ InputRead readAll(int descriptor, std::string &text, std::size_t expected) {
     if (expected > 0) text.reserve(std::min(expected, limit) + 1);
     for (;;) {
         std::size_t used = text.size();
-        // One byte past the limit tells a file at the limit from a larger one.
-        std::size_t want = used >= limit               ? 1
-                           : limit - used >= readBlock ? readBlock
-                                                       : limit - used + 1;
+        // A file of known size is asked for its size and one byte more (which
+        // finds the end, or a file that grew): a whole block would clear
+        // pages the text never fills. One byte past the limit tells a file at
+        // the limit from a larger one.
+        std::size_t chunk = expected > 0 && expected >= used ? expected - used + 1 : readBlock;
+        std::size_t want = used >= limit ? 1 : limit - used >= chunk ? chunk : limit - used + 1;
         text.resize(used + want);
         ssize_t count = read(descriptor, text.data() + used, want);
         if (count < 0 && errno == EINTR) {
