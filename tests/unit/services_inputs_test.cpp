@@ -36,10 +36,9 @@ TEST_F(ServicesInputsTest, RegularFileIsReadWholeOrFoundTooLarge) {
         std::size_t limit;  // 0: none
         bool fits;
     } cases[] = {
-        {0, 0, true},          {1, 0, true},          {5000, 0, true},
-        {65535, 0, true},      {65536, 0, true},      {65537, 0, true},
-        {200000, 0, true},     {4096, 4096, true},    {4097, 4096, false},
-        {200000, 65536, false}, {65536, 65536, true}, {1, 1, true},
+        {0, 0, true},        {1, 0, true},           {5000, 0, true},      {65535, 0, true},
+        {65536, 0, true},    {65537, 0, true},       {200000, 0, true},    {4096, 4096, true},
+        {4097, 4096, false}, {200000, 65536, false}, {65536, 65536, true}, {1, 1, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " bytes, limit " << c.limit);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "compiler/services/session.h"
 
@@ -52,7 +53,6 @@ std::unique_ptr<ComparingStream> ComparingStream::open(int previous, std::string
     std::unique_ptr<ComparingStream> header(new ComparingStream());
     header->previous_ = previous;
     header->pattern_ = std::move(pattern);
-    header->block_.resize(blockSize);
     struct stat status;
     if (previous >= 0 && fstat(previous, &status) == 0 && S_ISREG(status.st_mode)) {
         header->previousSize_ = status.st_size;
@@ -84,6 +84,14 @@ ComparingStream::~ComparingStream() {
     if (!temporaryPath_.empty()) removeTemporaryFile(temporaryPath_);
 }
 
+// The block for comparing and copying, made at its first use: a header
+// that differs from the start, or has no old file, never needs it. Null when
+// there is no memory for it (the stream's writer must not throw).
+char *ComparingStream::block() {
+    if (block_ == nullptr) block_.reset(new (std::nothrow) char[blockSize]);
+    return block_.get();
+}
+
 // Makes the temporary file and copies into it the header's bytes so far,
 // which are the old file's first bytes.
 int ComparingStream::makeTemporary() {
@@ -94,11 +102,12 @@ int ComparingStream::makeTemporary() {
     temporary_ = descriptor;
     temporaryPath_ = std::move(path);  // a move: nothing left to fail once the file exists
     madeTemporary_ = true;
+    if (size_ > 0 && block() == nullptr) return failure_ = ENOMEM;
     for (off_t copied = 0; copied < size_;) {
         std::size_t want = static_cast<std::size_t>(std::min<off_t>(size_ - copied, blockSize));
-        ssize_t got = readAt(previous_, block_.data(), want, copied);
+        ssize_t got = readAt(previous_, block(), want, copied);
         if (got != static_cast<ssize_t>(want)) return failure_ = got < 0 ? errorOr(EIO) : EIO;
-        if (int error = writeAt(temporary_, block_.data(), want, copied); error != 0)
+        if (int error = writeAt(temporary_, block(), want, copied); error != 0)
             return failure_ = error;
         copied += got;
     }
@@ -109,10 +118,11 @@ int ComparingStream::makeTemporary() {
 bool ComparingStream::matchesPrevious(const char *data, std::size_t size) {
     if (previous_ < 0 || position_ != size_ || position_ + static_cast<off_t>(size) > previousSize_)
         return false;
+    if (block() == nullptr) return false;  // the temporary file is made, and says so
     for (std::size_t done = 0; done < size;) {
         std::size_t want = std::min(size - done, blockSize);
-        ssize_t got = readAt(previous_, block_.data(), want, position_ + static_cast<off_t>(done));
-        if (got != static_cast<ssize_t>(want) || std::memcmp(block_.data(), data + done, want) != 0)
+        ssize_t got = readAt(previous_, block(), want, position_ + static_cast<off_t>(done));
+        if (got != static_cast<ssize_t>(want) || std::memcmp(block(), data + done, want) != 0)
             return false;
         done += want;
     }

@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
-#include <vector>
 
 namespace vekc::internal {
 
@@ -49,6 +48,7 @@ private:
     ComparingStream() = default;
     int makeTemporary();
     bool matchesPrevious(const char *data, std::size_t size);
+    char *block();
 
     static ssize_t readCookie(void *cookie, char *data, std::size_t size);
     static ssize_t writeCookie(void *cookie, const char *data, std::size_t size);
@@ -65,8 +65,8 @@ private:
     bool madeTemporary_ = false;
     int failure_ = 0;  // the error that stopped the writing, kept for finish
     off_t position_ = 0;
-    off_t size_ = 0;           // the header's bytes so far
-    std::vector<char> block_;  // for comparing and copying
+    off_t size_ = 0;                 // the header's bytes so far
+    std::unique_ptr<char[]> block_;  // for comparing and copying (block())
 };
 
 }  // namespace vekc::internal
