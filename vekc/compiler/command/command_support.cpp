@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <string_view>
 
 namespace vekc::command {
 
@@ -59,10 +59,27 @@ const std::string &executableDirectory() {
     return directory;
 }
 
+// The directory is the kernel's canonical path (or "."), so only the parts of
+// `relative` are folded in: "." and empty parts dropped, each ".." taking
+// away the part before it (at the root, nothing).
 std::string fromExecutableDirectory(const std::string &relative) {
-    return std::filesystem::path(executableDirectory() + "/" + relative)
-        .lexically_normal()
-        .string();
+    std::string path = executableDirectory();
+    for (const std::string &part : splitList(relative, '/')) {
+        if (part == ".") continue;
+        if (part == "..") {
+            std::size_t slash = path.rfind('/');
+            std::string_view last = std::string_view(path).substr(slash + 1);
+            if (path == ".")
+                path = "..";
+            else if (last == "..")
+                path += "/..";
+            else if (path != "/")
+                path = directoryOf(path);
+        } else {
+            path = path == "." ? part : path == "/" ? "/" + part : path + "/" + part;
+        }
+    }
+    return path;
 }
 
 }  // namespace vekc::command
