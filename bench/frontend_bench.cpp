@@ -43,9 +43,8 @@ void BM_PreprocessAndParse(benchmark::State &state) {
     vekc::front::PreprocessOptions preprocessing = options(typedWideClass(methods));
     for (auto _ : state) {
         vekc::resetCompilation();
-        vekc::front::PreprocessResult source =
-            vekc::front::preprocess("/bench/wide.idl", preprocessing);
-        vekc::front::syntax::TranslationUnit unit = vekc::front::parse(source.tokens);
+        vekc::front::Preprocessor source("/bench/wide.idl", preprocessing);
+        vekc::front::syntax::TranslationUnit unit = vekc::front::parse(source);
         benchmark::DoNotOptimize(unit.declarations.size());
     }
     state.SetItemsProcessed(state.iterations() * methods);

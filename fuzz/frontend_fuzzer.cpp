@@ -28,12 +28,9 @@ std::vector<std::string> compileFrontEnd(const fuzz::FuzzFiles &files,
     }
     setSourceFile(files.mainFile);
     try {
-        front::PreprocessResult source =
-            front::preprocess(files.mainFile, fuzz::preprocessOptions(directory));
-        if (!front::tooManyErrors()) {
-            front::syntax::TranslationUnit unit = front::parse(source.tokens);
-            if (errorCount() == 0) front::buildTree(unit, {oidl});
-        }
+        front::Preprocessor source(files.mainFile, fuzz::preprocessOptions(directory));
+        front::syntax::TranslationUnit unit = front::parse(source);
+        if (errorCount() == 0) front::buildTree(unit, {oidl});
     } catch (const RunAborted &) {}
     std::vector<std::string> printed;
     for (const Diagnostic &diagnostic : diagnostics())

@@ -24,9 +24,8 @@ protected:
     TranslationUnit parseText(const std::string &text) {
         std::string path = scratch_.path() + "/parsed.idl";
         std::ofstream(path, std::ios::binary) << text;
-        PreprocessResult source = preprocess(path, {});
-        tokens_ = std::move(source.tokens);
-        return parse(tokens_);
+        Preprocessor source(path, {});
+        return parse(source);
     }
 
     // "line:column:number" of every diagnostic.
@@ -41,7 +40,6 @@ protected:
     }
 
     ScratchDirectory scratch_;
-    std::vector<Token> tokens_;
 };
 
 TEST_F(ParserTest, ModulesInterfacesAndParents) {
@@ -243,6 +241,12 @@ TEST_F(ParserTest, ErrorsCarryPositionsAndParsingRecovers) {
         {"interface Open {\n  void f();\n", {"3:1:130"}},
         {"const long c = (1 + ;\n", {"1:21:135"}},
         {"}; interface Fine {};\n", {"1:1:131"}},
+        // The parser takes the tokens as they are read: the reports of
+        // the preprocessor and of the parser come in the order of the text.
+        {"#error early\ninterface A { long f(in long x; };\n#error late\n",
+         {"1:1:109", "2:31:130", "3:1:109"}},
+        {"interface A { void f(in sequence<sequence<long>> s, in string<2>> t); };\n",
+         {"1:65:130"}},
     };
     for (const Case &testCase : cases) {
         vekc::resetCompilation();

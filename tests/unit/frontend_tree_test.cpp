@@ -98,8 +98,8 @@ protected:
         options.includeDirectories = {VEKC_TEST_BASE_DIR};
         options.preludeFiles = {std::string(VEKC_TEST_BASE_DIR) + "/vekobj.idl",
                                 std::string(VEKC_TEST_BASE_DIR) + "/vekcls.idl"};
-        PreprocessResult source = preprocess(path_, options);
-        syntax::TranslationUnit unit = parse(source.tokens);
+        Preprocessor source(path_, options);
+        syntax::TranslationUnit unit = parse(source);
         BuildResult built = buildTree(unit, {});
         ASSERT_EQ(vekc::errorCount(), 0);
         vektcreateTypeCodes(vekc::symbolTable());

@@ -65,18 +65,18 @@ Analysis analyse(const std::string &path, const std::string &text, const CheckOp
         return found->second.get();
     };
     try {
-        front::PreprocessResult source = front::preprocess(path, preprocessing);
-        // The end of the input stands at the end of the main file.
-        if (!source.tokens.empty()) analysis.mainFile = source.tokens.back().location.file;
-        analysis.filesRead = std::move(source.filesRead);
-        if (!front::tooManyErrors()) {
-            front::syntax::TranslationUnit unit = front::parse(source.tokens);
-            std::vector<front::Token>().swap(source.tokens);
-            analysis.index = indexUnit(unit, sourceOf);
-            // As the command: the records are built only from a unit
-            // without syntax errors.
-            if (errorCount() == 0) front::buildTree(unit, {oidl, preprocessing.preludeFiles});
+        front::syntax::TranslationUnit unit;
+        {
+            front::Preprocessor source(path, preprocessing);
+            unit = front::parse(source);
+            // The end of the input stands at the end of the main file.
+            analysis.mainFile = source.endOfInput().file;
+            analysis.filesRead = std::move(source.filesRead());
         }
+        analysis.index = indexUnit(unit, sourceOf);
+        // As the command: the records are built only from a unit without
+        // syntax errors.
+        if (errorCount() == 0) front::buildTree(unit, {oidl, preprocessing.preludeFiles});
     } catch (const RunAborted &) {
         // A fatal report ends the check; it is among the diagnostics.
     }

@@ -128,18 +128,18 @@ bool compile(const std::string &input, const CommandOptions &options,
     }
     try {
         // Each stage's input is released once the next stage has it: the
-        // tokens after parsing, the syntax tree after the records are built.
+        // parser takes the tokens as they are read, and the syntax tree goes
+        // as the records are built.
         vekc::front::BuildResult built;
         {
-            vekc::front::PreprocessResult source =
-                vekc::front::preprocess(sourceName, preprocessOptions);
-            dependencies.prerequisites = std::move(source.filesRead);
-            if (!vekc::front::tooManyErrors()) {
-                vekc::front::syntax::TranslationUnit unit = vekc::front::parse(source.tokens);
-                std::vector<vekc::front::Token>().swap(source.tokens);
-                if (vekc::errorCount() == 0)
-                    built = vekc::front::buildTree(unit, {oidl, preprocessOptions.preludeFiles});
+            vekc::front::syntax::TranslationUnit unit;
+            {
+                vekc::front::Preprocessor source(sourceName, preprocessOptions);
+                unit = vekc::front::parse(source);
+                dependencies.prerequisites = std::move(source.filesRead());
             }
+            if (vekc::errorCount() == 0)
+                built = vekc::front::buildTree(unit, {oidl, preprocessOptions.preludeFiles});
         }
         if (vekc::errorCount() == 0 && !options.generatedIdl.empty()) {
             reportParentsNotGenerated(built.mainEntries, options, preprocessOptions.preludeFiles);

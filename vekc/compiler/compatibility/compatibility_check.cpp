@@ -61,17 +61,16 @@ std::optional<CompiledRelease> compileRelease(const std::string &path,
     options.includeDirectories.insert(options.includeDirectories.begin(), directoryOf(path));
     CompiledRelease release;
     try {
-        front::PreprocessResult source = front::preprocess(path, options);
-        release.filesRead = std::move(source.filesRead);
+        front::syntax::TranslationUnit unit;
+        {
+            front::Preprocessor source(path, options);
+            unit = front::parse(source);
+            release.filesRead = std::move(source.filesRead());
+        }
         if (errorCount() == 0) {
-            front::syntax::TranslationUnit unit = front::parse(source.tokens);
-            std::vector<front::Token>().swap(source.tokens);
-            if (errorCount() == 0) {
-                SyntaxPlaces places = collectPlaces(unit, fileName);
-                front::buildTree(unit, {oidl, options.preludeFiles});
-                if (errorCount() == 0)
-                    release.facts = collectFacts(fileName(path), places, fileName);
-            }
+            SyntaxPlaces places = collectPlaces(unit, fileName);
+            front::buildTree(unit, {oidl, options.preludeFiles});
+            if (errorCount() == 0) release.facts = collectFacts(fileName(path), places, fileName);
         }
     } catch (const RunAborted &) {}
     if (errorCount() == 0) return release;

@@ -312,6 +312,7 @@ bool Lexer::directiveAhead() {
 bool Lexer::scanToken(Token &token) {
     char c = peek();
     token.location = here();
+    token.word = Word::none;
     if (isIdentifierStart(c)) {
         scanIdentifier(token);
         return true;
@@ -328,12 +329,14 @@ bool Lexer::scanToken(Token &token) {
     for (std::string_view candidate : twoBytePunctuation) {
         if (c == candidate[0] && peek(1) == candidate[1]) {
             token.text.assign(candidate);
+            token.word = wordOf(candidate);
             position_ += 2;
             return true;
         }
     }
     if (c != '\0' && oneBytePunctuation.find(c) != std::string_view::npos) {
         token.text.assign(1, c);
+        token.word = wordOf(token.text);
         ++position_;
         return true;
     }
@@ -366,6 +369,7 @@ void Lexer::scanIdentifier(Token &token) {
     while (!atEnd() && isIdentifierCharacter(peek())) ++position_;
     token.kind = TokenKind::identifier;
     token.text.assign(text_.substr(start, position_ - start));
+    token.word = wordOf(token.text);
 }
 
 void Lexer::scanNumber(Token &token) {

@@ -3,7 +3,8 @@
 // recovery (skip to the next ";" or "}" at the statement's depth).
 #include "compiler/frontend/parser.h"
 
-#include <set>
+#include <array>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -13,14 +14,44 @@ using namespace syntax;
 
 namespace {
 
-const std::set<std::string, std::less<>> &reservedWords() {
-    static const std::set<std::string, std::less<>> words = {
-        "module",  "interface", "typedef",  "struct",    "union",     "switch",        "case",
-        "default", "enum",      "const",    "exception", "attribute", "readonly",      "oneway",
-        "in",      "out",       "inout",    "raises",    "context",   "void",          "short",
-        "long",    "unsigned",  "float",    "double",    "char",      "boolean",       "octet",
-        "any",     "string",    "sequence", "TRUE",      "FALSE",     "implementation"};
-    return words;
+// A word the parser looks for, written as its text and numbered at compile
+// time: a text that is no word (token.h) does not compile.
+struct Spelled {
+    consteval Spelled(const char *text) : word(wordOf(text)) {
+        if (word == Word::none) throw "not a word of token.h";
+    }
+    Word word;
+};
+
+consteval Word word(const char *text) { return Spelled(text).word; }
+
+// The words of a kind, as a table by word number.
+using WordSet = std::array<bool, std::size(wordTexts)>;
+
+consteval WordSet wordSet(std::initializer_list<const char *> texts) {
+    WordSet set{};
+    for (const char *text : texts) set[static_cast<unsigned char>(word(text))] = true;
+    return set;
+}
+
+constexpr WordSet reservedWords = wordSet(
+    {"module",  "interface", "typedef",  "struct",    "union",     "switch",        "case",
+     "default", "enum",      "const",    "exception", "attribute", "readonly",      "oneway",
+     "in",      "out",       "inout",    "raises",    "context",   "void",          "short",
+     "long",    "unsigned",  "float",    "double",    "char",      "boolean",       "octet",
+     "any",     "string",    "sequence", "TRUE",      "FALSE",     "implementation"});
+
+constexpr WordSet basicTypeWords =
+    wordSet({"short", "long", "unsigned", "float", "double", "char", "boolean", "octet", "any",
+             "string", "sequence", "struct", "union", "enum", "void"});
+
+// The basic types that are one word and no more.
+constexpr WordSet oneWordBasicTypes =
+    wordSet({"short", "float", "double", "char", "boolean", "octet", "any"});
+
+bool isReserved(const Token &token) {
+    return token.kind == TokenKind::identifier &&
+           reservedWords[static_cast<unsigned char>(token.word)];
 }
 
 // A token as a message shows it; very long names are shortened.
@@ -45,20 +76,7 @@ std::string describe(const Token &token) {
 
 class Parser {
 public:
-    explicit Parser(std::vector<Token> &tokens) : tokens_(tokens) {
-        if (tokens_.empty() || tokens_.back().kind != TokenKind::endOfFile) {
-            Token end;
-            if (!tokens_.empty()) end.location = tokens_.back().location;
-            tokens_.push_back(end);
-        }
-        // The end of input is reported where the last token ends.
-        Token &end = tokens_.back();
-        if (end.location.line == 0 && tokens_.size() > 1) {
-            const Token &last = tokens_[tokens_.size() - 2];
-            end.location = last.location;
-            end.location.column += static_cast<int>(last.text.size());
-        }
-    }
+    explicit Parser(TokenSource &source) : source_(source) { take(); }
 
     TranslationUnit parseTranslationUnit() {
         TranslationUnit unit;
@@ -67,8 +85,17 @@ public:
     }
 
 private:
-    std::vector<Token> &tokens_;
-    size_t position_ = 0;
+    // The parser looks back one token (where a missing ";" belongs) and
+    // ahead at most two: the tokens it holds are a small ring, refilled from
+    // the source as it goes.
+    static constexpr size_t ringSize = 4;
+    static constexpr size_t maxLookahead = 2;
+
+    TokenSource &source_;
+    std::array<Token, ringSize> ring_;
+    size_t position_ = 0;  // of the current token, counted from the first
+    size_t taken_ = 0;     // tokens taken from the source
+    bool sawEnd_ = false;  // the last one taken is the endOfFile token
     int depth_ = 0;
     bool abandoned_ = false;  // nesting too deep: the rest is not parsed
     bool inBound_ = false;    // string<N>, sequence<T, N>: ">>" closes, it does not shift
@@ -76,38 +103,61 @@ private:
 
     // ---- Token helpers -------------------------------------------------------
 
-    const Token &current() const { return tokens_[position_]; }
+    Token &slot(size_t index) { return ring_[index % ringSize]; }
+    const Token &slot(size_t index) const { return ring_[index % ringSize]; }
+
+    void take() {
+        Token &token = slot(taken_);
+        source_.next(token);
+        if (token.kind == TokenKind::endOfFile) {
+            sawEnd_ = true;
+            // The end of input is reported where the last token ends.
+            if (token.location.line == 0 && taken_ > 0) {
+                const Token &last = slot(taken_ - 1);
+                token.location = last.location;
+                token.location.column += static_cast<int>(last.text.size());
+            }
+        }
+        ++taken_;
+    }
+
+    const Token &current() const { return slot(position_); }
+    Token &current() { return slot(position_); }
+    // The token `offset` places ahead, or the endOfFile token before it.
+    const Token &ahead(size_t offset) {
+        while (taken_ <= position_ + offset && !sawEnd_) take();
+        return slot(std::min(position_ + offset, taken_ - 1));
+    }
+    const Token &previous() const { return slot(position_ - 1); }
+
     bool atEnd() const { return current().kind == TokenKind::endOfFile; }
     bool stopped() const { return abandoned_ || vekc::tooManyErrors(); }
 
     SourceLocation here() const { return current().location; }
 
     void advance() {
-        if (!atEnd()) ++position_;
+        if (atEnd()) return;
+        ++position_;
+        if (taken_ == position_) take();
     }
 
-    bool lookingAt(std::string_view text) const {
-        const Token &token = current();
-        return (token.kind == TokenKind::punctuation || token.kind == TokenKind::identifier) &&
-               token.text == text;
-    }
-    bool lookingAtAhead(size_t offset, std::string_view text) const {
-        size_t index = std::min(position_ + offset, tokens_.size() - 1);
-        const Token &token = tokens_[index];
-        return (token.kind == TokenKind::punctuation || token.kind == TokenKind::identifier) &&
-               token.text == text;
+    bool lookingAt(Spelled text) const { return current().word == text.word; }
+    bool lookingAtAhead(size_t offset, Spelled text) {
+        static_assert(maxLookahead < ringSize - 1);
+        return offset <= maxLookahead && ahead(offset).word == text.word;
     }
     bool lookingAtIdentifier() const { return current().kind == TokenKind::identifier; }
 
-    bool tryConsume(std::string_view text) {
+    bool tryConsume(Spelled text) {
         if (lookingAt(text)) {
             advance();
             return true;
         }
         // ">>" closes two nested templates: take its first half.
-        if (text == ">" && lookingAt(">>")) {
-            Token &token = tokens_[position_];
+        if (text.word == word(">") && lookingAt(">>")) {
+            Token &token = current();
             token.text = ">";
+            token.word = word(">");
             token.location.column += 1;
             return true;
         }
@@ -118,10 +168,11 @@ private:
         reportError(here(), number, inserts);
     }
 
-    bool consume(std::string_view text) {
+    bool consume(Spelled text) {
         if (tryConsume(text)) return true;
-        if (text == ";" && position_ > 0) return missingSemicolon();
-        error(diag::expected_token, {"\"" + std::string(text) + "\"", describe(current())});
+        if (text.word == word(";") && position_ > 0) return missingSemicolon();
+        error(diag::expected_token,
+              {"\"" + std::string(wordText(text.word)) + "\"", describe(current())});
         return false;
     }
 
@@ -129,12 +180,12 @@ private:
     // the next token starts a later line, or closes the block, the statement
     // ends there: the next line is parsed, and its own errors reported.
     bool missingSemicolon() {
-        const Token &previous = tokens_[position_ - 1];
-        reportError(afterToken(previous), diag::expected_token, {"\";\"", describe(current())}, {},
+        const Token &before = previous();
+        reportError(afterToken(before), diag::expected_token, {"\";\"", describe(current())}, {},
                     0);
         const SourceLocation &next = current().location;
-        bool laterLine = std::string_view(next.file) != previous.location.file ||
-                         next.line > previous.location.line;
+        bool laterLine =
+            std::string_view(next.file) != before.location.file || next.line > before.location.line;
         return laterLine || lookingAt("}") || atEnd();
     }
 
@@ -145,7 +196,7 @@ private:
             error(diag::expected_token, {what, describe(current())});
             return false;
         }
-        if (!allowReserved && reservedWords().count(current().text)) {
+        if (!allowReserved && isReserved(current())) {
             error(diag::reserved_word_name, {current().text});
             return false;
         }
@@ -593,7 +644,7 @@ private:
             return true;
         }
         if (lookingAt("-") || lookingAt("+")) {
-            value = current().text == "-" ? "-" : "";
+            value = lookingAt("-") ? "-" : "";
             advance();
             if (current().kind != TokenKind::integer && current().kind != TokenKind::floating) {
                 error(diag::expected_modifier_value, {describe(current())});
@@ -619,17 +670,14 @@ private:
     // ---- Types and declarators ------------------------------------------------
 
     bool isBasicTypeWord() const {
-        static const std::set<std::string, std::less<>> words = {
-            "short", "long",   "unsigned", "float",  "double", "char", "boolean", "octet",
-            "any",   "string", "sequence", "struct", "union",  "enum", "void"};
-        return lookingAtIdentifier() && words.count(current().text);
+        return lookingAtIdentifier() && basicTypeWords[static_cast<unsigned char>(current().word)];
     }
 
     bool isTypeStart() const {
         if (lookingAt("::")) return true;
         if (!lookingAtIdentifier()) return false;
-        if (isBasicTypeWord()) return current().text != "void";
-        return !reservedWords().count(current().text);
+        if (isBasicTypeWord()) return !lookingAt("void");
+        return !isReserved(current());
     }
 
     // A type; allowVoid for operation results. Struct, union and enum
@@ -670,11 +718,11 @@ private:
             type->basicName = tryConsume("long") ? "long long" : "long";
             return type;
         }
-        for (const char *word : {"short", "float", "double", "char", "boolean", "octet", "any"}) {
-            if (tryConsume(word)) {
-                type->basicName = word;
-                return type;
-            }
+        if (lookingAtIdentifier() &&
+            oneWordBasicTypes[static_cast<unsigned char>(current().word)]) {
+            type->basicName = wordText(current().word);
+            advance();
+            return type;
         }
         if (tryConsume("string")) {
             type->kind = TypeSpec::Kind::string;
@@ -756,7 +804,7 @@ private:
         ExpressionPtr left = parseUnary();
         while (left && current().kind == TokenKind::punctuation) {
             int level = binaryPrecedence(current().text);
-            if (inBound_ && current().text == ">>") break;
+            if (inBound_ && lookingAt(">>")) break;
             if (level == 0 || level <= minimum) break;
             auto binary = std::make_unique<Expression>();
             binary->kind = Expression::Kind::binary;
@@ -868,7 +916,7 @@ syntax::Expression::~Expression() {
     }
 }
 
-TranslationUnit parse(std::vector<Token> &tokens) {
+TranslationUnit parse(TokenSource &tokens) {
     Parser parser(tokens);
     return parser.parseTranslationUnit();
 }

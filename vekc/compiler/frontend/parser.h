@@ -15,8 +15,7 @@ namespace vekc::front {
 // reported once and the rest of the input is not parsed.
 inline constexpr int maxNestingDepth = 256;
 
-// The tokens end with one endOfFile token. The parser may split a ">>"
-// token into two ">" (sequence<sequence<long>>).
-syntax::TranslationUnit parse(std::vector<Token> &tokens);
+// The parser takes the tokens as it goes, up to the endOfFile token.
+syntax::TranslationUnit parse(TokenSource &tokens);
 
 }  // namespace vekc::front

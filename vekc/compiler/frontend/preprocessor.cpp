@@ -5,11 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -51,6 +54,9 @@ struct OpenFile {
     std::string path;
     std::string identity;       // device and inode: one file under any name
     SourceLocation includedAt;  // the #include's file name; none for a top-level file
+    Lexer lexer;
+    std::size_t conditionalBase;  // the conditionals open around the file
+    bool isMain;
 };
 
 std::string fileIdentity(const std::string &path) {
@@ -316,29 +322,95 @@ private:
     bool failed_ = false;
 };
 
-class Preprocessor {
-public:
-    explicit Preprocessor(const PreprocessOptions &options) : options_(options) {}
+}  // namespace
 
-    PreprocessResult run(const std::string &mainFile) {
+class Preprocessor::Reader {
+public:
+    Reader(const std::string &mainFile, const PreprocessOptions &options)
+        : options_(options), mainFile_(mainFile) {
         defineFromCommandLine();
-        for (const std::string &prelude : options_.preludeFiles) {
-            if (vekc::tooManyErrors()) break;
-            openTopLevel(prelude, false);
+    }
+
+    // The loop of the files: a token of a compiled line goes out as it is
+    // lexed (or through the expansion of the macro it names), directives are
+    // carried out on the way, and a file that ends gives way to the one that
+    // included it, then to the next top-level file.
+    void next(Token &token) {
+        for (;;) {
+            if (expansionNext_ < expansion_.size()) {
+                token = std::move(expansion_[expansionNext_++]);
+                return;
+            }
+            if (finished_) return endOfInput(token);
+            if (files_.empty()) {
+                if (!openNextTopLevel()) finished_ = true;
+                continue;
+            }
+            OpenFile &file = *files_.back();
+            if (vekc::tooManyErrors()) {
+                abandonFiles();
+                continue;
+            }
+            bool firstOnLine = false;
+            if (!active()) {
+                // Lines of groups that are not compiled: only directives count.
+                if (file.lexer.directiveAhead()) {
+                    file.lexer.next(token, firstOnLine);
+                    directive(file.lexer, token.location, file.conditionalBase);
+                } else if (file.lexer.atEnd()) {
+                    closeFile();
+                } else {
+                    file.lexer.skipLine();
+                }
+                continue;
+            }
+            if (!file.lexer.next(token, firstOnLine)) {
+                closeFile();
+                continue;
+            }
+            if (firstOnLine && token.word == wordOf("#")) {
+                directive(file.lexer, token.location, file.conditionalBase);
+                continue;
+            }
+            if (!namesMacro(token)) return;
+            expansion_.clear();
+            expansionNext_ = 0;
+            expandInto(token, expansion_);
         }
-        if (!vekc::tooManyErrors()) openTopLevel(mainFile, true);
-        Token end;
-        end.kind = TokenKind::endOfFile;
-        end.location = endOfMain_;
-        if (end.location.file == nullptr || *end.location.file == '\0') {
-            end.location.file = intern(mainFile);
-        }
-        end.location.inMainFile = true;
-        result_.tokens.push_back(std::move(end));
-        return std::move(result_);
+    }
+
+    std::vector<std::string> &filesRead() { return filesRead_; }
+
+private:
+public:
+    SourceLocation endOfInput() const {
+        SourceLocation end = endOfMain_;
+        if (end.file == nullptr || *end.file == '\0') end.file = intern(mainFile_);
+        end.inMainFile = true;
+        return end;
     }
 
 private:
+    void endOfInput(Token &token) {
+        token.kind = TokenKind::endOfFile;
+        token.word = Word::none;
+        token.text.clear();
+        token.location = endOfInput();
+    }
+
+    // The prelude files, then the main file; none once the run has stopped
+    // reporting. False when no file is left.
+    bool openNextTopLevel() {
+        while (nextTopLevel_ <= options_.preludeFiles.size()) {
+            if (vekc::tooManyErrors()) return false;
+            std::size_t index = nextTopLevel_++;
+            bool isMain = index == options_.preludeFiles.size();
+            openTopLevel(isMain ? mainFile_ : options_.preludeFiles[index], isMain);
+            if (!files_.empty()) return true;
+        }
+        return false;
+    }
+
     // ---- Macros -------------------------------------------------------------------
 
     void defineFromCommandLine() {
@@ -351,6 +423,7 @@ private:
         builtin.body.push_back(one);
         builtin.where = {commandLine, 0, 0};
         macros_[compilerMacro] = builtin;
+        noteMacroName(compilerMacro);
         for (const CommandLineMacro &option : options_.macros) {
             if (option.undefine) {
                 macros_.erase(option.name);
@@ -367,6 +440,7 @@ private:
             Token token;
             while (lexer.nextOnLine(token)) macro.body.push_back(token);
             macros_[option.name] = std::move(macro);
+            noteMacroName(option.name);
         }
     }
 
@@ -422,12 +496,12 @@ private:
     // ---- Files --------------------------------------------------------------------
 
     void noteRead(const std::string &path) {
-        if (filesSeen_.insert(path).second) result_.filesRead.push_back(path);
+        if (filesSeen_.insert(path).second) filesRead_.push_back(path);
     }
 
     void openTopLevel(const std::string &path, bool isMain) {
         if (isMain && options_.mainFileText) {
-            processFile(path, *options_.mainFileText, true);
+            openFile(path, *options_.mainFileText, true);
             return;
         }
         std::string contents;
@@ -437,7 +511,7 @@ private:
             return;
         }
         noteRead(path);
-        processFile(path, contents, isMain);
+        openFile(path, std::move(contents), isMain);
     }
 
     // The file that `#include` names: a quoted name is looked up beside the
@@ -450,7 +524,7 @@ private:
         }
         if (!angled) {
             std::string directory =
-                std::filesystem::path(includeStack_.back().path).parent_path().string();
+                std::filesystem::path(files_.back()->path).parent_path().string();
             std::string candidate = directory.empty() ? name : directory + "/" + name;
             if (isRegularFile(candidate)) return candidate;
         }
@@ -471,15 +545,15 @@ private:
             return;
         }
         std::string identity = fileIdentity(*path);
-        for (std::size_t i = 0; i < includeStack_.size(); ++i) {
-            if (includeStack_[i].identity != identity) continue;
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            if (files_[i]->identity != identity) continue;
             std::string chain;
             std::vector<vekc::Note> steps;  // each #include of the cycle, outermost first
-            for (std::size_t j = i; j < includeStack_.size(); ++j) {
-                chain += includeStack_[j].path + " -> ";
+            for (std::size_t j = i; j < files_.size(); ++j) {
+                chain += files_[j]->path + " -> ";
                 if (j > i)
-                    steps.push_back(noteAt(includeStack_[j].includedAt, diag::note_included_here,
-                                           {includeStack_[j].path}));
+                    steps.push_back(
+                        noteAt(files_[j]->includedAt, diag::note_included_here, {files_[j]->path}));
             }
             chain += *path;
             vekc::report(vekc::Severity::error, where.file, where.line, where.column,
@@ -488,7 +562,7 @@ private:
         }
         if (onceFiles_.count(identity)) return;
         // The main file is level 0; each nested #include adds one.
-        if (static_cast<int>(includeStack_.size()) > maximumIncludeDepth) {
+        if (static_cast<int>(files_.size()) > maximumIncludeDepth) {
             error(where, diag::include_too_deep, {std::to_string(maximumIncludeDepth)});
             return;
         }
@@ -500,50 +574,52 @@ private:
         }
         noteRead(*path);
         vekc::noteInclusion(*path, placeOf(where));
-        processFile(*path, contents, false, identity, where);
+        openFile(*path, std::move(contents), false, std::move(identity), where);
     }
 
-    void processFile(const std::string &path, const std::string &contents, bool isMain,
-                     std::string identity = {}, SourceLocation includedAt = {}) {
-        includeStack_.push_back(
-            {path, identity.empty() ? fileIdentity(path) : std::move(identity), includedAt});
-        // The engine keeps the text, so that reports can show their lines.
-        Lexer lexer(intern(path), vekc::keepSource(path, contents), isMain);
-        // A token takes at least three bytes of source in practice, so the
-        // token list grows once per file instead of doubling its way up.
-        result_.tokens.reserve(result_.tokens.size() + contents.size() / 3);
-        std::size_t base = conditionals_.size();
-        Token token;
-        bool firstOnLine = false;
-        while (!vekc::tooManyErrors()) {
-            if (!active()) {
-                // Lines of groups that are not compiled: only directives count.
-                if (lexer.directiveAhead()) {
-                    lexer.next(token, firstOnLine);
-                    directive(lexer, token.location, base);
-                } else if (lexer.atEnd()) {
-                    break;
-                } else {
-                    lexer.skipLine();
-                }
-                continue;
-            }
-            if (!lexer.next(token, firstOnLine)) break;
-            if (firstOnLine && token.kind == TokenKind::punctuation && token.text == "#") {
-                directive(lexer, token.location, base);
-                continue;
-            }
-            expandInto(token, result_.tokens);
-        }
-        if (isMain) endOfMain_ = lexer.here();
-        while (conditionals_.size() > base) {
+    // The file's tokens come next, before the rest of the file that
+    // included it.
+    void openFile(const std::string &path, std::string contents, bool isMain,
+                  std::string identity = {}, SourceLocation includedAt = {}) {
+        if (identity.empty()) identity = fileIdentity(path);
+        // The engine keeps the text, so that reports can show their lines;
+        // the lexer reads the kept text.
+        std::string_view text = vekc::keepSource(path, std::move(contents));
+        files_.push_back(std::make_unique<OpenFile>(OpenFile{path, std::move(identity), includedAt,
+                                                             Lexer(intern(path), text, isMain),
+                                                             conditionals_.size(), isMain}));
+    }
+
+    // The end of the innermost open file: its unclosed conditionals are
+    // reported.
+    void closeFile() {
+        OpenFile &file = *files_.back();
+        if (file.isMain) endOfMain_ = file.lexer.here();
+        while (conditionals_.size() > file.conditionalBase) {
             if (!vekc::tooManyErrors()) {
                 error(conditionals_.back().where, diag::missing_endif,
                       {conditionals_.back().directive});
             }
             conditionals_.pop_back();
         }
-        includeStack_.pop_back();
+        files_.pop_back();
+    }
+
+    // The run has stopped reporting: nothing more is read.
+    void abandonFiles() {
+        while (!files_.empty()) closeFile();
+        finished_ = true;
+    }
+
+    // Whether the token is a use of a macro. Most are not, and a name no
+    // macro has the length of needs no lookup.
+    bool namesMacro(const Token &token) const {
+        if (token.kind != TokenKind::identifier) return false;
+        std::size_t length = std::min(token.text.size(), macroLengths_.size() - 1);
+        return macroLengths_[length] && macros_.count(token.text) != 0;
+    }
+    void noteMacroName(const std::string &name) {
+        macroLengths_[std::min(name.size(), macroLengths_.size() - 1)] = true;
     }
 
     // ---- Directives ---------------------------------------------------------------
@@ -602,7 +678,7 @@ private:
             Token pragma;
             if (lexer.nextOnLine(pragma) && pragma.kind == TokenKind::identifier &&
                 pragma.text == "once") {
-                onceFiles_.insert(includeStack_.back().identity);
+                onceFiles_.insert(files_.back()->identity);
             }
             // Every other pragma is meant for some other tool.
         } else if (isName && word == "line") {
@@ -728,6 +804,7 @@ private:
                          previousDefinition(existing->second.where, name.text));
         }
         macros_[name.text] = std::move(macro);
+        noteMacroName(name.text);
     }
 
     void lineDirective(Lexer &lexer, const SourceLocation &hash) {
@@ -761,21 +838,45 @@ private:
     }
 
     const PreprocessOptions &options_;
-    PreprocessResult result_;
+    std::string mainFile_;
+    std::vector<std::string> filesRead_;
     std::unordered_set<std::string> filesSeen_;
     std::unordered_map<std::string, Macro> macros_;
     std::vector<Conditional> conditionals_;
-    std::vector<OpenFile> includeStack_;
+    // The files being read, the innermost last: each is a pointer, so that
+    // an #include opening another leaves the lexer that read it in place.
+    std::vector<std::unique_ptr<OpenFile>> files_;
+    std::size_t nextTopLevel_ = 0;  // the prelude files, then the main file
+    bool finished_ = false;
+    std::vector<Token> expansion_;  // the macro expansion being given out
+    std::size_t expansionNext_ = 0;
+    // The lengths of the names ever defined as macros (the last counts every
+    // longer one).
+    std::array<bool, 64> macroLengths_{};
     int headerNameLength_ = 0;  // of the #include being read, quotes included
     std::unordered_set<std::string> onceFiles_;
     SourceLocation endOfMain_;
 };
 
-}  // namespace
+Preprocessor::Preprocessor(const std::string &mainFile, const PreprocessOptions &options)
+    : reader_(std::make_unique<Reader>(mainFile, options)) {}
+
+Preprocessor::~Preprocessor() = default;
+
+void Preprocessor::next(Token &token) { reader_->next(token); }
+
+std::vector<std::string> &Preprocessor::filesRead() { return reader_->filesRead(); }
+
+SourceLocation Preprocessor::endOfInput() const { return reader_->endOfInput(); }
 
 PreprocessResult preprocess(const std::string &mainFile, const PreprocessOptions &options) {
-    Preprocessor preprocessor(options);
-    return preprocessor.run(mainFile);
+    Preprocessor preprocessor(mainFile, options);
+    PreprocessResult result;
+    do {
+        preprocessor.next(result.tokens.emplace_back());
+    } while (result.tokens.back().kind != TokenKind::endOfFile);
+    result.filesRead = std::move(preprocessor.filesRead());
+    return result;
 }
 
 }  // namespace vekc::front

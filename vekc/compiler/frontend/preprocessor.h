@@ -1,8 +1,9 @@
 // Reading IDL source: the C-style preprocessor and the lexer together turn a
 // file and everything it includes into one stream of tokens. The parser
-// reads only this stream.
+// reads only this stream, a token at a time.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,13 +29,35 @@ struct PreprocessOptions {
     std::optional<std::string> mainFileText;
 };
 
+// The tokens of `mainFile` (after the prelude files), produced as the
+// parser asks for them: each file is read when the token stream reaches
+// it, and every problem is reported as a numbered diagnostic
+// (vekc::report) as it is met; the caller checks vekc::errorCount().
+class Preprocessor final : public TokenSource {
+public:
+    Preprocessor(const std::string &mainFile, const PreprocessOptions &options);
+    ~Preprocessor() override;
+    Preprocessor(const Preprocessor &) = delete;
+    Preprocessor &operator=(const Preprocessor &) = delete;
+
+    // The next token; endOfFile (at the end of the main file) once all is read.
+    void next(Token &token) override;
+    // Every file opened so far, in first-read order: all of them once the
+    // endOfFile token has been given.
+    std::vector<std::string> &filesRead();
+    // Where the endOfFile token stands: the end of the main file.
+    SourceLocation endOfInput() const;
+
+private:
+    class Reader;
+    std::unique_ptr<Reader> reader_;
+};
+
+// The whole stream at once, for tools and tests that look at the tokens.
 struct PreprocessResult {
     std::vector<Token> tokens;           // ends with one endOfFile token
     std::vector<std::string> filesRead;  // every file opened, in first-read order
 };
-
-// Reads `mainFile` (after the prelude files) and reports every problem as a
-// numbered diagnostic (vekc::report); the caller checks vekc::errorCount().
 PreprocessResult preprocess(const std::string &mainFile, const PreprocessOptions &options);
 
 // The macro every compilation predefines, so that shared IDL can guard the

@@ -3,7 +3,10 @@
 // syntax tree and the reports name the same places.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vekc::front {
 
@@ -24,12 +27,79 @@ struct SourceLocation {
     bool inMainFile = false;  // false in included (and base) files
 };
 
+// The keywords of the language and its punctuation, numbered: the lexer
+// gives each identifier and punctuation token the number of its text, so
+// that the parser compares one byte where it looks for a word. Every other
+// token is Word::none. The numbers are the indexes in wordTexts.
+enum class Word : unsigned char { none = 0 };
+
+inline constexpr std::string_view wordTexts[] = {
+    "",
+    // Keywords, and the words of the implementation section.
+    "module", "interface", "typedef", "struct", "union", "switch", "case", "default", "enum",
+    "const", "exception", "attribute", "readonly", "oneway", "in", "out", "inout", "raises",
+    "context", "void", "short", "long", "unsigned", "float", "double", "char", "boolean", "octet",
+    "any", "string", "sequence", "TRUE", "FALSE", "implementation", "releaseorder", "passthru",
+    // Punctuation, as the lexer splits it.
+    "::", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "##", "{", "}", "(", ")", "[", "]", "<",
+    ">", ";", ":", ",", "=", "+", "-", "*", "/", "%", "&", "|", "^", "~", "!", "?", ".", "#"};
+
+namespace detail {
+
+// The words in an open-addressed table, built at compile time.
+inline constexpr std::size_t wordSlots = 256;
+
+constexpr std::size_t wordHash(std::string_view text) {
+    return (text.size() * 7 + static_cast<unsigned char>(text.front()) * 31 +
+            static_cast<unsigned char>(text.back())) %
+           wordSlots;
+}
+
+constexpr std::array<unsigned char, wordSlots> makeWordTable() {
+    std::array<unsigned char, wordSlots> slots{};
+    for (std::size_t index = 1; index < std::size(wordTexts); ++index) {
+        std::size_t slot = wordHash(wordTexts[index]);
+        while (slots[slot] != 0) slot = (slot + 1) % wordSlots;
+        slots[slot] = static_cast<unsigned char>(index);
+    }
+    return slots;
+}
+
+inline constexpr std::array<unsigned char, wordSlots> wordTable = makeWordTable();
+
+}  // namespace detail
+
+// The number of a word's text; Word::none for any other text.
+constexpr Word wordOf(std::string_view text) {
+    if (text.empty()) return Word::none;
+    for (std::size_t slot = detail::wordHash(text);; slot = (slot + 1) % detail::wordSlots) {
+        unsigned char index = detail::wordTable[slot];
+        if (index == 0) return Word::none;
+        if (wordTexts[index] == text) return static_cast<Word>(index);
+    }
+}
+
+constexpr std::string_view wordText(Word word) {
+    return wordTexts[static_cast<unsigned char>(word)];
+}
+
 // Tokens are the largest structure of a run (one per word of every input),
-// so the kind takes the padding at the end of the location.
+// so the kind and the word take the padding at the end of the location.
 struct Token {
     std::string text;
     [[no_unique_address]] SourceLocation location;
     TokenKind kind = TokenKind::endOfFile;
+    Word word = Word::none;
+};
+
+// Where the parser takes its tokens from, one at a time as it goes, so that
+// the tokens of a large input never exist all at once. The last token is
+// endOfFile; the source is not asked again after it.
+class TokenSource {
+public:
+    virtual ~TokenSource() = default;
+    // Overwrites every field of `token`: its text's storage is reused.
+    virtual void next(Token &token) = 0;
 };
 
 }  // namespace vekc::front
