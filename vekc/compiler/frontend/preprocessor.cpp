@@ -326,8 +326,8 @@ private:
 
 class Preprocessor::Reader {
 public:
-    Reader(const std::string &mainFile, const PreprocessOptions &options)
-        : options_(options), mainFile_(mainFile) {
+    Reader(const std::string &mainFile, PreprocessOptions options)
+        : options_(std::move(options)), mainFile_(mainFile) {
         defineFromCommandLine();
     }
 
@@ -501,7 +501,7 @@ private:
 
     void openTopLevel(const std::string &path, bool isMain) {
         if (isMain && options_.mainFileText) {
-            openFile(path, *options_.mainFileText, true);
+            openFile(path, std::move(*options_.mainFileText), true);
             return;
         }
         std::string contents;
@@ -837,7 +837,7 @@ private:
         lexer.renumber(std::stoi(digits), hasFile ? intern(file.text) : nullptr, hash);
     }
 
-    const PreprocessOptions &options_;
+    PreprocessOptions options_;
     std::string mainFile_;
     std::vector<std::string> filesRead_;
     std::unordered_set<std::string> filesSeen_;
@@ -858,8 +858,8 @@ private:
     SourceLocation endOfMain_;
 };
 
-Preprocessor::Preprocessor(const std::string &mainFile, const PreprocessOptions &options)
-    : reader_(std::make_unique<Reader>(mainFile, options)) {}
+Preprocessor::Preprocessor(const std::string &mainFile, PreprocessOptions options)
+    : reader_(std::make_unique<Reader>(mainFile, std::move(options))) {}
 
 Preprocessor::~Preprocessor() = default;
 

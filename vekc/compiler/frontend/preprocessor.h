@@ -35,7 +35,7 @@ struct PreprocessOptions {
 // (vekc::report) as it is met; the caller checks vekc::errorCount().
 class Preprocessor final : public TokenSource {
 public:
-    Preprocessor(const std::string &mainFile, const PreprocessOptions &options);
+    Preprocessor(const std::string &mainFile, PreprocessOptions options);
     ~Preprocessor() override;
     Preprocessor(const Preprocessor &) = delete;
     Preprocessor &operator=(const Preprocessor &) = delete;
