@@ -42,11 +42,10 @@ ChainResult compileChain(const fuzz::FuzzFiles &files, const fuzz::fs::path &inp
     std::size_t allocationsAtStart = liveAllocations();
     ChainResult result;
     try {
-        front::PreprocessResult source =
-            front::preprocess(files.mainFile, fuzz::preprocessOptions(inputs));
         front::BuildResult built;
-        if (!front::tooManyErrors()) {
-            front::syntax::TranslationUnit unit = front::parse(source.tokens);
+        {
+            front::Preprocessor source(files.mainFile, fuzz::preprocessOptions(inputs));
+            front::syntax::TranslationUnit unit = front::parse(source);
             if (errorCount() == 0) built = front::buildTree(unit, {oidl});
         }
         if (errorCount() == 0) {
