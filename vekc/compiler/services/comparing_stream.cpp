@@ -188,6 +188,11 @@ int ComparingStream::finish() {
     if (!madeTemporary_ && !unchanged()) {
         if (int error = makeTemporary(); error != 0) return error;
     }
+    // The old file is read no more. Closed now, it is freed by the commit's
+    // rename at once, rather than kept as an orphan until this stream ends.
+    hadPrevious_ = previous_ >= 0;
+    if (previous_ >= 0) close(previous_);
+    previous_ = -1;
     if (temporary_ >= 0) {
         int descriptor = temporary_;
         temporary_ = -1;

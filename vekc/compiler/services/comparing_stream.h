@@ -38,7 +38,9 @@ public:
     // start), unless the header is unchanged. Returns 0 or an errno value.
     int finish();
     // After finish: the old file holds exactly these bytes.
-    bool unchanged() const { return !madeTemporary_ && previous_ >= 0 && size_ == previousSize_; }
+    bool unchanged() const {
+        return !madeTemporary_ && (previous_ >= 0 || hadPrevious_) && size_ == previousSize_;
+    }
     // After finish: the temporary file; "" when the header is unchanged.
     const std::string &temporaryPath() const { return temporaryPath_; }
     // The temporary file was renamed into place: it is no longer removed.
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<char[]>
         buffer_;  // the stream's: large, so a big header is handed over in few writes
     int previous_ = -1;
+    bool hadPrevious_ = false;  // finish closed the old file
     off_t previousSize_ = 0;
     std::string pattern_;
     std::string temporaryPath_;

@@ -245,11 +245,17 @@ bool replaceAll(std::vector<PendingOutput> &pending) {
     // rename: once a header is in place, recording it allocates nothing.
     std::vector<Replaced> replaced;
     replaced.reserve(pending.size());
+    // The last header replaced needs no copy of its old file: no rename
+    // after its own can fail, and a failed rename leaves the old file.
+    auto last = std::find_if(pending.rbegin(), pending.rend(), [](const PendingOutput &output) {
+        return !output.header->unchanged();
+    });
     for (PendingOutput &output : pending) {
         if (output.header->unchanged()) continue;
         Replaced step{output.targetPath, {}};
         int error = 0;
-        std::string oldFile = keepOldFile(output.targetPath, error);
+        std::string oldFile =
+            &output == &*last ? std::string() : keepOldFile(output.targetPath, error);
         if (error == 0 &&
             std::rename(output.header->temporaryPath().c_str(), output.targetPath.c_str()) != 0)
             error = errorOr(EIO);
