@@ -1,12 +1,10 @@
 #include "derovod/header_writer.h"
 
 #include <cstdarg>
-#include <cstring>
 #include <exception>
 
 namespace derovod {
 
-using emitter_support::appendFormatted;
 using emitter_support::formatArguments;
 
 HeaderWriter::~HeaderWriter() {
@@ -26,7 +24,7 @@ void HeaderWriter::write(const char *format, ...) {
 }
 
 void HeaderWriter::writeArguments(const char *format, va_list args) {
-    appendFormatted(pending_, format, args);
+    templates_.append(pending_, format, args);
     if (pending_.size() >= flushSize) flush();
 }
 
@@ -52,13 +50,9 @@ void HeaderWriter::writeOrArguments(bool chosen, const char *otherwise, const ch
 void HeaderWriter::comment(const char *format, ...) {
     constexpr int maxArguments = 2;
     const char *arguments[maxArguments] = {};
-    int count = 0;
-    bool textsOnly = true;
-    for (const char *c = std::strchr(format, '%'); c != nullptr; c = std::strchr(c + 2, '%')) {
-        if (c[1] == '%') continue;
-        if (c[1] != 's' || count == maxArguments) textsOnly = false;
-        ++count;
-    }
+    TemplateFiller::Shape shape = templates_.shapeOf(format);
+    int count = shape.texts;
+    bool textsOnly = shape.textsOnly && count <= maxArguments;
     va_list args;
     va_start(args, format);
     std::string text;

@@ -15,6 +15,7 @@ namespace derovod {
 using emitter_support::formatText;
 using emitter_support::ServiceBuffer;
 using emitter_support::ServicePool;
+using emitter_support::TemplateFiller;
 
 // Templates are gathered in a block of its own and handed to the stream in
 // large writes; the block is flushed before the compiler writes into the
@@ -55,6 +56,7 @@ private:
 
     FILE *stream_;
     std::string pending_;
+    TemplateFiller templates_;
 };
 
 }  // namespace derovod

@@ -237,7 +237,10 @@ constexpr LifecycleMethods lifecycleMethods[] = {
 }  // namespace
 
 Lifecycle lifecycleOf(const char *methodName) {
-    if (methodName == nullptr) return Lifecycle::none;
+    // Every lifecycle method's name starts so: most names are told apart at once.
+    constexpr char commonStart[] = "vekDe";
+    if (methodName == nullptr || std::strncmp(methodName, commonStart, sizeof commonStart - 1) != 0)
+        return Lifecycle::none;
     for (const LifecycleMethods &methods : lifecycleMethods)
         for (const char *name : methods.names)
             if (name != nullptr && std::strcmp(methodName, name) == 0) return methods.kind;

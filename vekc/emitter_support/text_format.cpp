@@ -8,6 +8,12 @@ namespace emitter_support {
 
 namespace {
 
+void appendNumber(std::string &out, int value) {
+    char digits[16];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, static_cast<std::size_t>(result.ptr - digits));
+}
+
 // Fills a template whose every conversion is a plain %s, %d or %% (the
 // headers' are) in one pass over it; false, with nothing appended, at the
 // first other conversion.
@@ -20,9 +26,7 @@ bool appendPlain(std::string &out, const char *format, va_list args) {
             const char *text = va_arg(args, const char *);
             out.append(text != nullptr ? text : "(null)");
         } else if (c[1] == 'd') {
-            char digits[16];
-            auto result = std::to_chars(digits, digits + sizeof digits, va_arg(args, int));
-            out.append(digits, static_cast<std::size_t>(result.ptr - digits));
+            appendNumber(out, va_arg(args, int));
         } else if (c[1] == '%') {
             out.push_back('%');
         } else {
@@ -33,6 +37,13 @@ bool appendPlain(std::string &out, const char *format, va_list args) {
     }
     out.append(literal);
     return true;
+}
+
+// A template's first slot in a table of `mask + 1` slots: its address
+// scrambled, as neighbouring literals differ in their low bits only.
+std::size_t firstSlot(const char *format, std::size_t mask) {
+    uint64_t address = reinterpret_cast<uintptr_t>(format);
+    return static_cast<std::size_t>(address * 0x9E3779B97F4A7C15u >> 40) & mask;
 }
 
 }  // namespace
@@ -72,6 +83,85 @@ std::string formatText(const char *format, ...) {
     appendFormatted(text, format, args);
     va_end(args);
     return text;
+}
+
+// A few hundred templates make a header: the table starts large enough for
+// them and doubles past half full.
+TemplateFiller::TemplateFiller() : slots_(512) { pieces_.reserve(2048); }
+
+const TemplateFiller::Plan &TemplateFiller::planOf(const char *format) {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = firstSlot(format, mask);; slot = (slot + 1) & mask) {
+        if (slots_[slot].format == format) return slots_[slot];
+        if (slots_[slot].format == nullptr) {
+            slots_[slot] = split(format);
+            if (++used_ * 2 <= slots_.size()) return slots_[slot];
+            grow();
+            return planOf(format);
+        }
+    }
+}
+
+TemplateFiller::Plan TemplateFiller::split(const char *format) {
+    Plan plan;
+    plan.format = format;
+    plan.firstPiece = static_cast<uint32_t>(pieces_.size());
+    plan.shape = {true, true, 0};
+    const char *literal = format;
+    for (const char *c = std::strchr(format, '%'); c != nullptr; c = std::strchr(literal, '%')) {
+        char conversion = c[1];
+        if (conversion == 'd') plan.shape.textsOnly = false;
+        if (conversion == 's') ++plan.shape.texts;
+        if (conversion != 's' && conversion != 'd' && conversion != '%') {
+            plan.shape.plain = plan.shape.textsOnly = false;
+            if (conversion == '\0') break;
+        }
+        pieces_.push_back({literal, static_cast<uint32_t>(c - literal), conversion});
+        literal = c + 2;
+    }
+    if (plan.shape.plain)
+        pieces_.push_back({literal, static_cast<uint32_t>(std::strlen(literal)), '\0'});
+    else
+        pieces_.resize(plan.firstPiece);
+    return plan;
+}
+
+void TemplateFiller::grow() {
+    std::vector<Plan> old(slots_.size() * 2);
+    old.swap(slots_);
+    std::size_t mask = slots_.size() - 1;
+    for (const Plan &plan : old) {
+        if (plan.format == nullptr) continue;
+        std::size_t slot = firstSlot(plan.format, mask);
+        while (slots_[slot].format != nullptr) slot = (slot + 1) & mask;
+        slots_[slot] = plan;
+    }
+}
+
+void TemplateFiller::append(std::string &out, const char *format, va_list args) {
+    const Plan &plan = planOf(format);
+    if (!plan.shape.plain) {
+        out += formatArguments(format, args);
+        return;
+    }
+    for (const Piece *piece = &pieces_[plan.firstPiece];; ++piece) {
+        out.append(piece->literal, piece->length);
+        switch (piece->conversion) {
+        case 's': {
+            const char *text = va_arg(args, const char *);
+            out.append(text != nullptr ? text : "(null)");
+            break;
+        }
+        case 'd':
+            appendNumber(out, va_arg(args, int));
+            break;
+        case '%':
+            out.push_back('%');
+            break;
+        default:
+            return;
+        }
+    }
 }
 
 }  // namespace emitter_support

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace emitter_support {
 
@@ -16,5 +18,47 @@ void appendText(std::string &out, const char *format, ...) __attribute__((format
 // A template formatted into a text of its own.
 std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatArguments(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
+
+// Fills the templates of one writer, each split into its literal runs and
+// conversions the first time it is met, so that a template written for
+// every method is scanned once. Templates are literals (the format
+// attribute and -Wformat=2 see to it), so a template is known by its
+// address while the filler lives.
+class TemplateFiller {
+public:
+    // What a template holds, as the writer's comments need it.
+    struct Shape {
+        bool plain;      // every conversion a %s, %d or %%
+        bool textsOnly;  // every conversion a %s (%% aside)
+        int texts;       // the %s conversions
+    };
+
+    TemplateFiller();
+    void append(std::string &out, const char *format, va_list args)
+        __attribute__((format(printf, 3, 0)));
+    Shape shapeOf(const char *format) { return planOf(format).shape; }
+
+private:
+    // A literal run and the conversion after it: 's', 'd', '%', or '\0'
+    // after the last run.
+    struct Piece {
+        const char *literal;
+        uint32_t length;
+        char conversion;
+    };
+    struct Plan {
+        const char *format = nullptr;
+        uint32_t firstPiece = 0;
+        Shape shape = {};
+    };
+
+    const Plan &planOf(const char *format);
+    Plan split(const char *format);
+    void grow();
+
+    std::vector<Piece> pieces_;
+    std::vector<Plan> slots_;  // open addressing by the template's address
+    std::size_t used_ = 0;
+};
 
 }  // namespace emitter_support

@@ -8,13 +8,20 @@
 
 namespace vekc::internal {
 
+namespace {
+
+// A text too long for a caller buffer is reported, and the buffer left empty.
+char *reportTooLong(char *buffer, const char *subject) {
+    report(Severity::error, vektfilePath, 0, 0, diag::text_too_long,
+           {subject != nullptr ? subject : ""});
+    buffer[0] = '\0';
+    return buffer;
+}
+
+}  // namespace
+
 char *fillBuffer(char *buffer, const std::string &text, const char *subject) {
-    if (text.size() >= VEKT_TEXT_BUFFER_SIZE) {
-        report(Severity::error, vektfilePath, 0, 0, diag::text_too_long,
-               {subject != nullptr ? subject : ""});
-        buffer[0] = '\0';
-        return buffer;
-    }
+    if (text.size() >= VEKT_TEXT_BUFFER_SIZE) return reportTooLong(buffer, subject);
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return buffer;
 }
@@ -151,43 +158,99 @@ const char *promotedType(const TypeCode *type) {
     }
 }
 
+// The most bytes the comment block of `text` takes, its NUL too: a line of
+// the text gains at most four (" * " and its newline), the block eight.
+std::size_t commentBlockBound(std::string_view text) { return 4 * text.size() + 16; }
+
+// Writes the comment block of `text` into `block` (commentBlockBound bytes):
+// "/*", each line after " * " (an empty one after " *"), " */"; a last
+// newline ends the last line. Returns its length.
+std::size_t frameComment(std::string_view text, char *block) {
+    char *out = block;
+    auto put = [&out](std::string_view part) {
+        std::memcpy(out, part.data(), part.size());
+        out += part.size();
+    };
+    put("/*\n");
+    std::string_view rest = text;
+    while (true) {
+        std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (end == std::string_view::npos && line.empty() && rest.data() != text.data()) break;
+        put(line.empty() ? " *\n" : " * ");
+        if (!line.empty()) {
+            put(line);
+            put("\n");
+        }
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    put(" */\n");
+    return static_cast<std::size_t>(out - block);
+}
+
+// Joins the texts into the caller's buffer, each after the separator but
+// the first; a text too long for it is reported as fillBuffer reports it.
+class BufferJoin {
+public:
+    BufferJoin(char *buffer, std::string_view separator) : buffer_(buffer), separator_(separator) {}
+    void add(std::string_view text) {
+        if (used_ != 0) append(separator_);
+        append(text);
+    }
+    char *finish(const char *subject) {
+        if (used_ >= VEKT_TEXT_BUFFER_SIZE) return reportTooLong(buffer_, subject);
+        buffer_[used_] = '\0';
+        return buffer_;
+    }
+
+private:
+    void append(std::string_view text) {
+        if (used_ + text.size() < VEKT_TEXT_BUFFER_SIZE)
+            std::memcpy(buffer_ + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+
+    char *buffer_;
+    std::string_view separator_;
+    std::size_t used_ = 0;
+};
+
 }  // namespace
 
 extern "C" {
 
 void vektfullComment(FILE *stream, const char *format, ...) {
+    // Nearly every comment is a line or a few: formed and framed on the
+    // stack, and written in one call.
+    char shortText[512];
+    std::string longText;
     va_list arguments;
     va_start(arguments, format);
     va_list again;
     va_copy(again, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, arguments);
+    int length = std::vsnprintf(shortText, sizeof shortText, format, arguments);
     va_end(arguments);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    std::string_view text;
+    if (length >= static_cast<int>(sizeof shortText)) {
+        longText.resize(static_cast<std::size_t>(length));
+        std::vsnprintf(longText.data(), longText.size() + 1, format, again);
+        text = longText;
+    } else if (length > 0) {
+        text = std::string_view(shortText, static_cast<std::size_t>(length));
+    }
     va_end(again);
 
-    std::vector<std::string_view> lines;
-    std::string_view rest = text;
-    while (true) {
-        std::size_t end = rest.find('\n');
-        if (end == std::string_view::npos) {
-            lines.push_back(rest);
-            break;
-        }
-        lines.push_back(rest.substr(0, end));
-        rest.remove_prefix(end + 1);
+    char shortBlock[2 * sizeof shortText];
+    std::string longBlock;
+    char *block = shortBlock;
+    if (commentBlockBound(text) > sizeof shortBlock) {
+        longBlock.resize(commentBlockBound(text));
+        block = longBlock.data();
     }
-    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
-
-    std::string block = "/*\n";
-    for (std::string_view line : lines) {
-        if (line.empty())
-            block += " *\n";
-        else
-            block += " * " + std::string(line) + "\n";
-    }
-    block += " */\n";
-    std::fputs(block.c_str(), stream);
+    // Written as a C string, as the text was formatted: a NUL ends it.
+    block[frameComment(text, block)] = '\0';
+    std::fputs(block, stream);
 }
 
 int vektemitPassthru(FILE *stream, Entry *cls, const char *key, int, const char *position) {
@@ -257,20 +320,14 @@ char *vektfullPrototype(char *buffer, Entry *method, const char *separator, int)
 }
 
 char *vektshortArgList(char *buffer, Entry *method, const char *separator, int, int withImplicit) {
-    std::string sep = separator != nullptr ? separator : ",";
-    std::vector<std::string_view> names;
+    BufferJoin names(buffer, separator != nullptr ? separator : ",");
     if (withImplicit) {
-        names.push_back("vekSelf");
-        for (const char *name : implicitArgumentsOf(method).names) names.push_back(name);
+        names.add("vekSelf");
+        for (const char *name : implicitArgumentsOf(method).names) names.add(name);
     }
     for (Entry *argument = method->argList; argument != nullptr; argument = argument->next)
-        names.push_back(argument->name);
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i != 0) text += sep;
-        text += names[i];
-    }
-    return fillBuffer(buffer, text, method->name);
+        names.add(argument->name);
+    return names.finish(method->name);
 }
 
 char *vektfullTypedef(char *buffer, Entry *cls, Entry *method) {
@@ -300,7 +357,7 @@ char *vektrmSelf(char *buffer) {
 
 const char *vektimplicitArgs(Entry *method) {
     std::string text;
-    for (const char *name : implicitArgumentsOf(method).names) text += std::string(",") + name;
+    for (const char *name : implicitArgumentsOf(method).names) text.append(",").append(name);
     return internText(text);
 }
 
