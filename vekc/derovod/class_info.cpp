@@ -244,7 +244,7 @@ void writeStaticClassInfo(HeaderWriter &out, Pass &pass, size_t listedParents) {
     const char *align = writtenModifierValue(pass, "align", 0);
     if (align != nullptr)
         out.write("    %s, /* explicit IDL align modifier */\n", align);
-    else if (pass.settings.oidlSource || vektgetgatt("notc") != 0)
+    else if (pass.settings.oidlSource || pass.settings.noTypeCodes)
         out.write("    0, /* default alignment */\n");
     else
         out.write("    %d, /* type code alignment */\n",

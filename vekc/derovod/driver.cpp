@@ -49,6 +49,7 @@ void computePassSettings(HeaderWriter &out, Pass &pass) {
     settings.oidlSource = vektgetgatt("csc") != 0;
     settings.ppcTarget = vektgetgatt("ppc") != 0;
     settings.noVaDefault = vektgetgatt("novadefault") != 0;
+    settings.noTypeCodes = vektgetgatt("notc") != 0;
     settings.classInitRoutine = identifierModifierValue(pass, cls, "classinit", 0);
     settings.noDescriptors = settings.oidlSource && vektgetgatt("nodesc") != 0;
 
@@ -61,7 +62,7 @@ void computePassSettings(HeaderWriter &out, Pass &pass) {
         settings.noApplyStubs = vektgetgatt("noapstubs") != 0;
         settings.noRedispatchStubs = vektgetgatt("nordstubs") != 0;
     } else {
-        bool kernelStubs = vektgetgatt("notc") == 0 && vektgetgatt("vekboot") == 0;
+        bool kernelStubs = !settings.noTypeCodes && vektgetgatt("vekboot") == 0;
         settings.noApplyStubs = kernelStubs;
         settings.noRedispatchStubs = kernelStubs;
     }

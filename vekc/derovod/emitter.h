@@ -26,6 +26,7 @@ struct EmitterSettings {
     bool oidlSource = false;     // "csc": the class was declared in OIDL
     bool ppcTarget = false;      // "ppc"
     bool noVaDefault = false;    // "novadefault"
+    bool noTypeCodes = false;    // "notc": the header writes the stub records itself
     bool noDescriptors = false;  // OIDL with "nodesc"
     bool noApplyStubs = true;
     bool noRedispatchStubs = true;

@@ -11,10 +11,7 @@ HeaderWriter::~HeaderWriter() {
     if (std::uncaught_exceptions() == 0) flush();
 }
 
-void HeaderWriter::flush() {
-    if (!pending_.empty()) std::fwrite(pending_.data(), 1, pending_.size(), stream_);
-    pending_.clear();
-}
+void HeaderWriter::flush() { pending_.flush(); }
 
 void HeaderWriter::write(const char *format, ...) {
     va_list args;
@@ -25,7 +22,6 @@ void HeaderWriter::write(const char *format, ...) {
 
 void HeaderWriter::writeArguments(const char *format, va_list args) {
     templates_.append(pending_, format, args);
-    if (pending_.size() >= flushSize) flush();
 }
 
 void HeaderWriter::writeOr(bool chosen, const char *otherwise, const char *format, ...) {
@@ -63,7 +59,7 @@ void HeaderWriter::comment(const char *format, ...) {
     va_end(args);
     flush();
     if (!textsOnly) {
-        vektfullComment(stream_, "%s", text.c_str());
+        vektfullComment(pending_.stream(), "%s", text.c_str());
         return;
     }
     // The callers' formats were checked against their arguments at the call
@@ -72,27 +68,27 @@ void HeaderWriter::comment(const char *format, ...) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
     if (count == 0)
-        vektfullComment(stream_, format);
+        vektfullComment(pending_.stream(), format);
     else if (count == 1)
-        vektfullComment(stream_, format, arguments[0]);
+        vektfullComment(pending_.stream(), format, arguments[0]);
     else
-        vektfullComment(stream_, format, arguments[0], arguments[1]);
+        vektfullComment(pending_.stream(), format, arguments[0], arguments[1]);
 #pragma GCC diagnostic pop
 }
 
 bool HeaderWriter::passthru(Entry *cls, const char *key, const char *position) {
     flush();
-    return vektemitPassthru(stream_, cls, key, 2, position) != 0;
+    return vektemitPassthru(pending_.stream(), cls, key, 2, position) != 0;
 }
 
 void HeaderWriter::attributeStubs(Entry *cls, const char *prefix, const char *classPrefix) {
     flush();
-    vektgenAttStubs(stream_, cls, prefix, classPrefix);
+    vektgenAttStubs(pending_.stream(), cls, prefix, classPrefix);
 }
 
 void HeaderWriter::idlVarargs(Entry *method) {
     flush();
-    vektdeclareIdlVarargs(stream_, method);
+    vektdeclareIdlVarargs(pending_.stream(), method);
 }
 
 }  // namespace derovod

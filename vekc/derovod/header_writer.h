@@ -15,6 +15,7 @@ namespace derovod {
 using emitter_support::formatText;
 using emitter_support::ServiceBuffer;
 using emitter_support::ServicePool;
+using emitter_support::StreamBlock;
 using emitter_support::TemplateFiller;
 
 // Templates are gathered in a block of its own and handed to the stream in
@@ -22,7 +23,7 @@ using emitter_support::TemplateFiller;
 // stream itself, so the header's bytes keep their order.
 class HeaderWriter {
 public:
-    explicit HeaderWriter(FILE *stream) : stream_(stream) { pending_.reserve(flushSize * 2); }
+    explicit HeaderWriter(FILE *stream) : pending_(stream) {}
     // Flushes what is pending, except while a fatal diagnostic unwinds: the
     // compiler has then discarded the output.
     ~HeaderWriter();
@@ -52,10 +53,7 @@ public:
     void flush();
 
 private:
-    static constexpr std::size_t flushSize = 64 * 1024;
-
-    FILE *stream_;
-    std::string pending_;
+    StreamBlock pending_;
     TemplateFiller templates_;
 };
 

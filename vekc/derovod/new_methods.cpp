@@ -14,35 +14,31 @@ const char *implicitArguments(Entry *method) {
     return text != nullptr ? text : "";
 }
 
-// ",a,b)" for the explicit arguments a and b; ")" without any.
-std::string argumentTail(ServiceBuffer &buffer, Entry *method) {
-    const char *listed = vektshortArgList(buffer, method, ",", 0, 0);
-    std::string names = listed != nullptr ? listed : "";
-    return formatText("%s%s)", names.empty() ? "" : ",", names.c_str());
-}
+// What the templates of one method share, each formed once.
+struct NewMethodTexts {
+    Entry *method;
+    const char *implicitArguments;  // ",ev" for the implicit argument ev
+    const char *argumentNames;      // "a,b" for the explicit arguments a and b
+    bool namelookup;
+};
 
-std::string prototype(ServiceBuffer &buffer, Entry *method, const char *prefix) {
+// The method's declarator, formed in `buffer`, which it stays in.
+const char *prototype(ServiceBuffer &buffer, Entry *method, const char *prefix) {
     const char *text = vektprefixedPrototype(buffer, method, ",\n\t\t", 0, prefix);
     return text != nullptr ? text : "";
 }
 
-std::string withoutSelf(ServiceBuffer &buffer, const std::string &declarator) {
-    // The declarator came out of a buffer of the same size, so it fits.
-    std::memcpy(buffer.text(), declarator.c_str(), declarator.size() + 1);
-    const char *text = vektrmSelf(buffer);
-    return text != nullptr ? text : "";
-}
-
-void writeNameIdentifier(HeaderWriter &out, Entry *method) {
-    const char *name = method->name;
-    out.write("#ifndef vekMN_%s_defined\n", name);
-    out.write("#define vekMN_%s_defined\n", name);
-    if (modifier(method, "namelookup") != nullptr) {
+void writeNameIdentifier(HeaderWriter &out, const NewMethodTexts &texts) {
+    const char *name = texts.method->name;
+    out.write("#ifndef vekMN_%s_defined\n"
+              "#define vekMN_%s_defined\n",
+              name, name);
+    if (texts.namelookup)
         out.write("#define vekId_%s vekLId_%s\n", name, name);
-    } else {
-        out.write("static char *vekMN_%s = \"%s\";\n", name, name);
-        out.write("static vekId vekId_%s = &vekMN_%s;\n", name, name);
-    }
+    else
+        out.write("static char *vekMN_%s = \"%s\";\n"
+                  "static vekId vekId_%s = &vekMN_%s;\n",
+                  name, name, name, name);
     out.write("#endif  /* vekMN_%s_defined */\n", name);
 }
 
@@ -68,26 +64,28 @@ std::string descriptorLiteral(Pass &pass, Entry *method) {
 void writeDescriptor(HeaderWriter &out, Pass &pass, Entry *method) {
     const char *name = method->name;
     std::string literal = descriptorLiteral(pass, method);
-    out.write("#ifndef vekDS_%s_defined\n", name);
-    out.write("#define vekDS_%s_defined\n", name);
-    out.write("static char *vekDS_%s = %s;\n", name, literal.c_str());
-    out.write("static vekId vekDI_%s = &vekDS_%s;\n", name, name);
-    out.write("#endif  /* vekDS_%s_defined */\n", name);
+    out.write("#ifndef vekDS_%s_defined\n"
+              "#define vekDS_%s_defined\n"
+              "static char *vekDS_%s = %s;\n"
+              "static vekId vekDI_%s = &vekDS_%s;\n"
+              "#endif  /* vekDS_%s_defined */\n",
+              name, name, name, literal.c_str(), name, name, name);
 }
 
-void writeRedispatchStub(HeaderWriter &out, ServiceBuffer &buffer, Entry *method,
-                         const std::string &tail) {
-    std::string stubPrefix = classPrefixedName("vekRD_", "");
-    std::string declarator = prototype(buffer, method, stubPrefix.c_str());
-    out.write("static %s\n{\n", declarator.c_str());
+void writeRedispatchStub(HeaderWriter &out, ServiceBuffer &buffer, const NewMethodTexts &texts,
+                         const char *stubPrefix) {
+    Entry *method = texts.method;
+    out.write("static %s\n{\n", prototype(buffer, method, stubPrefix));
     bool returnsNothing = vektisvoid(method->returnType, method->returnTypeText) != 0;
     if (returnsNothing)
         out.write("\tvoid* __retVal;\n\n");
     else
         out.write("\t%s __retVal;\n\n", method->returnTypeText);
     out.write("\tvekSelf->vekDispatch((void **)&__retVal, vekId_%s, vekSelf %s\n", method->name,
-              implicitArguments(method));
-    out.write("\t\t%s;\n", tail.c_str());
+              texts.implicitArguments);
+    // ",a,b)" for the explicit arguments a and b; ")" without any.
+    const char *names = texts.argumentNames;
+    out.write("\t\t%s%s);\n", names[0] == '\0' ? "" : ",", names);
     if (!returnsNothing) out.write("\treturn __retVal;\n");
     out.write("}\n");
 }
@@ -132,9 +130,10 @@ struct StubInformation {
     int floatCount = 0;
 };
 
-StubInformation stubInformation(const Pass &pass, Entry *method) {
+StubInformation stubInformation(const Pass &pass, const NewMethodTexts &texts) {
+    Entry *method = texts.method;
     StubInformation info;
-    for (const char *c = implicitArguments(method); *c != '\0'; ++c)
+    for (const char *c = texts.implicitArguments; *c != '\0'; ++c)
         if (*c == ',') info.argumentBlockSize += 4;
 
     for (Entry *argument = method->argList; argument != nullptr; argument = argument->next) {
@@ -158,12 +157,13 @@ StubInformation stubInformation(const Pass &pass, Entry *method) {
     return info;
 }
 
-void writeMethodStubInformation(HeaderWriter &out, const Pass &pass, Entry *method) {
-    StubInformation info = stubInformation(pass, method);
-    std::string prefixed = classPrefixedName("", method->name);
+void writeMethodStubInformation(HeaderWriter &out, const Pass &pass, const NewMethodTexts &texts,
+                                const char *classPrefix) {
+    StubInformation info = stubInformation(pass, texts);
+    const char *name = texts.method->name;
 
     if (info.floatCount > 0) {
-        out.write("\nstatic vekFloatMap %sFloatMap = {\n", prefixed.c_str());
+        out.write("\nstatic vekFloatMap %s%sFloatMap = {\n", classPrefix, name);
         for (int entry : info.floatMap) out.write("%d, ", entry);
         out.write("};\n");
     }
@@ -172,16 +172,17 @@ void writeMethodStubInformation(HeaderWriter &out, const Pass &pass, Entry *meth
     constexpr int defaultStubArgumentBytes = 20;
     if (!pass.settings.noVaDefault && info.callType == returnsWord &&
         info.argumentBlockSize <= defaultStubArgumentBytes) {
-        out.write("#define %s_vekApRdDefault\n", prefixed.c_str());
+        out.write("#define %s%s_vekApRdDefault\n", classPrefix, name);
         return;
     }
 
     bool hasFloatMap = info.floatCount > 0;
-    out.write("\nstatic vekMethodInfo %sMethodInfo = {%d, %d, %s%s%s};\n", prefixed.c_str(),
+    out.write("\nstatic vekMethodInfo %s%sMethodInfo = {%d, %d, %s%s%s%s};\n", classPrefix, name,
               info.callType, info.argumentBlockSize, hasFloatMap ? "&" : "",
-              hasFloatMap ? prefixed.c_str() : "", hasFloatMap ? "FloatMap" : "0");
-    out.write("\nstatic vekApRdInfo %sStubs = {0, 0, &%sMethodInfo};\n", prefixed.c_str(),
-              prefixed.c_str());
+              hasFloatMap ? classPrefix : "", hasFloatMap ? name : "",
+              hasFloatMap ? "FloatMap" : "0");
+    out.write("\nstatic vekApRdInfo %s%sStubs = {0, 0, &%s%sMethodInfo};\n", classPrefix, name,
+              classPrefix, name);
 }
 
 void writeOidlStubRecord(HeaderWriter &out, const Pass &pass, Entry *method) {
@@ -194,41 +195,63 @@ void writeOidlStubRecord(HeaderWriter &out, const Pass &pass, Entry *method) {
               method->name, applyStub.c_str());
 }
 
-void writeNewMethod(HeaderWriter &out, ServiceBuffer &buffer, Pass &pass, Entry *method) {
+// The texts every new method's section needs, formed once for the section.
+struct NewMethodSection {
+    HeaderWriter &out;
+    Pass &pass;
+    // Scratch buffers for the compiler's text services: one holds the
+    // method's argument names while the other forms its declarators.
+    ServiceBuffer declarators;
+    ServiceBuffer argumentNames;
+    const char *classPrefix = compilerClassPrefix();
+    std::string redispatchPrefix = classPrefixedName("vekRD_", "");
+};
+
+void writeNewMethod(NewMethodSection &section, Entry *method) {
+    HeaderWriter &out = section.out;
+    Pass &pass = section.pass;
+    ServiceBuffer &buffer = section.declarators;
     bool isProcedure = modifier(method, "procedure") != nullptr;
+    bool namelookup = !isProcedure && modifier(method, "namelookup") != nullptr;
     if (isProcedure)
         out.comment("New Direct call procedure: %s", method->name);
-    else if (modifier(method, "namelookup") != nullptr)
+    else if (namelookup)
         out.comment("New Name Lookup Method: %s", method->name);
     else
         out.comment("New Method: %s", method->name);
 
-    std::string tail = argumentTail(buffer, method);
-    std::string declarator = prototype(buffer, method, procedurePrefix(method, pass));
+    const char *names = vektshortArgList(section.argumentNames, method, ",", 0, 0);
+    const char *declarator = prototype(buffer, method, procedurePrefix(method, pass));
 
     if (isProcedure) {
-        if (modifier(method, "noself") != nullptr) declarator = withoutSelf(buffer, declarator);
-        out.write("%s %s;\n", "VEK_Scope", declarator.c_str());
+        if (modifier(method, "noself") != nullptr) {
+            // The self parameter is taken out of the buffer's text in place.
+            if (declarator != buffer.text()) std::strcpy(buffer.text(), declarator);
+            declarator = vektrmSelf(buffer);
+            if (declarator == nullptr) declarator = "";
+        }
+        out.write("%s %s;\n", "VEK_Scope", declarator);
         return;
     }
 
-    out.write("%s %s;\n", "VEK_Scope", declarator.c_str());
-    writeNameIdentifier(out, method);
+    out.write("%s %s;\n", "VEK_Scope", declarator);
+    NewMethodTexts texts{method, implicitArguments(method), names != nullptr ? names : "",
+                         namelookup};
+    writeNameIdentifier(out, texts);
     if (!pass.settings.noDescriptors) writeDescriptor(out, pass, method);
-    if (!pass.settings.noRedispatchStubs) writeRedispatchStub(out, buffer, method, tail);
-    if (pass.settings.oidlSource || vektgetgatt("notc") != 0)
+    if (!pass.settings.noRedispatchStubs)
+        writeRedispatchStub(out, buffer, texts, section.redispatchPrefix.c_str());
+    if (pass.settings.oidlSource || pass.settings.noTypeCodes)
         writeOidlStubRecord(out, pass, method);
     else
-        writeMethodStubInformation(out, pass, method);
+        writeMethodStubInformation(out, pass, texts, section.classPrefix);
 }
 
 }  // namespace
 
 void writeNewMethods(HeaderWriter &out, Pass &pass) {
-    // One scratch buffer for the compiler's text services; every text is
-    // copied out of it before the next service call.
-    ServiceBuffer buffer(pass.buffers);
-    forEachNewMethod(pass, [&](Entry *method) { writeNewMethod(out, buffer, pass, method); });
+    NewMethodSection section{out, pass, ServiceBuffer(pass.buffers), ServiceBuffer(pass.buffers)};
+    forEachNewMethod(pass, [&](Entry *method) { writeNewMethod(section, method); });
 }
 
 }  // namespace derovod

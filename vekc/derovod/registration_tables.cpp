@@ -17,7 +17,7 @@ bool isNonstatic(Entry *method) {
 // kernel's default the row asks the kernel for both, handing it the
 // method's stub record unless the method's default stubs serve.
 void writeStubTail(HeaderWriter &out, const Pass &pass, Entry *method) {
-    if (pass.settings.oidlSource || vektgetgatt("notc") != 0) {
+    if (pass.settings.oidlSource || pass.settings.noTypeCodes) {
         if (pass.settings.noRedispatchStubs) {
             out.write("         (vekMethodProc *) NULL,\n");
         } else {

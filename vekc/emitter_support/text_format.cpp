@@ -85,6 +85,21 @@ std::string formatText(const char *format, ...) {
     return text;
 }
 
+void StreamBlock::flush() {
+    if (used_ != 0) std::fwrite(bytes_.get(), 1, used_, stream_);
+    used_ = 0;
+}
+
+void StreamBlock::spill(const char *text, std::size_t length) {
+    flush();
+    if (length > capacity) {
+        std::fwrite(text, 1, length, stream_);
+        return;
+    }
+    std::memcpy(bytes_.get(), text, length);
+    used_ = length;
+}
+
 // A few hundred templates make a header: the table starts large enough for
 // them and doubles past half full.
 TemplateFiller::TemplateFiller() : slots_(512) { pieces_.reserve(2048); }
@@ -138,25 +153,29 @@ void TemplateFiller::grow() {
     }
 }
 
-void TemplateFiller::append(std::string &out, const char *format, va_list args) {
+void TemplateFiller::append(StreamBlock &out, const char *format, va_list args) {
     const Plan &plan = planOf(format);
     if (!plan.shape.plain) {
-        out += formatArguments(format, args);
+        out.put(formatArguments(format, args));
         return;
     }
     for (const Piece *piece = &pieces_[plan.firstPiece];; ++piece) {
-        out.append(piece->literal, piece->length);
+        out.put(piece->literal, piece->length);
         switch (piece->conversion) {
         case 's': {
             const char *text = va_arg(args, const char *);
-            out.append(text != nullptr ? text : "(null)");
+            if (text == nullptr) text = "(null)";
+            out.put(text, std::strlen(text));
             break;
         }
-        case 'd':
-            appendNumber(out, va_arg(args, int));
+        case 'd': {
+            char digits[16];
+            auto result = std::to_chars(digits, digits + sizeof digits, va_arg(args, int));
+            out.put(digits, static_cast<std::size_t>(result.ptr - digits));
             break;
+        }
         case '%':
-            out.push_back('%');
+            out.put("%", 1);
             break;
         default:
             return;

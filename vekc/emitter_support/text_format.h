@@ -4,6 +4,9 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,35 @@ void appendText(std::string &out, const char *format, ...) __attribute__((format
 // A template formatted into a text of its own.
 std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatArguments(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
+
+// Bytes gathered for a stream and handed to it in large writes: a text
+// costs a bound check and a copy.
+class StreamBlock {
+public:
+    static constexpr std::size_t capacity = 256 * 1024;
+
+    explicit StreamBlock(FILE *stream) : stream_(stream), bytes_(new char[capacity]) {}
+    StreamBlock(const StreamBlock &) = delete;
+    StreamBlock &operator=(const StreamBlock &) = delete;
+
+    FILE *stream() const { return stream_; }
+    void put(const char *text, std::size_t length) {
+        if (length > capacity - used_) return spill(text, length);
+        std::memcpy(bytes_.get() + used_, text, length);
+        used_ += length;
+    }
+    void put(const std::string &text) { put(text.data(), text.size()); }
+    // Hands every gathered byte to the stream.
+    void flush();
+
+private:
+    // A text that does not fit: what is gathered goes first, then the text.
+    void spill(const char *text, std::size_t length);
+
+    FILE *stream_;
+    std::unique_ptr<char[]> bytes_;
+    std::size_t used_ = 0;
+};
 
 // Fills the templates of one writer, each split into its literal runs and
 // conversions the first time it is met, so that a template written for
@@ -34,7 +66,7 @@ public:
     };
 
     TemplateFiller();
-    void append(std::string &out, const char *format, va_list args)
+    void append(StreamBlock &out, const char *format, va_list args)
         __attribute__((format(printf, 3, 0)));
     Shape shapeOf(const char *format) { return planOf(format).shape; }
 
