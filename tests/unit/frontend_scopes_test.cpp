@@ -90,4 +90,32 @@ TEST(InheritedLookup, NameDeclaredLaterInAnAncestorIsFound) {
     EXPECT_EQ(graph.owner("Middle", "late"), "Base");
 }
 
+// A name asked for from an inner scope, then declared nearer to it or
+// further out: each answer is the nearest declaration at the time.
+TEST(OutwardLookup, AnswersFollowLaterDeclarations) {
+    Graph graph;
+    Scopes &scopes = graph.scopes;
+    Scope *module = scopes.newScope(scopes.global(), "M");
+    Scope *inner = scopes.newScope(module, "Inner");
+    vekc::front::syntax::ScopedName name;
+    name.parts = {"T"};
+    auto declare = [&](Scope *scope) {
+        Symbol *symbol = scopes.newSymbol(Symbol::Kind::constant, "T", {});
+        scopes.declareQuietly(scope, symbol);
+        return symbol;
+    };
+    EXPECT_EQ(scopes.lookupQuietly(name, inner), nullptr);
+    Symbol *global = declare(scopes.global());
+    EXPECT_EQ(scopes.lookupQuietly(name, inner), global);
+    Symbol *nearer = declare(module);
+    EXPECT_EQ(scopes.lookupQuietly(name, inner), nearer);
+    EXPECT_EQ(scopes.lookupQuietly(name, module), nearer);
+    // An interface scope that inherits one declaring the name sees it first.
+    Scope *parent = scopes.newScope(module, "Parent");
+    Symbol *inherited = declare(parent);
+    scopes.inherit(inner, parent);
+    EXPECT_EQ(scopes.lookupQuietly(name, inner), inherited);
+    EXPECT_EQ(scopes.lookupQuietly(name, module), nearer);
+}
+
 }  // namespace

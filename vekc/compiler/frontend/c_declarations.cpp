@@ -32,11 +32,12 @@ std::string cStringLiteral(std::string_view text, ControlEscapes escapes) {
     return literal + "\"";
 }
 
-void CDeclarations::add(const SourceLocation &location, const std::string &guard,
+bool CDeclarations::add(const SourceLocation &location, const std::string &guard,
                         const std::string &text) {
     for (const std::string &base : baseFiles_)
-        if (base == location.file) return;
+        if (base == location.file) return false;
     addCDeclaration(guard, text);
+    return true;
 }
 
 void CDeclarations::interfaceType(const SourceLocation &location, const std::string &cName,
@@ -96,12 +97,12 @@ void CDeclarations::constant(const SourceLocation &location, const std::string &
     add(location, typeGuard(cName), "#define " + cName + " " + text + "\n");
 }
 
-void CDeclarations::sequence(const SourceLocation &location, const TypeInfo &sequence,
+bool CDeclarations::sequence(const SourceLocation &location, const TypeInfo &sequence,
                              const TypeInfo &element) {
-    add(location, sequence.text + "_defined",
-        "typedef struct " + sequence.text +
-            " {\n    unsigned long _maximum;\n    unsigned long _length;\n    " +
-            plainDeclaration(element, "*_buffer", "") + ";\n} " + sequence.text + ";\n");
+    return add(location, sequence.text + "_defined",
+               "typedef struct " + sequence.text +
+                   " {\n    unsigned long _maximum;\n    unsigned long _length;\n    " +
+                   plainDeclaration(element, "*_buffer", "") + ";\n} " + sequence.text + ";\n");
 }
 
 }  // namespace vekc::front

@@ -42,13 +42,16 @@ public:
     // any other is left out.
     void constant(const SourceLocation &location, const std::string &cName,
                   std::optional<long long> value, const syntax::Expression &expression);
-    void sequence(const SourceLocation &location, const TypeInfo &sequence,
+    // Whether it was recorded: a sequence used first in the base
+    // definitions is recorded at its next use.
+    bool sequence(const SourceLocation &location, const TypeInfo &sequence,
                   const TypeInfo &element);
 
 private:
     std::vector<std::string> baseFiles_;
 
-    void add(const SourceLocation &location, const std::string &guard, const std::string &text);
+    // Whether it was recorded (it is not in the base definitions).
+    bool add(const SourceLocation &location, const std::string &guard, const std::string &text);
 };
 
 }  // namespace vekc::front

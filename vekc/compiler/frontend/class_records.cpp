@@ -158,7 +158,16 @@ std::optional<uint32_t> ClassRecords::ancestorPlace(const ClassInfo &info,
 // The first inherited method of the name, in the order the class lists
 // them: of the ancestors that define the name, the one met first.
 Entry *ClassRecords::inheritedMethod(const ClassInfo &info, std::string_view name) {
-    const std::size_t *last = newMethodsByName_.findText(name);
+    return firstDefinition(info, newMethodsByName_.findText(name));
+}
+
+Entry *ClassRecords::inheritedMethodNamed(const ClassInfo &info, const char *internedName) {
+    return firstDefinition(info, newMethodsByName_.find(internedName));
+}
+
+// Of the definitions of one name (the last of them, plus one), the one
+// the class inherits first.
+Entry *ClassRecords::firstDefinition(const ClassInfo &info, const std::size_t *last) {
     Entry *first = nullptr;
     uint32_t firstPlace = UINT32_MAX;
     for (std::size_t at = last ? *last : 0; at != 0; at = definitions_[at - 1].next) {
@@ -187,9 +196,9 @@ Entry *ClassRecords::classObjectMethod(const ImplementationItem &item, std::stri
     return nullptr;
 }
 
-bool ClassRecords::claimMethodName(ClassInfo &info, const std::string &name,
+bool ClassRecords::claimMethodName(ClassInfo &info, const char *name,
                                    const SourceLocation &location) {
-    auto [claimed, isNew] = info.methodLocations.insert(intern(name));
+    auto [claimed, isNew] = info.methodLocations.insert(name);
     if (!isNew) {
         reportError(location, diag::already_defined, {name, where(*claimed)},
                     {noteAt(*claimed, diag::note_first_defined, {name})});
@@ -203,16 +212,16 @@ bool ClassRecords::claimMethodName(ClassInfo &info, const std::string &name,
 // instead: the class lists the inherited method again (with its
 // signature) and makes no entry of its own; null is returned. A
 // re-declaration of a method the class overrides is that override only.
-Entry *ClassRecords::newMethod(ClassInfo &info, const std::string &name, const TypeInfo &returnType,
+Entry *ClassRecords::newMethod(ClassInfo &info, const char *name, const TypeInfo &returnType,
                                const SourceLocation &location) {
-    if (Entry *inherited = inheritedMethod(info, name)) {
+    if (Entry *inherited = inheritedMethodNamed(info, name)) {
         if (info.overrideTargets.count(name)) return nullptr;
         addReintroducedMethod(info.entry, inherited);
         info.reintroduced.insert(name);
         return nullptr;
     }
-    Entry *method =
-        addMethod(info.entry, name, typeHandle(returnType), location.line, kindNewMethod);
+    Entry *method = addMethod(info.entry, InternedText(name), typeHandle(returnType), location.line,
+                              kindNewMethod);
     info.ownMethods.push_back(method);
     if (auto [slot, isNew] = info.methodsByName.insert(method->name); isNew) *slot = method;
     std::size_t &last = *newMethodsByName_.insert(method->name).first;
@@ -223,40 +232,78 @@ Entry *ClassRecords::newMethod(ClassInfo &info, const std::string &name, const T
 
 void ClassRecords::setImplicit(Entry *method, bool withContext) {
     if (options_.oidl) return;
-    if (withContext)
-        setImplicitArguments(method, {"Environment *ev", "Context *ctx"}, {"ev", "ctx"});
-    else
-        setImplicitArguments(method, {"Environment *ev"}, {"ev"});
+    const ImplicitArgumentList *&list = implicitLists_[withContext];
+    if (list == nullptr)
+        list = withContext
+                   ? implicitArgumentList({"Environment *ev", "Context *ctx"}, {"ev", "ctx"})
+                   : implicitArgumentList({"Environment *ev"}, {"ev"});
+    setImplicitArguments(method, list);
+}
+
+// The parameter before `index` of the same name, or null. Operations
+// have few parameters: those are compared in place, and only a long list
+// is indexed.
+const Declarator *ClassRecords::earlierParameterNamed(const Declaration &operation,
+                                                      std::size_t index) {
+    const std::vector<Parameter> &parameters = operation.parameters;
+    const std::string &name = parameters[index].declarator.name;
+    constexpr std::size_t indexedFrom = 16;
+    if (parameters.size() < indexedFrom) {
+        for (std::size_t i = 0; i < index; ++i)
+            if (parameters[i].declarator.name == name) return &parameters[i].declarator;
+        return nullptr;
+    }
+    if (index == 0) parameterNames_.clear();
+    auto [found, added] = parameterNames_.emplace(name, &parameters[index].declarator);
+    return added ? nullptr : found->second;
+}
+
+// A parameter's declaration, interned. Without bounds it depends on the
+// type's record (its text and layout), how the type is passed, the name
+// and the mode alone, and those repeat from operation to operation: each
+// is formed once.
+const char *ClassRecords::parameterText(const TypeInfo &type, const char *name,
+                                        const std::string &bounds, ParameterMode mode) {
+    DeclarationKey key{typeHandle(type), name,
+                       static_cast<int>(mode) * 4 + type.object * 2 + type.inByPointer};
+    const char **known = nullptr;
+    if (bounds.empty()) {
+        known = &declarations_[key];
+        if (*known != nullptr) return *known;
+    }
+    formParameterDeclaration(declaration_, type, name, bounds, mode);
+    const char *text = intern(declaration_);
+    if (known != nullptr) *known = text;
+    return text;
 }
 
 void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation) {
-    auto returnType = types_.resolve(*operation.type, info.scope);
-    std::vector<std::tuple<std::string, std::string, TypeInfo, int>> arguments;
-    std::map<std::string, SourceLocation, std::less<>> argumentNames;
-    bool ok = returnType.has_value();
-    for (const Parameter &parameter : operation.parameters) {
+    const TypeInfo *returnType = types_.resolve(*operation.type, info.scope);
+    std::vector<ResolvedParameter> &arguments = parameters_;
+    arguments.clear();
+    bool ok = returnType != nullptr;
+    for (std::size_t i = 0; i < operation.parameters.size(); ++i) {
+        const Parameter &parameter = operation.parameters[i];
         const Declarator &declarator = parameter.declarator;
-        auto [position, added] = argumentNames.emplace(declarator.name, declarator.location);
-        if (!added) {
+        if (const Declarator *first = earlierParameterNamed(operation, i)) {
             reportError(declarator.location, diag::member_twice,
-                        {declarator.name, operation.name, where(position->second)},
-                        {noteAt(position->second, diag::note_first_defined, {declarator.name})});
+                        {declarator.name, operation.name, where(first->location)},
+                        {noteAt(first->location, diag::note_first_defined, {declarator.name})});
             ok = false;
         }
-        auto type = types_.resolve(*parameter.type, info.scope);
+        const TypeInfo *type = types_.resolve(*parameter.type, info.scope);
         if (!type) {
             ok = false;
             continue;
         }
-        std::string bounds;
-        auto declared = types_.declared(*type, declarator, info.scope, &bounds);
-        if (!declared) {
+        ResolvedParameter &argument = arguments.emplace_back();
+        argument.parameter = &parameter;
+        argument.type = type;
+        argument.declared = types_.declared(*type, declarator, info.scope, &argument.bounds);
+        if (!argument.declared) {
+            arguments.pop_back();
             ok = false;
-            continue;
         }
-        arguments.emplace_back(declarator.name,
-                               parameterDeclaration(*type, declarator.name, bounds, parameter.mode),
-                               *declared, static_cast<int>(parameter.mode));
     }
     // A oneway call returns at once: nothing can come back from it.
     if (operation.oneway) {
@@ -276,18 +323,24 @@ void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation)
         }
     }
     if (!ok) info.failedMembers.insert(operation.name);
-    if (!claimMethodName(info, operation.name, operation.location) || !ok) return;
-    Entry *method = newMethod(info, operation.name, *returnType, operation.location);
+    const char *name = intern(operation.name);
+    if (!claimMethodName(info, name, operation.location) || !ok) return;
+    Entry *method = newMethod(info, name, *returnType, operation.location);
     if (!method) return;
-    for (auto &[name, declaration, type, mode] : arguments) {
-        addArgument(method, name, declaration, typeHandle(type), mode);
+    for (const ResolvedParameter &argument : arguments) {
+        const Parameter &parameter = *argument.parameter;
+        const char *argumentName = intern(parameter.declarator.name);
+        addArgument(method, InternedText(argumentName),
+                    InternedText(parameterText(*argument.type, argumentName, argument.bounds,
+                                               parameter.mode)),
+                    typeHandle(*argument.declared), static_cast<int>(parameter.mode));
     }
     setImplicit(method, operation.hasContext);
     if (operation.oneway) addModifier(method, "oneway");
 }
 
 void ClassRecords::buildAttribute(ClassInfo &info, const Declaration &attribute) {
-    auto type = types_.resolve(*attribute.type, info.scope);
+    const TypeInfo *type = types_.resolve(*attribute.type, info.scope);
     if (!type) {
         for (const Declarator &declarator : attribute.declarators) {
             info.failedMembers.insert(declarator.name);
@@ -306,13 +359,16 @@ void ClassRecords::buildAttribute(ClassInfo &info, const Declaration &attribute)
         }
         AttributeInfo &attributeInfo = info.attributes[name];
         attributeInfo.location = declarator.location;
-        if (claimMethodName(info, "_get_" + name, declarator.location)) {
-            attributeInfo.getter = newMethod(info, "_get_" + name, *type, declarator.location);
+        const char *getter = intern("_get_" + name);
+        if (claimMethodName(info, getter, declarator.location)) {
+            attributeInfo.getter = newMethod(info, getter, *type, declarator.location);
             if (attributeInfo.getter) setImplicit(attributeInfo.getter, false);
         }
-        if (!attribute.readonly && claimMethodName(info, "_set_" + name, declarator.location)) {
-            attributeInfo.setter =
-                newMethod(info, "_set_" + name, basicType("void"), declarator.location);
+        if (!attribute.readonly) {
+            const char *setter = intern("_set_" + name);
+            if (claimMethodName(info, setter, declarator.location))
+                attributeInfo.setter =
+                    newMethod(info, setter, types_.basic("void"), declarator.location);
         }
         if (attributeInfo.setter) {
             addArgument(attributeInfo.setter, intern(name),
@@ -351,11 +407,11 @@ void ClassRecords::buildImplementation(ClassInfo &info, const Declaration &imple
     // may name them wherever they stand.
     for (const ImplementationItem &item : implementation.implementation) {
         if (item.kind != Kind::data) continue;
-        auto type = types_.resolve(*item.type, info.scope);
+        const TypeInfo *type = types_.resolve(*item.type, info.scope);
         for (const Declarator &declarator : item.declarators) {
             std::string bounds;
-            auto declared =
-                type ? types_.declared(*type, declarator, info.scope, &bounds) : std::nullopt;
+            const TypeInfo *declared =
+                type ? types_.declared(*type, declarator, info.scope, &bounds) : nullptr;
             if (!declared) {
                 info.failedMembers.insert(declarator.name);
                 continue;
@@ -693,7 +749,8 @@ void ClassRecords::buildReleaseOrder(ClassInfo &info, const ImplementationItem &
     for (const ReleaseOrderName &name : item.releaseOrder) {
         Entry *method = nullptr;
         bool known = false;
-        if (Entry *const *found = info.methodsByName.findText(name.name)) {
+        const char *interned = findInterned(name.name);
+        if (Entry *const *found = info.methodsByName.find(interned)) {
             known = true;
             method = *found;
         }
@@ -727,7 +784,7 @@ void ClassRecords::buildReleaseOrder(ClassInfo &info, const ImplementationItem &
                         {info.symbol->name, name.name});
             continue;
         }
-        addReleaseOrderCell(cls, name.name.c_str(), method);
+        addReleaseOrderCell(cls, InternedText(interned ? interned : intern(name.name)), method);
     }
 }
 
@@ -754,12 +811,13 @@ void ClassRecords::finishClass(ClassInfo &info) {
     Entry *cls = info.entry;
     std::string scoped = joined(info.scope->parts, "::");
     bool needsMetaPass = false;
+    InternedText descriptor(intern("descriptor"));
     for (Entry *method : info.ownMethods) {
         needsMetaPass |= hasModifier(method, "class");
         if (method->kind != kindNewMethod || hasModifier(method, "procedure") ||
-            hasModifier(method, "descriptor"))
+            hasModifier(method, descriptor.text))
             continue;
-        addOwnModifier(method, "descriptor", {scoped, "::", method->name});
+        addOwnModifier(method, descriptor, {scoped, "::", method->name});
     }
     std::vector<TypeInfo> members;
     for (const DataInfo &data : info.data) {

@@ -103,11 +103,18 @@ public:
 private:
     void collectInherited(ClassInfo &info);
     Entry *inheritedMethod(const ClassInfo &info, std::string_view name);
+    Entry *inheritedMethodNamed(const ClassInfo &info, const char *internedName);
+    Entry *firstDefinition(const ClassInfo &info, const std::size_t *last);
     static std::optional<uint32_t> ancestorPlace(const ClassInfo &info, const ClassInfo *ancestor);
     Entry *classObjectMethod(const syntax::ImplementationItem &item, std::string_view name);
-    bool claimMethodName(ClassInfo &info, const std::string &name, const SourceLocation &location);
-    Entry *newMethod(ClassInfo &info, const std::string &name, const TypeInfo &returnType,
+    // The name is interned.
+    bool claimMethodName(ClassInfo &info, const char *name, const SourceLocation &location);
+    Entry *newMethod(ClassInfo &info, const char *name, const TypeInfo &returnType,
                      const SourceLocation &location);
+    const syntax::Declarator *earlierParameterNamed(const syntax::Declaration &operation,
+                                                    std::size_t index);
+    const char *parameterText(const TypeInfo &type, const char *name, const std::string &bounds,
+                              syntax::ParameterMode mode);
     void setImplicit(Entry *method, bool withContext);
     Entry *newData(ClassInfo &info, const std::string &name, const std::string &declaration,
                    const TypeInfo &type, const SourceLocation &location,
@@ -172,6 +179,34 @@ private:
     };
     InternedMap<std::size_t> newMethodsByName_;  // the name's last definition, plus one
     std::vector<Definition> definitions_;
+
+    // Kept across operations, so that building one allocates nothing of
+    // its own: its resolved parameters, a parameter's declaration text and
+    // the names of a long parameter list.
+    struct ResolvedParameter {
+        const syntax::Parameter *parameter = nullptr;
+        const TypeInfo *type = nullptr;
+        const TypeInfo *declared = nullptr;  // with the declarator's bounds
+        std::string bounds;
+    };
+    std::vector<ResolvedParameter> parameters_;
+    std::string declaration_;
+    // The declarations of parameters without bounds (parameterText).
+    struct DeclarationKey {
+        const void *type;
+        const char *name;  // interned
+        int passing;       // mode, object, in by pointer
+        bool operator==(const DeclarationKey &) const = default;
+    };
+    struct DeclarationKeyHash {
+        std::size_t operator()(const DeclarationKey &key) const {
+            return std::hash<const void *>{}(key.type) * 31 +
+                   std::hash<const void *>{}(key.name) * 7 + static_cast<std::size_t>(key.passing);
+        }
+    };
+    std::unordered_map<DeclarationKey, const char *, DeclarationKeyHash> declarations_;
+    const ImplicitArgumentList *implicitLists_[2] = {};  // without and with a context
+    std::unordered_map<std::string_view, const syntax::Declarator *> parameterNames_;
 };
 
 }  // namespace vekc::front

@@ -73,14 +73,26 @@ Symbol *Scopes::resolve(const ScopedName &name, Scope *from) {
     return symbol;
 }
 
+Symbol *Scopes::searchOutwards(Scope *from, std::string_view name) {
+    if (from->outwardNamesGeneration != declarationsGeneration_) {
+        from->outwardNames.clear();
+        from->outwardNamesGeneration = declarationsGeneration_;
+    }
+    if (auto known = from->outwardNames.find(name); known != from->outwardNames.end())
+        return known->second;
+    Symbol *symbol = nullptr;
+    for (Scope *scope = from; scope && !symbol; scope = scope->parent)
+        symbol = lookupIn(scope, name);
+    from->outwardNames.emplace(name, symbol);
+    return symbol;
+}
+
 Symbol *Scopes::lookupQuietly(const ScopedName &name, Scope *from) {
     Symbol *symbol = nullptr;
     if (name.fromRoot) {
         symbol = lookupIn(&global_, name.parts[0]);
-    } else {
-        for (Scope *scope = from; scope && !symbol; scope = scope->parent) {
-            symbol = lookupIn(scope, name.parts[0]);
-        }
+    } else if (from) {
+        symbol = searchOutwards(from, name.parts[0]);
     }
     for (size_t i = 1; symbol && i < name.parts.size(); ++i) {
         symbol = symbol->scope ? lookupIn(symbol->scope, name.parts[i]) : nullptr;
@@ -103,6 +115,7 @@ Symbol *Scopes::reusableSymbol(Scope *scope, const std::string &name, Symbol::Ki
 
 bool Scopes::declareQuietly(Scope *scope, Symbol *symbol) {
     bool added = scope->names.emplace(symbol->name, symbol).second;
+    if (added) ++declarationsGeneration_;
     if (added && scope->inherited) ++generation_;
     return added;
 }
@@ -134,6 +147,7 @@ Scope *Scopes::newScope(Scope *parent, const std::string &name) {
 
 void Scopes::inherit(Scope *scope, Scope *parentScope) {
     if (scope->inherited) ++generation_;
+    ++declarationsGeneration_;
     parentScope->inherited = true;
     scope->inheritedScopes.push_back(parentScope);
 }

@@ -63,6 +63,12 @@ struct Scope {
     // each time. Valid while inheritedNamesGeneration is the scopes'.
     mutable std::unordered_map<std::string, Symbol *, NameHash, std::equal_to<>> inheritedNames;
     mutable unsigned inheritedNamesGeneration = 0;
+    // What each name looked up from here stands for, searched outwards
+    // (null: nothing), so that the operations of an interface that all name
+    // a module's types search the enclosing scopes once. Valid while
+    // outwardNamesGeneration is the scopes' declarations generation.
+    std::unordered_map<std::string, Symbol *, NameHash, std::equal_to<>> outwardNames;
+    unsigned outwardNamesGeneration = 0;
 };
 
 std::string joined(const std::vector<std::string> &parts, const char *separator);
@@ -113,9 +119,15 @@ private:
     std::set<std::string, std::less<>> undefinedNames_;
     std::deque<Symbol> symbols_;
     std::deque<Scope> scopes_;
+    // The first scope, outwards from `from`, that declares the name.
+    Symbol *searchOutwards(Scope *from, std::string_view name);
+
     // Changes when a scope that others inherit gains a name or a parent:
     // every remembered inherited name is then looked up again.
     unsigned generation_ = 1;
+    // Changes when any scope gains a name or a parent: every name
+    // remembered outwards is then looked up again.
+    unsigned declarationsGeneration_ = 1;
 };
 
 }  // namespace vekc::front

@@ -115,11 +115,11 @@ private:
     }
 
     void buildTypedef(const Declaration &declaration, Scope *scope) {
-        auto type = types_.resolve(*declaration.type, scope);
+        const TypeInfo *type = types_.resolve(*declaration.type, scope);
         for (const Declarator &declarator : declaration.declarators) {
             std::string bounds;
-            auto declared =
-                type ? types_.declared(*type, declarator, scope, &bounds) : std::nullopt;
+            const TypeInfo *declared =
+                type ? types_.declared(*type, declarator, scope, &bounds) : nullptr;
             Symbol *symbol = scopes_.newSymbol(Symbol::Kind::typeDefinition, declarator.name,
                                                declarator.location);
             if (!declared) {
@@ -164,7 +164,7 @@ private:
     }
 
     void buildConst(const Declaration &declaration, Scope *scope) {
-        auto type = types_.resolve(*declaration.type, scope);
+        const TypeInfo *type = types_.resolve(*declaration.type, scope);
         Symbol *symbol =
             scopes_.newSymbol(Symbol::Kind::constant, declaration.name, declaration.location);
         symbol->failed = !type;
@@ -222,7 +222,7 @@ private:
         symbol->type.text = symbol->type.id = Scopes::cName(scope, declaration.name);
         symbol->type.kind = isUnion ? typeUnion : typeStruct;
         symbol->type.inByPointer = true;
-        std::optional<TypeInfo> discriminator;
+        const TypeInfo *discriminator = nullptr;
         if (isUnion) {
             discriminator = types_.resolve(*declaration.type, scope);
             // Case labels are compared as integers: the discriminator is one.
@@ -268,7 +268,7 @@ private:
                                 {noteAt(position->second, diag::note_first_label, {text})});
                 }
             }
-            auto type = types_.resolve(*member.type, scope);
+            const TypeInfo *type = types_.resolve(*member.type, scope);
             for (const Declarator &declarator : member.declarators) {
                 auto [position, added] = memberNames.emplace(declarator.name, declarator.location);
                 if (!added) {
@@ -279,19 +279,18 @@ private:
                 }
                 if (!type) continue;
                 std::string bounds;
-                if (auto declared = types_.declared(*type, declarator, scope, &bounds)) {
+                if (const TypeInfo *declared = types_.declared(*type, declarator, scope, &bounds)) {
                     members.push_back(*declared);
                     fields.push_back(plainDeclaration(*type, declarator.name, bounds));
                     shape += (isUnion ? ":" : "") + declared->shape + ";";
                 }
             }
         }
-        layout(symbol->type, members, isUnion, discriminator ? &*discriminator : nullptr);
+        layout(symbol->type, members, isUnion, discriminator);
         symbol->type.shape = compositeShape(shape + "}");
-        TypeInfo anyDiscriminator = basicType("long");
         declarations_.aggregate(
             declaration.location, symbol->type.text,
-            isUnion ? (discriminator ? &*discriminator : &anyDiscriminator) : nullptr, fields);
+            isUnion ? (discriminator ? discriminator : &types_.basic("long")) : nullptr, fields);
         scopes_.declare(scope, symbol);
     }
 

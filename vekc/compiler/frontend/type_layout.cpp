@@ -106,14 +106,15 @@ std::string compositeShape(const std::string &description) {
 }
 
 void *typeHandle(const TypeInfo &type) {
-    if (type.isVoid) return voidType();
+    if (type.record.handle != nullptr) return type.record.handle;
+    if (type.isVoid) return type.record.handle = voidType();
     TypeDescription description;
     description.text = type.text;
     description.shape = type.shape;
     description.kind = type.kind;
     description.size = type.size;
     description.alignment = type.alignment;
-    return makeType(description);
+    return type.record.handle = makeType(description);
 }
 
 std::string plainDeclaration(const TypeInfo &type, const std::string &name,
@@ -122,15 +123,28 @@ std::string plainDeclaration(const TypeInfo &type, const std::string &name,
     return type.text + " " + name + bounds;
 }
 
-std::string parameterDeclaration(const TypeInfo &type, const std::string &name,
-                                 const std::string &bounds, ParameterMode mode) {
-    if (!bounds.empty()) return plainDeclaration(type, name, bounds);
+void formParameterDeclaration(std::string &text, const TypeInfo &type, std::string_view name,
+                              std::string_view bounds, ParameterMode mode) {
+    auto form = [&](const std::string &typeText, const char *between) {
+        text.assign(typeText).append(between).append(name).append(bounds);
+    };
+    // Arrays, and "in" values but for a struct, union or sequence, are
+    // declared as plainDeclaration does.
+    auto plain = [&] { form(type.object ? type.id : type.text, type.object ? " *" : " "); };
+    if (!bounds.empty()) return plain();
     if (mode == ParameterMode::in) {
-        if (type.inByPointer) return type.text + " *" + name;
-        return plainDeclaration(type, name, bounds);
+        if (type.inByPointer) return form(type.text, " *");
+        return plain();
     }
-    if (type.object) return type.id + " **" + name;
-    return type.text + " *" + name;
+    if (type.object) return form(type.id, " **");
+    form(type.text, " *");
+}
+
+std::string parameterDeclaration(const TypeInfo &type, std::string_view name,
+                                 std::string_view bounds, ParameterMode mode) {
+    std::string text;
+    formParameterDeclaration(text, type, name, bounds, mode);
+    return text;
 }
 
 }  // namespace vekc::front

@@ -5,12 +5,26 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/services/builder.h"
 #include "compiler/frontend/syntax.h"
 
 namespace vekc::front {
+
+// The compiler's type record of a type, made when first asked for. A copy
+// or an assignment starts without one: the copy's fields may then change.
+class TypeHandleCache {
+public:
+    TypeHandleCache() = default;
+    TypeHandleCache(const TypeHandleCache &) {}
+    TypeHandleCache &operator=(const TypeHandleCache &) {
+        handle = nullptr;
+        return *this;
+    }
+    void *handle = nullptr;
+};
 
 struct TypeInfo {
     std::string text;    // C text as a type: "long", "Foo*", "_IDL_SEQUENCE_long"
@@ -26,6 +40,8 @@ struct TypeInfo {
     int kind = typeLong;
     int size = 4;
     int alignment = 4;
+    // typeHandle's record; a type is changed only before it is asked for.
+    mutable TypeHandleCache record;
 };
 
 // A basic type by its IDL name ("unsigned long"); an unknown name gives an
@@ -43,7 +59,7 @@ void layout(TypeInfo &type, const std::vector<TypeInfo> &members, bool isUnion,
 // a long one is shortened to a digest of itself.
 std::string compositeShape(const std::string &description);
 
-// The compiler's type record of the type.
+// The compiler's type record of the type, made once per TypeInfo.
 void *typeHandle(const TypeInfo &type);
 
 // "long count", "Foo *peer", "char name[32]".
@@ -51,7 +67,11 @@ std::string plainDeclaration(const TypeInfo &type, const std::string &name,
                              const std::string &bounds);
 // A parameter: in: by value (struct, union and sequence by pointer);
 // out and inout: by pointer; arrays keep their bounds in every mode.
-std::string parameterDeclaration(const TypeInfo &type, const std::string &name,
-                                 const std::string &bounds, syntax::ParameterMode mode);
+std::string parameterDeclaration(const TypeInfo &type, std::string_view name,
+                                 std::string_view bounds, syntax::ParameterMode mode);
+// The same into a text kept by the caller (replacing what it held), so
+// that a long run of parameters forms them without an allocation each.
+void formParameterDeclaration(std::string &text, const TypeInfo &type, std::string_view name,
+                              std::string_view bounds, syntax::ParameterMode mode);
 
 }  // namespace vekc::front

@@ -71,14 +71,20 @@ using namespace internal;
 
 namespace {
 
-Entry *newEntry(int kind, std::string_view name) {
+// An argument's modifier list is made when it is first given one: few
+// arguments carry any.
+Entry *newEntry(int kind, InternedText name) {
     Compilation &c = compilation();
     Entry *entry = c.storage.make<Entry>();
     entry->kind = static_cast<uint8_t>(kind);
-    entry->name = internText(name);
-    entry->modifierList = &c.modifierLists.emplace_back();
+    entry->name = const_cast<char *>(name.text);
+    if (kind != kindArgument) entry->modifierList = &c.modifierLists.emplace_back();
     // The compiler's private data is made when it is first needed.
     return entry;
+}
+
+Entry *newEntry(int kind, std::string_view name) {
+    return newEntry(kind, InternedText(internText(name)));
 }
 
 char **nameArray(const std::vector<std::string_view> &parts) {
@@ -248,6 +254,10 @@ Entry *addParent(Entry *cls, Entry *parentClass) {
 }
 
 Entry *addMethod(Entry *cls, std::string_view name, void *returnType, int line, int kind) {
+    return addMethod(cls, InternedText(internText(name)), returnType, line, kind);
+}
+
+Entry *addMethod(Entry *cls, InternedText name, void *returnType, int line, int kind) {
     if (returnType == nullptr) returnType = voidType();
     Entry *method = newEntry(kind, name);
     method->fileOrType = returnType;
@@ -282,8 +292,14 @@ Entry *addOverride(Entry *cls, Entry *inherited, int line) {
 
 Entry *addArgument(Entry *method, std::string_view name, std::string_view declaration, void *type,
                    int mode) {
+    return addArgument(method, InternedText(internText(name)),
+                       InternedText(internText(declaration)), type, mode);
+}
+
+Entry *addArgument(Entry *method, InternedText name, InternedText declaration, void *type,
+                   int mode) {
     Entry *argument = newEntry(kindArgument, name);
-    argument->declaration = internText(declaration);
+    argument->declaration = const_cast<char *>(declaration.text);
     argument->argMode = static_cast<uint8_t>(mode);
     argument->compilerWord32 = type;
     appendLinked(method->argList, argument, method->compilerWord44);
@@ -294,6 +310,16 @@ Entry *addArgument(Entry *method, std::string_view name, std::string_view declar
 
 void setImplicitArguments(Entry *method, std::initializer_list<std::string_view> declarations,
                           std::initializer_list<std::string_view> names) {
+    setImplicitArguments(method, implicitArgumentList(declarations, names));
+}
+
+void setImplicitArguments(Entry *method, const ImplicitArgumentList *list) {
+    method->compilerWord80 = const_cast<ImplicitArgumentList *>(list);
+}
+
+const ImplicitArgumentList *
+implicitArgumentList(std::initializer_list<std::string_view> declarations,
+                     std::initializer_list<std::string_view> names) {
     // A compilation knows a few lists, each shared by many methods: a known
     // one is found by its texts, without interning or copying them.
     auto holds = [](const std::vector<const char *> &interned,
@@ -306,15 +332,12 @@ void setImplicitArguments(Entry *method, std::initializer_list<std::string_view>
     auto found = std::find_if(known.begin(), known.end(), [&](const ImplicitArguments &list) {
         return holds(list.declarations, declarations) && holds(list.names, names);
     });
-    if (found != known.end()) {
-        method->compilerWord80 = &*found;
-        return;
-    }
+    if (found != known.end()) return &*found;
     ImplicitArguments made;
     for (std::string_view declaration : declarations)
         made.declarations.push_back(internText(declaration));
     for (std::string_view name : names) made.names.push_back(internText(name));
-    method->compilerWord80 = &known.emplace_back(std::move(made));
+    return &known.emplace_back(std::move(made));
 }
 
 void setIntroducedBy(Entry *method, Entry *cls) { method->introducedBy = cls; }
@@ -358,7 +381,12 @@ void addReintroducedMethod(Entry *cls, Entry *method) {
 }
 
 OrderCell *addReleaseOrderCell(Entry *cls, const char *name, Entry *entry) {
-    char *interned = name != nullptr ? internText(name) : nullptr;
+    return addReleaseOrderCell(cls, InternedText(name != nullptr ? internText(name) : nullptr),
+                               entry);
+}
+
+OrderCell *addReleaseOrderCell(Entry *cls, InternedText name, Entry *entry) {
+    char *interned = const_cast<char *>(name.text);
     OrderCell *first = cls->releaseOrder;
     if (first != nullptr && first->compilerWord12 == &placeholderMark) {
         // The data-name chains came first: their carrier becomes the first cell.
@@ -409,7 +437,12 @@ void addModifier(Entry *entry, std::string_view name, ModifierValue value) {
 
 void addOwnModifier(Entry *entry, std::string_view name,
                     std::initializer_list<std::string_view> valueParts) {
-    modifiersOf(entry).set(internText(name), compilation().storage.copyJoined(valueParts));
+    addOwnModifier(entry, InternedText(internText(name)), valueParts);
+}
+
+void addOwnModifier(Entry *entry, InternedText name,
+                    std::initializer_list<std::string_view> valueParts) {
+    modifiersOf(entry).set(name.text, compilation().storage.copyJoined(valueParts));
 }
 
 bool hasModifier(const Entry *entry, std::string_view name) {

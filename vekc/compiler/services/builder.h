@@ -48,6 +48,12 @@ const char *typeShape(const void *type);
 void *typeOfEntry(const Entry *entry);
 
 const char *intern(std::string_view text);
+// A text interned already (intern()): a builder call given one keeps the
+// pointer instead of interning the text again.
+struct InternedText {
+    explicit InternedText(const char *interned) : text(interned) {}
+    const char *text;
+};
 // The interned string of the text, or null when no record holds the text:
 // a lookup keyed by interned names asks this first and interns nothing.
 const char *findInterned(std::string_view text);
@@ -76,6 +82,8 @@ Entry *addParent(Entry *cls, Entry *parentClass);
 // introducedBy is the class (for a new method) unless set otherwise.
 Entry *addMethod(Entry *cls, std::string_view name, void *returnType, int line,
                  int kind = kindNewMethod);
+Entry *addMethod(Entry *cls, InternedText name, void *returnType, int line,
+                 int kind = kindNewMethod);
 // An override of `inherited` in cls: kindOverrideMethod, the inherited
 // method's name string and signature, overriddenMethod = inherited and
 // introducedBy = the class that introduced it.
@@ -84,9 +92,21 @@ Entry *addOverride(Entry *cls, Entry *inherited, int line);
 // declaration ("long v[10]"), mode 1 = in, 2 = out, 3 = inout.
 Entry *addArgument(Entry *method, std::string_view name, std::string_view declaration, void *type,
                    int mode);
+Entry *addArgument(Entry *method, InternedText name, InternedText declaration, void *type,
+                   int mode);
 // Implicit arguments follow the target in calls (", ev" for IDL methods).
 void setImplicitArguments(Entry *method, std::initializer_list<std::string_view> declarations,
                           std::initializer_list<std::string_view> names);
+// One list of implicit arguments, made once and given to many methods
+// (the record is the services' own).
+namespace internal {
+struct ImplicitArguments;
+}
+using ImplicitArgumentList = internal::ImplicitArguments;
+const ImplicitArgumentList *
+implicitArgumentList(std::initializer_list<std::string_view> declarations,
+                     std::initializer_list<std::string_view> names);
+void setImplicitArguments(Entry *method, const ImplicitArgumentList *list);
 void setIntroducedBy(Entry *method, Entry *cls);
 
 // Instance data (and "staticdata" items), chained in declaration order.
@@ -102,6 +122,7 @@ void addReintroducedMethod(Entry *cls, Entry *method);
 
 // Release order: cells in order; entry may be null (looked up by name).
 OrderCell *addReleaseOrderCell(Entry *cls, const char *name, Entry *entry);
+OrderCell *addReleaseOrderCell(Entry *cls, InternedText name, Entry *entry);
 // The three data-name chains hang off the first release-order cell
 // (made empty when the class has none yet). group is 1, 2 or 3.
 void addDataGroupName(Entry *cls, int group, std::string_view dataName);
@@ -112,6 +133,8 @@ void addModifier(Entry *entry, std::string_view name, ModifierValue value = std:
 // the parts are joined straight into the compilation's storage, not
 // interned.
 void addOwnModifier(Entry *entry, std::string_view name,
+                    std::initializer_list<std::string_view> valueParts);
+void addOwnModifier(Entry *entry, InternedText name,
                     std::initializer_list<std::string_view> valueParts);
 // Whether the entry carries the modifier, with or without a value.
 bool hasModifier(const Entry *entry, std::string_view name);

@@ -5,25 +5,19 @@
 
 namespace vekc::internal {
 
-void *Arena::allocate(std::size_t size, std::size_t alignment) {
-    std::size_t skip = reinterpret_cast<std::uintptr_t>(free_) & (alignment - 1);
-    if (skip != 0) skip = alignment - skip;
-    if (left_ < skip || left_ - skip < size) {
-        // A request of more than a quarter block gets a block of its own, so
-        // the current block's rest is not lost to it.
-        std::size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
-        if (size > blockSize / 4) return blocks_.emplace_back(new std::max_align_t[units]).get();
-        // Rounded up: blockSize need not be a multiple of the unit (24 bytes
-        // on i386), and the whole of blockSize is handed out.
-        blocks_.emplace_back(new std::max_align_t[(blockSize + sizeof(std::max_align_t) - 1) /
-                                                  sizeof(std::max_align_t)]);
-        free_ = reinterpret_cast<char *>(blocks_.back().get());
-        left_ = blockSize;
-        skip = 0;
-    }
-    char *place = free_ + skip;
+void *Arena::allocateInNewBlock(std::size_t size) {
+    // A request of more than a quarter block gets a block of its own, so
+    // the current block's rest is not lost to it.
+    std::size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+    if (size > blockSize / 4) return blocks_.emplace_back(new std::max_align_t[units]).get();
+    // Rounded up: blockSize need not be a multiple of the unit (24 bytes
+    // on i386), and the whole of blockSize is handed out. A new block is
+    // aligned for anything.
+    blocks_.emplace_back(new std::max_align_t[(blockSize + sizeof(std::max_align_t) - 1) /
+                                              sizeof(std::max_align_t)]);
+    char *place = reinterpret_cast<char *>(blocks_.back().get());
     free_ = place + size;
-    left_ -= skip + size;
+    left_ = blockSize - size;
     return place;
 }
 

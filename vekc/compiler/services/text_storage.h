@@ -28,7 +28,18 @@ public:
     Arena(const Arena &) = delete;
     Arena &operator=(const Arena &) = delete;
 
-    void *allocate(std::size_t size, std::size_t alignment);
+    // Inline while the current block has room: the records are made one
+    // small piece at a time.
+    void *allocate(std::size_t size, std::size_t alignment) {
+        std::size_t skip =
+            (alignment - (reinterpret_cast<std::uintptr_t>(free_) & (alignment - 1))) &
+            (alignment - 1);
+        if (left_ < skip || left_ - skip < size) return allocateInNewBlock(size);
+        char *place = free_ + skip;
+        free_ = place + size;
+        left_ -= skip + size;
+        return place;
+    }
 
     // A value that needs no destructor, made in the arena.
     template <typename T, typename... Args>
@@ -42,6 +53,8 @@ public:
     char *copyJoined(std::initializer_list<std::string_view> parts);
 
 private:
+    void *allocateInNewBlock(std::size_t size);
+
     static constexpr std::size_t blockSize = 64 * 1024;
     std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
     char *free_ = nullptr;  // in the last block
