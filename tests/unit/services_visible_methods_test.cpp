@@ -123,3 +123,110 @@ TEST_F(VisibleMethodsTest, ChainAskedFromTheRootListsEveryAncestorOnce) {
 }
 
 }  // namespace
+
+// The names of the inherited methods by pass (vektinheritedMethodNames):
+// what the cells hold, whether a class's list is read from its cells or
+// taken over from its parent's kept list, and again once the records change.
+class InheritedMethodNamesTest : public CompilationFixture {
+protected:
+    // A chain built as the front end builds it: each class lists its
+    // parent's new methods, then shares its parent's cells.
+    Entry *chainClass(const char *name, Entry *parent, std::vector<std::string> methods) {
+        Entry *cls = vekc::makeClass({name}, "n.idl");
+        if (parent != nullptr) {
+            vekc::addParent(cls, parent);
+            for (Entry *method = parent->methodList; method != nullptr; method = method->next)
+                vekc::addInheritedMethod(cls, method);
+            vekc::shareInheritedMethods(cls, parent->inheritedMethods);
+        }
+        for (const std::string &method : methods) {
+            Entry *entry = vekc::addMethod(cls, method, vekc::voidType(), 1);
+            if (method.starts_with("meta")) vekc::addModifier(entry, "class");
+        }
+        return cls;
+    }
+    // The names as the service gives them, and as the cells give them.
+    static std::vector<std::string> listed(Entry *cls, int meta) {
+        uint32_t count = 99;
+        const char *const *names = vektinheritedMethodNames(cls, meta, &count);
+        std::vector<std::string> result;
+        for (uint32_t i = 0; i < count; ++i) result.push_back(names[i]);
+        return result;
+    }
+    static std::vector<std::string> fromCells(Entry *cls, int meta) {
+        std::vector<std::string> result;
+        for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next)
+            if ((vektgetatt(cell->entry, "class") != nullptr) == (meta != 0))
+                result.push_back(cell->entry->name);
+        return result;
+    }
+    void expectAsTheCells(const std::vector<Entry *> &classes) {
+        for (Entry *cls : classes)
+            for (int meta : {0, 1}) EXPECT_EQ(listed(cls, meta), fromCells(cls, meta)) << cls->name;
+    }
+};
+
+TEST_F(InheritedMethodNamesTest, ListsTheCellsOfEachPassInEveryOrderOfAsking) {
+    std::vector<Entry *> chain;
+    Entry *parent = nullptr;
+    for (int level = 0; level < 12; ++level) {
+        std::string n = std::to_string(level);
+        parent = chainClass(("C" + n).c_str(), parent, {"a" + n, "meta" + n, "b" + n});
+        chain.push_back(parent);
+    }
+    EXPECT_EQ(listed(chain[3], 0), (std::vector<std::string>{"a2", "b2", "a1", "b1", "a0", "b0"}));
+    EXPECT_EQ(listed(chain[3], 1), (std::vector<std::string>{"meta2", "meta1", "meta0"}));
+    // Root to leaf (each from its parent's kept list), leaf to root (each
+    // read from its cells), and both again.
+    expectAsTheCells(chain);
+    expectAsTheCells({chain.rbegin(), chain.rend()});
+    expectAsTheCells(chain);
+
+    uint32_t count = 99;
+    EXPECT_EQ(vektinheritedMethodNames(nullptr, 0, &count), nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(listed(chain[0], 0), std::vector<std::string>{});
+}
+
+TEST_F(InheritedMethodNamesTest, ListsAreMadeAgainOnceTheRecordsChange) {
+    Entry *a = chainClass("A", nullptr, {"a1", "a2"});
+    Entry *b = chainClass("B", a, {"b1"});
+    Entry *c = chainClass("C", b, {"c1"});
+    expectAsTheCells({a, b, c});
+    // A modifier moves a method to the metaclass pass.
+    vekc::addModifier(a->methodList, "class");
+    expectAsTheCells({b, c});
+    EXPECT_EQ(listed(c, 1), std::vector<std::string>{"a1"});
+    // A cell added to the root's chain of a shared list.
+    Entry *d = chainClass("D", nullptr, {"d1"});
+    Entry *e = chainClass("E", c, {});
+    expectAsTheCells({c, e});
+    vekc::addInheritedMethod(d, a->methodList->next);
+    vekc::shareInheritedMethods(d, e->inheritedMethods);
+    expectAsTheCells({e, d});
+    EXPECT_EQ(listed(d, 0), (std::vector<std::string>{"a2", "c1", "b1", "a2"}));
+}
+
+TEST(ModifierAtTest, ListsEveryModifierInTheOrderFirstSet) {
+    vekc::resetCompilation();
+    Entry *cls = vekc::makeClass({"M"}, "m.idl");
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (int i = 0; i < 12; ++i) {
+        std::string name = "m" + std::to_string(i);
+        vekc::addModifier(cls, name, "v" + std::to_string(i));
+        expected.push_back({name, "v" + std::to_string(i)});
+    }
+    vekc::addModifier(cls, "m3", "again");  // keeps its place
+    expected[3].second = "again";
+    std::vector<std::pair<std::string, std::string>> seen;
+    const char *value = nullptr;
+    for (uint32_t i = 0; const char *name = vektmodifierAt(cls, i, &value); ++i)
+        seen.push_back({name, value});
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(vektmodifierAt(cls, 12, &value), nullptr);
+    EXPECT_EQ(value, nullptr);
+    Entry *bare = vekc::makeClass({"N"}, "m.idl");
+    EXPECT_EQ(vektmodifierAt(bare, 0, nullptr), nullptr);
+    EXPECT_EQ(vektmodifierAt(nullptr, 0, nullptr), nullptr);
+    vekc::resetCompilation();
+}

@@ -117,6 +117,17 @@ Entry *vektfindClass(const char *name);
    class graph. The compiler's storage, valid until the next call; null for
    a null class. An extension of our compiler, like vektemitDeclarations. */
 const EntryList *vektvisibleMethods(Entry *cls);
+/* The names of the methods of the class's inheritedMethods cells that
+   belong to the pass (those carrying "class" when meta is not 0, the
+   others when it is 0), in the cells' order: *count of them. The
+   compiler's storage, valid until the next call; null, with *count 0, for
+   a null class. An extension of our compiler, like vektemitDeclarations. */
+const char *const *vektinheritedMethodNames(Entry *cls, int meta, uint32_t *count);
+/* The name of the entry's modifier at the index, in the order the
+   modifiers were first set, with its value through value (which may be
+   null); null past the last one. An extension of our compiler, like
+   vektemitDeclarations. */
+const char *vektmodifierAt(Entry *entry, uint32_t index, const char **value);
 char *vektgetNonRepeatedParent(Entry *parentReference, int index);
 Entry *vektnthArg(Entry *method, int index);
 int vektisvoid(void *type, const char *text);

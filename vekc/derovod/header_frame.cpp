@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "derovod/emitter.h"
+#include "emitter_support/host_extensions.h"
 
 namespace derovod {
 
@@ -70,8 +71,21 @@ const char *relatedClassName(const Pass &pass) {
     return nullptr;
 }
 
-void writeMethodMacro(HeaderWriter &out, Entry *method) {
-    out.write("  #define _%s vekSelf->%s\n", method->name, method->name);
+void writeMethodMacro(HeaderWriter &out, const char *methodName) {
+    out.write("  #define _%s vekSelf->%s\n", methodName, methodName);
+}
+void writeMethodMacro(HeaderWriter &out, Entry *method) { writeMethodMacro(out, method->name); }
+
+// A chain's classes inherit ever more methods: where the host lists their
+// names by pass, a class reads none of their entries.
+void writeInheritedMethodMacros(HeaderWriter &out, const Pass &pass) {
+    if (auto names = emitter_support::hostInheritedMethodNames(pass.cls, pass.isMetaclassPass())) {
+        for (const char *name : *names) writeMethodMacro(out, name);
+        return;
+    }
+    for (EntryCell *cell = pass.cls->inheritedMethods; cell != nullptr; cell = cell->next)
+        if (cell->entry != nullptr && belongsToPass(cell->entry, pass))
+            writeMethodMacro(out, cell->entry);
 }
 
 bool isClassObjectMethod(Entry *method) {
@@ -85,9 +99,7 @@ void writeMethodMacros(HeaderWriter &out, const Pass &pass) {
     Entry *cls = pass.cls;
     out.comment("-- Method Macros for use in Method Procedures");
     out.write("#ifdef METHOD_MACROS\n");
-    for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next)
-        if (cell->entry != nullptr && belongsToPass(cell->entry, pass))
-            writeMethodMacro(out, cell->entry);
+    writeInheritedMethodMacros(out, pass);
     if (pass.isMetaclassPass()) {
         // The metaclass's procedures also reach the class-object class's methods.
         if (vektvekcls != nullptr)

@@ -140,8 +140,10 @@ void countClassDataEntries(Pass &pass) {
 // class: a class modifier named after the method holds "migrate=<class>".
 void writeMigratedMethods(HeaderWriter &out, Pass &pass) {
     const char *className = pass.cls->name;
+    emitter_support::MigrationSources sources(pass.cls);
+    if (sources.none()) return;
     for (Entry *method : pass.ancestors.entries()) {
-        const char *sourceClass = emitter_support::migrationSource(pass.cls, method);
+        const char *sourceClass = sources.of(method);
         if (sourceClass == nullptr) continue;
         startSeparatedRow(out, pass.migratedMethodCount, "static vekMigratedMethod_t %sMM[] = {\n",
                           className);

@@ -4,6 +4,8 @@
 // the host has it.
 #pragma once
 
+#include <optional>
+
 #include "vekc_services.h"
 
 extern "C" {
@@ -11,6 +13,9 @@ void vektmrinote(const char *file, int line, int number, ...) __attribute__((wea
 void vektemitDeclarations(FILE *stream) __attribute__((weak));
 Entry *vektfindClass(const char *name) __attribute__((weak));
 const EntryList *vektvisibleMethods(Entry *cls) __attribute__((weak));
+const char *const *vektinheritedMethodNames(Entry *cls, int meta, uint32_t *count)
+    __attribute__((weak));
+const char *vektmodifierAt(Entry *entry, uint32_t index, const char **value) __attribute__((weak));
 }
 
 namespace emitter_support {
@@ -30,5 +35,26 @@ inline Entry *classNamed(const char *name) {
 inline const EntryList *hostVisibleMethods(Entry *cls) {
     return vektvisibleMethods != nullptr ? vektvisibleMethods(cls) : nullptr;
 }
+
+// Names the host hands over, in its storage.
+struct HostNames {
+    const char *const *names;
+    uint32_t count;
+    const char *const *begin() const { return names; }
+    const char *const *end() const { return names + count; }
+};
+// The names of the class's inherited methods of the class pass or the
+// metaclass pass, in the order of its inheritedMethods cells, where the
+// host lists them (vektinheritedMethodNames); none otherwise, and the
+// emitter reads the cells' entries itself.
+inline std::optional<HostNames> hostInheritedMethodNames(Entry *cls, bool metaclassPass) {
+    if (vektinheritedMethodNames == nullptr) return std::nullopt;
+    HostNames listed{nullptr, 0};
+    listed.names = vektinheritedMethodNames(cls, metaclassPass ? 1 : 0, &listed.count);
+    if (listed.count == 0) listed.names = nullptr;
+    return listed;
+}
+// Whether the host lists an entry's modifiers (vektmodifierAt).
+inline bool hostListsModifiers() { return vektmodifierAt != nullptr; }
 
 }  // namespace emitter_support

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "emitter_support/host_extensions.h"
+
 namespace emitter_support {
 
 bool belongsToPass(Entry *entry, int passNumber) {
@@ -19,11 +21,34 @@ const char *givenValue(Entry *entry, const char *name) {
     return hasNoValue(value) ? nullptr : value;
 }
 
-const char *migrationSource(Entry *cls, const Entry *method) {
+namespace {
+
+// The class named in a modifier value after "migrate=", or null.
+const char *migrationSourceIn(const char *value) {
     static constexpr char marker[] = "migrate=";
-    const char *value = method->name != nullptr ? vektgetatt(cls, method->name) : nullptr;
     const char *found = value != nullptr ? std::strstr(value, marker) : nullptr;
     return found != nullptr ? found + std::strlen(marker) : nullptr;
+}
+
+}  // namespace
+
+const char *migrationSource(Entry *cls, const Entry *method) {
+    return method->name != nullptr ? migrationSourceIn(vektgetatt(cls, method->name)) : nullptr;
+}
+
+MigrationSources::MigrationSources(Entry *cls) : cls_(cls) {
+    if (!hostListsModifiers()) return;
+    listed_ = true;
+    const char *value = nullptr;
+    for (uint32_t i = 0; const char *name = vektmodifierAt(cls, i, &value); ++i)
+        if (const char *source = migrationSourceIn(value)) byMethod_.emplace(name, source);
+}
+
+const char *MigrationSources::of(const Entry *method) const {
+    if (!listed_) return migrationSource(cls_, method);
+    if (byMethod_.empty() || method->name == nullptr) return nullptr;
+    auto found = byMethod_.find(method->name);
+    return found != byMethod_.end() ? found->second : nullptr;
 }
 
 bool isNonInternalData(Entry *data) {

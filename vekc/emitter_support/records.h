@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "vekc_services.h"
 
@@ -49,13 +50,33 @@ const char *givenValue(Entry *entry, const char *name);
 // value as it stands (the front end checks that it names a class), or null.
 const char *migrationSource(Entry *cls, const Entry *method);
 
+// The class's "migrate=" modifiers, read once. Where the host lists an
+// entry's modifiers only the class's own are read, so a class that
+// migrates nothing asks nothing of its inherited methods; elsewhere each
+// method is asked about (migrationSource).
+class MigrationSources {
+public:
+    explicit MigrationSources(Entry *cls);
+    // Whether no method can be migrated.
+    bool none() const { return listed_ && byMethod_.empty(); }
+    // What migrationSource gives for the method.
+    const char *of(const Entry *method) const;
+
+private:
+    Entry *cls_;
+    bool listed_ = false;  // byMethod_ holds every migration of the class
+    std::unordered_map<std::string_view, const char *> byMethod_;
+};
+
 // The inherited methods the class migrates, each with the class it takes
 // the implementation from: in the metaclass pass the class-object class's
 // methods too.
 template <class Visit>
 void forEachMigration(Entry *cls, int passNumber, Visit &&visit) {
+    MigrationSources sources(cls);
+    if (sources.none()) return;
     auto visitMigrated = [&](Entry *method) {
-        if (const char *source = migrationSource(cls, method)) visit(method, source);
+        if (const char *source = sources.of(method)) visit(method, source);
     };
     for (EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next)
         visitMigrated(cell->entry);

@@ -357,12 +357,14 @@ void addInheritedMethod(Entry *cls, Entry *method) {
     // A list that ends in another class's cells takes no more cells.
     EntryExtra &extra = extraOf(cls);
     if (extra.sharesInherited) std::abort();
+    ++compilation().inheritedCellsChanged;
     appendLinked(cls->inheritedMethods, compilation().storage.make<EntryCell>(method, nullptr),
                  extra.tails.inherited);
 }
 
 void shareInheritedMethods(Entry *cls, EntryCell *cells) {
     if (cells == nullptr) return;
+    ++compilation().inheritedCellsChanged;
     EntryCell *&head = cls->inheritedMethods;
     EntryExtra &extra = extraOf(cls);
     EntryCell *tail = lastNode(head, extra.tails.inherited);
@@ -425,6 +427,7 @@ void setModifier(ModifierList &list, std::string_view name, ModifierValue value)
 }
 
 ModifierList &modifiersOf(Entry *entry) {
+    ++compilation().modifiersSet;
     if (entry->modifierList == nullptr)
         entry->modifierList = &compilation().modifierLists.emplace_back();
     return *entry->modifierList;

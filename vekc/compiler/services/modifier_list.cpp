@@ -37,6 +37,13 @@ const char *ModifierList::find(std::string_view name) const {
     return item != nullptr ? item->value : nullptr;
 }
 
+const ModifierList::Item *ModifierList::at(std::size_t index) const {
+    if (first_.name == nullptr) return nullptr;
+    if (index == 0) return &first_;
+    if (rest_ == nullptr || index > rest_->items.size()) return nullptr;
+    return &rest_->items[index - 1];
+}
+
 void ModifierList::set(const char *name, const char *value) {
     if (Item *item = findItem(name)) {
         item->value = value;

@@ -27,6 +27,9 @@ struct ModifierList {
     // carry it. The name need not be interned.
     const char *find(const char *name) const;
     const char *find(std::string_view name) const;
+    // The modifier at the index, in the order first set, or null past the
+    // last one.
+    const Item *at(std::size_t index) const;
     // Sets an interned name to an interned value; a name set again keeps
     // its place and takes the new value.
     void set(const char *name, const char *value);

@@ -193,6 +193,14 @@ char *vektgetAtt(ModifierList *list, const char *name, int) {
     return const_cast<char *>(lookUp(list, name));
 }
 
+const char *vektmodifierAt(Entry *entry, uint32_t index, const char **value) {
+    const ModifierList::Item *item = entry != nullptr && entry->modifierList != nullptr
+                                         ? entry->modifierList->at(index)
+                                         : nullptr;
+    if (value != nullptr) *value = item != nullptr ? item->value : nullptr;
+    return item != nullptr ? item->name : nullptr;
+}
+
 int vektgetgatt(const char *name) {
     return lookUp(&compilation().globalModifiers, name) != nullptr;
 }

@@ -197,6 +197,9 @@ struct Compilation {
     AncestorNames ancestorNames;        // of the class last asked about many ancestors
     std::size_t reintroducedAdded = 0;  // every addReintroducedMethod
     VisibleMethodLists visibleMethods;
+    InheritedMethodNames inheritedMethodNames;
+    std::size_t inheritedCellsChanged = 0;  // every inherited cell added or list shared
+    std::size_t modifiersSet = 0;           // every modifier set on an entry
 
     std::vector<std::pair<std::string, std::string>> cDeclarations;  // guard, text
     std::unordered_set<std::string> cDeclarationGuards;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "compiler/services/interned_map.h"
+
 #include "compiler/services/records_internal.h"
 
 using namespace vekc::internal;
@@ -25,21 +27,30 @@ const char *nameKey(const Entry *method) {
     return method->name != nullptr ? method->name : internText(empty);
 }
 
+// A list of methods and their names, each name once.
 class MethodCollector {
 public:
-    explicit MethodCollector(std::vector<Entry *> &methods) : methods_(methods) {}
+    MethodCollector(std::vector<Entry *> &methods, std::vector<const char *> &names)
+        : methods_(methods), names_(names) {}
     void add(Entry *method) {
-        if (method != nullptr && names_.insert(nameKey(method)).second) methods_.push_back(method);
+        if (method == nullptr) return;
+        const char *name = nameKey(method);
+        if (seen_.insert(name).second) append(method, name);
     }
-    bool listed(const Entry *method) const { return names_.count(nameKey(method)) != 0; }
-    void addListed(Entry *method, bool remember) {
-        methods_.push_back(method);
-        if (remember) names_.insert(nameKey(method));
+    bool listed(const char *name) const { return seen_.find(name) != nullptr; }
+    void addListed(Entry *method, const char *name, bool remember) {
+        append(method, name);
+        if (remember) seen_.insert(name);
     }
 
 private:
+    void append(Entry *method, const char *name) {
+        methods_.push_back(method);
+        names_.push_back(name);
+    }
     std::vector<Entry *> &methods_;
-    std::unordered_set<const char *> names_;
+    std::vector<const char *> &names_;
+    vekc::InternedMap<bool> seen_;
 };
 
 void addOwn(MethodCollector &collector, Entry *cls) {
@@ -49,8 +60,7 @@ void addOwn(MethodCollector &collector, Entry *cls) {
 }
 
 // Depth first in pre-order, each class once.
-void walk(Entry *cls, std::vector<Entry *> &methods) {
-    MethodCollector collector(methods);
+void walk(Entry *cls, MethodCollector &collector) {
     std::unordered_set<Entry *> walked;
     std::vector<Entry *> pending{cls};
     while (!pending.empty()) {
@@ -73,7 +83,8 @@ VisibleMethodLists::List *recentList(VisibleMethodLists &lists, const Entry *cls
 
 // The class's list from its parents' lists, or false when one of them is
 // not at hand.
-bool fromParents(VisibleMethodLists &lists, Entry *cls, std::vector<Entry *> &methods) {
+bool fromParents(VisibleMethodLists &lists, Entry *cls, std::vector<Entry *> &methods,
+                 std::vector<const char *> &names) {
     std::vector<const VisibleMethodLists::List *> parents;
     for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
         Entry *parent = parentClass(cell);
@@ -82,14 +93,18 @@ bool fromParents(VisibleMethodLists &lists, Entry *cls, std::vector<Entry *> &me
         if (list == nullptr) return false;
         parents.push_back(list);
     }
-    MethodCollector collector(methods);
+    MethodCollector collector(methods, names);
     addOwn(collector, cls);
     // Each parent's list names every method once: only the names before it
-    // can take one of its methods' places.
+    // can take one of its methods' places. The names are read from the
+    // parents' lists, not from their entries.
     for (std::size_t i = 0; i < parents.size(); ++i) {
         bool remember = i + 1 < parents.size();
-        for (Entry *method : parents[i]->methods)
-            if (!collector.listed(method)) collector.addListed(method, remember);
+        const std::vector<Entry *> &parentMethods = parents[i]->methods;
+        const std::vector<const char *> &parentNames = parents[i]->names;
+        for (std::size_t k = 0; k < parentMethods.size(); ++k)
+            if (!collector.listed(parentNames[k]))
+                collector.addListed(parentMethods[k], parentNames[k], remember);
     }
     return true;
 }
@@ -108,9 +123,12 @@ extern "C" const EntryList *vektvisibleMethods(Entry *cls) {
     VisibleMethodLists::List *list = recentList(lists, cls);
     if (list == nullptr) {
         std::vector<Entry *> methods;
-        if (!fromParents(lists, cls, methods)) {
+        std::vector<const char *> names;
+        if (!fromParents(lists, cls, methods, names)) {
             methods.clear();
-            walk(cls, methods);
+            names.clear();
+            MethodCollector collector(methods, names);
+            walk(cls, collector);
         }
         if (lists.recent.size() == VisibleMethodLists::kept) {
             auto oldest = std::min_element(
@@ -119,11 +137,91 @@ extern "C" const EntryList *vektvisibleMethods(Entry *cls) {
             lists.recent.erase(oldest);
         }
         list = &lists.recent.emplace_back(
-            VisibleMethodLists::List{cls, std::move(methods), EntryList{}, 0});
+            VisibleMethodLists::List{cls, std::move(methods), std::move(names), EntryList{}, 0});
         list->view.count = static_cast<uint32_t>(list->methods.size());
         list->view.capacity = list->view.count;
         list->view.items = list->methods.data();
     }
     list->lastUse = ++lists.uses;
     return &list->view;
+}
+
+namespace {
+
+using NameList = InheritedMethodNames::List;
+
+// The kept list, other than `making`, of the class whose cells start at the
+// cell, if any.
+const NameList *keptListFrom(const InheritedMethodNames &lists, const EntryCell *cell,
+                             const NameList *making) {
+    for (const NameList &list : lists.recent)
+        if (&list != making && list.firstCell == cell && list.cls->inheritedMethods == cell)
+            return &list;
+    return nullptr;
+}
+
+NameList &makeInheritedNames(InheritedMethodNames &lists, Entry *cls) {
+    NameList *list;
+    if (lists.recent.size() < InheritedMethodNames::kept) {
+        list = &lists.recent.emplace_back();
+    } else {
+        list = &*std::min_element(
+            lists.recent.begin(), lists.recent.end(),
+            [](const NameList &a, const NameList &b) { return a.lastUse < b.lastUse; });
+    }
+    list->cls = cls;
+    list->firstCell = cls->inheritedMethods;
+    list->text.clear();
+    for (auto &offsets : list->offsets) offsets.clear();
+    for (const EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next) {
+        if (const NameList *shared = keptListFrom(lists, cell, list)) {
+            std::size_t base = list->text.size();
+            list->text += shared->text;
+            for (int pass = 0; pass < 2; ++pass)
+                for (std::size_t offset : shared->offsets[pass])
+                    list->offsets[pass].push_back(offset == NameList::noName ? offset
+                                                                             : base + offset);
+            break;
+        }
+        const Entry *method = cell->entry;
+        if (method == nullptr) continue;
+        bool carriesClass =
+            method->modifierList != nullptr && method->modifierList->find("class") != nullptr;
+        std::size_t offset = NameList::noName;
+        if (method->name != nullptr) {
+            offset = list->text.size();
+            list->text.append(method->name).push_back('\0');
+        }
+        list->offsets[carriesClass ? 1 : 0].push_back(offset);
+    }
+    // The text no longer grows: the names can point into it.
+    for (int pass = 0; pass < 2; ++pass) {
+        list->names[pass].clear();
+        for (std::size_t offset : list->offsets[pass])
+            list->names[pass].push_back(offset == NameList::noName ? nullptr
+                                                                   : list->text.data() + offset);
+    }
+    return *list;
+}
+
+}  // namespace
+
+extern "C" const char *const *vektinheritedMethodNames(Entry *cls, int meta, uint32_t *count) {
+    *count = 0;
+    if (cls == nullptr) return nullptr;
+    Compilation &c = compilation();
+    InheritedMethodNames &lists = c.inheritedMethodNames;
+    InheritedMethodNames::Made now{c.methods.size(), c.inheritedCellsChanged, c.modifiersSet};
+    if (!(lists.made == now)) {
+        lists.recent.clear();
+        lists.made = now;
+    }
+    NameList *list = nullptr;
+    for (NameList &kept : lists.recent)
+        if (kept.cls == cls && kept.firstCell == cls->inheritedMethods) list = &kept;
+    if (list == nullptr) list = &makeInheritedNames(lists, cls);
+    list->lastUse = ++lists.uses;
+    const std::vector<const char *> &names = list->names[meta != 0 ? 1 : 0];
+    *count = static_cast<uint32_t>(names.size());
+    return names.data();
 }

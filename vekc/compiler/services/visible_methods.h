@@ -1,6 +1,8 @@
 // The methods visible from the classes asked last (vektvisibleMethods),
 // kept so that the next class of a chain builds its list from its
-// parent's instead of walking every ancestor again.
+// parent's instead of walking every ancestor again; and the names of the
+// methods they inherit (vektinheritedMethodNames), kept for the same
+// reason.
 #pragma once
 
 #ifndef VEKC_SERVICES_OWN_HEADERS
@@ -8,7 +10,9 @@
 #endif
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "vekc_records.h"
@@ -19,6 +23,9 @@ struct VisibleMethodLists {
     struct List {
         const Entry *cls;
         std::vector<Entry *> methods;
+        // Each method's name beside it (the key of nameKey), so that a
+        // child's list is made without reading its parents' entries.
+        std::vector<const char *> names;
         EntryList view;  // over methods
         std::size_t lastUse;
     };
@@ -37,6 +44,37 @@ struct VisibleMethodLists {
 
     Made made;
     std::deque<List> recent;  // at most `kept`, each with its last use
+    std::size_t uses = 0;
+};
+
+// The names of a class's inheritedMethods cells, those of each pass apart:
+// a chain's class lists its parent's new methods, then shares its parent's
+// cells, so its names are the few it reads and the parent's kept names.
+// The names are copied one after the other into one text, so that a walk
+// of them reads memory in order instead of one line per entry.
+struct InheritedMethodNames {
+    struct List {
+        const Entry *cls = nullptr;
+        const EntryCell *firstCell = nullptr;
+        std::string text;  // the names, each ended by a NUL
+        static constexpr std::size_t noName = SIZE_MAX;
+        std::vector<std::size_t>
+            offsets[2];  // into text, or noName: the class pass's, the metaclass pass's
+        std::vector<const char *> names[2];  // over text, made from offsets
+        std::size_t lastUse = 0;
+    };
+    // What the lists were made from; a count that moved means they may be
+    // stale.
+    struct Made {
+        std::size_t methods = 0;
+        std::size_t inheritedCells = 0;
+        std::size_t modifiersSet = 0;
+        bool operator==(const Made &) const = default;
+    };
+    static constexpr std::size_t kept = 4;
+
+    Made made;
+    std::vector<List> recent;  // at most `kept`; a list given up lends its storage to the next
     std::size_t uses = 0;
 };
 
