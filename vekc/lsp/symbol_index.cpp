@@ -797,7 +797,7 @@ bool placeBefore(const Place &a, const Place &b) {
 std::string typeText(const TypeSpec &type) {
     switch (type.kind) {
     case TypeSpec::Kind::basic:
-        return type.basicName;
+        return std::string(type.basicName);
     case TypeSpec::Kind::string:
         return type.bound ? "string<" + expressionText(*type.bound) + ">" : "string";
     case TypeSpec::Kind::sequence:

@@ -216,7 +216,7 @@ std::optional<Range> rangeOf(int kind) {
 std::string idlName(const TypeSpec &typeSpec) {
     switch (typeSpec.kind) {
     case TypeSpec::Kind::basic:
-        return typeSpec.basicName;
+        return std::string(typeSpec.basicName);
     case TypeSpec::Kind::string:
         return "string";
     case TypeSpec::Kind::sequence:

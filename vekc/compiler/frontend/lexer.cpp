@@ -1,5 +1,6 @@
 #include "compiler/frontend/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -127,7 +128,8 @@ Lexer::Lexer(const char *file, std::string_view text, bool inMainFile)
     : file_(file), text_(text), inMainFile_(inMainFile) {}
 
 SourceLocation Lexer::locationAt(std::size_t position) const {
-    return SourceLocation{file_, line_, static_cast<int>(position - lineStart_) + 1, inMainFile_};
+    std::size_t column = std::min<std::size_t>(position - lineStart_ + 1, maximumColumn);
+    return SourceLocation{file_, line_, static_cast<int>(column), inMainFile_};
 }
 
 SourceLocation Lexer::here() const { return locationAt(position_); }

@@ -55,8 +55,9 @@ struct TypeSpec {
         named,     // a scoped name: interface, struct, union, enum, typedef, exception
     };
     Kind kind = Kind::basic;
-    std::string basicName;              // Kind::basic: "long", "unsigned long long", "void", ...
-    ExpressionPtr bound;                // string<N>, sequence<T, N>
+    std::string_view
+        basicName;        // Kind::basic: "long", "unsigned long long", "void", ... (static texts)
+    ExpressionPtr bound;  // string<N>, sequence<T, N>
     std::unique_ptr<TypeSpec> element;  // Kind::sequence
     ScopedName name;                    // Kind::named
     SourceLocation location;

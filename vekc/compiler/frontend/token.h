@@ -20,12 +20,17 @@ enum class TokenKind : unsigned char {
     endOfFile,
 };
 
+// Every token and every node of the syntax tree carries one, so the column
+// and the flag share a word: 16 bytes in all.
 struct SourceLocation {
-    const char *file = "";    // interned path, as it was opened
-    int line = 0;             // 1-based
-    int column = 0;           // 1-based, in bytes
-    bool inMainFile = false;  // false in included (and base) files
+    const char *file = "";        // interned path, as it was opened
+    int line = 0;                 // 1-based
+    int column : 31 = 0;          // 1-based, in bytes; at most maximumColumn
+    bool inMainFile : 1 = false;  // false in included (and base) files
 };
+
+// Columns past it (on a line longer than a gigabyte) are reported as it.
+inline constexpr int maximumColumn = (1 << 30) - 1;
 
 // The keywords of the language and its punctuation, numbered: the lexer
 // gives each identifier and punctuation token the number of its text, so

@@ -194,7 +194,7 @@ private:
         // One module entry per module and file kind: the main file's entry
         // holds only the main file's classes.
         std::string scoped = joined(symbol->scope->parts, "::");
-        auto key = std::make_pair(scoped, declaration.location.inMainFile);
+        std::pair<std::string, bool> key{scoped, bool{declaration.location.inMainFile}};
         Entry *&entry = moduleEntries_[key];
         if (!entry) {
             entry = makeModule(intern(joined(symbol->scope->parts, "_")));
