@@ -318,6 +318,13 @@ std::string quoteString(const char *text) {
 std::string cStringLiteral(const char *text) {
     std::string quoted = "\"";
     for (const char *c = text; *c != '\0'; ++c) {
+        // The bytes that stand as they are, copied as one run.
+        const char *run = c;
+        while (*c != '\0' && *c != '"' && *c != '\\' && static_cast<unsigned char>(*c) >= 0x20 &&
+               *c != 0x7f)
+            ++c;
+        quoted.append(run, static_cast<std::size_t>(c - run));
+        if (*c == '\0') break;
         unsigned char byte = static_cast<unsigned char>(*c);
         // A control byte would break the literal or the line it stands on.
         if (byte == '\n')
@@ -329,7 +336,7 @@ std::string cStringLiteral(const char *text) {
         else if (byte < 0x20 || byte == 0x7f)
             quoted += formatText("\\%03o", static_cast<unsigned>(byte));
         else {
-            if (*c == '"' || *c == '\\') quoted += '\\';
+            quoted += '\\';
             quoted += *c;
         }
     }

@@ -18,33 +18,37 @@ bool isNonstatic(Entry *method) {
 // method's stub record unless the method's default stubs serve.
 void writeStubTail(HeaderWriter &out, const Pass &pass, Entry *method) {
     if (pass.settings.oidlSource || pass.settings.noTypeCodes) {
-        if (pass.settings.noRedispatchStubs) {
+        if (pass.settings.noRedispatchStubs)
             out.write("         (vekMethodProc *) NULL,\n");
-        } else {
-            std::string redispatch = classPrefixedName("vekRD_", method->name);
-            out.write("         (vekMethodProc *) %s,\n", redispatch.c_str());
-        }
+        else
+            out.write("         (vekMethodProc *) vekRD_%s%s,\n", compilerClassPrefix(),
+                      method->name);
         std::string applyStub = applyStubName(method, pass);
         out.write("         (vekMethodProc *) %s    },\n", applyStub.c_str());
         return;
     }
-    std::string prefixed = classPrefixedName("", method->name);
-    out.write("         (vekMethodProc *)((void*)-1),\n");
-    out.write("#ifdef %s_vekApRdDefault\n", prefixed.c_str());
-    out.write("         0},\n");
-    out.write("#else\n");
-    out.write("         (vekMethodProc *) ((void*) &%sStubs) },\n", prefixed.c_str());
-    out.write("#endif\n");
+    const char *classPrefix = compilerClassPrefix();
+    out.write("         (vekMethodProc *)((void*)-1),\n"
+              "#ifdef %s%s_vekApRdDefault\n"
+              "         0},\n"
+              "#else\n"
+              "         (vekMethodProc *) ((void*) &%s%sStubs) },\n"
+              "#endif\n",
+              classPrefix, method->name, classPrefix, method->name);
 }
 
 // The members a static and a nonstatic row share after their opening.
 void writeMethodRowBody(HeaderWriter &out, const Pass &pass, Entry *method) {
-    out.write("         &vekId_%s,\n", method->name);
+    const char *name = method->name;
     if (pass.settings.noDescriptors)
-        out.write("         (vekId *) NULL,\n");
+        out.write("         &vekId_%s,\n"
+                  "         (vekId *) NULL,\n",
+                  name);
     else
-        out.write("         &vekDI_%s,\n", method->name);
-    out.write("         (vekMethodProc *) %s%s,\n", procedurePrefix(method, pass), method->name);
+        out.write("         &vekId_%s,\n"
+                  "         &vekDI_%s,\n",
+                  name, name);
+    out.write("         (vekMethodProc *) %s%s,\n", procedurePrefix(method, pass), name);
     writeStubTail(out, pass, method);
 }
 

@@ -1,5 +1,6 @@
 // Text services: comment blocks, pass-through text, guards, prototypes,
 // argument lists and small string helpers.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -158,6 +159,39 @@ const char *promotedType(const TypeCode *type) {
     }
 }
 
+// Whether every conversion of the format is a plain %s (or a %%): the
+// comments' formats are, and are filled without the general formatter.
+bool textsOnly(const char *format) {
+    for (const char *c = std::strchr(format, '%'); c != nullptr; c = std::strchr(c + 2, '%'))
+        if (c[1] != 's' && c[1] != '%') return false;
+    return true;
+}
+
+// Fills such a format into `text` (of `size` bytes) as vsnprintf would:
+// the length of the whole, of which what fits is written and ended.
+int fillTexts(char *text, std::size_t size, const char *format, va_list arguments) {
+    std::size_t length = 0;
+    auto put = [&](const char *part, std::size_t count) {
+        if (length < size) std::memcpy(text + length, part, std::min(count, size - 1 - length));
+        length += count;
+    };
+    const char *literal = format;
+    for (const char *c = std::strchr(format, '%'); c != nullptr; c = std::strchr(literal, '%')) {
+        put(literal, static_cast<std::size_t>(c - literal));
+        if (c[1] == '%') {
+            put("%", 1);
+        } else {
+            const char *argument = va_arg(arguments, const char *);
+            if (argument == nullptr) argument = "(null)";
+            put(argument, std::strlen(argument));
+        }
+        literal = c + 2;
+    }
+    put(literal, std::strlen(literal));
+    text[std::min(length, size - 1)] = '\0';
+    return static_cast<int>(length);
+}
+
 // The most bytes the comment block of `text` takes, its NUL too: a line of
 // the text gains at most four (" * " and its newline), the block eight.
 std::size_t commentBlockBound(std::string_view text) { return 4 * text.size() + 16; }
@@ -229,7 +263,8 @@ void vektfullComment(FILE *stream, const char *format, ...) {
     va_start(arguments, format);
     va_list again;
     va_copy(again, arguments);
-    int length = std::vsnprintf(shortText, sizeof shortText, format, arguments);
+    int length = textsOnly(format) ? fillTexts(shortText, sizeof shortText, format, arguments)
+                                   : std::vsnprintf(shortText, sizeof shortText, format, arguments);
     va_end(arguments);
     std::string_view text;
     if (length >= static_cast<int>(sizeof shortText)) {
