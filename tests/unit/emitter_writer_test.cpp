@@ -4,12 +4,28 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "derovod/header_writer.h"
 #include "stream_text.h"
 
 namespace {
+
+// The filler's templates here are made at run time: the arguments are the
+// ones each template takes, or more, which a template ignores.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+void fill(emitter_support::TemplateFiller &filler, emitter_support::StreamBlock &block,
+          const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    filler.append(block, format, args);
+    va_end(args);
+}
+#pragma GCC diagnostic pop
 
 TEST(HeaderWriterTest, FillsTemplatesAsTheLibraryFormatterDoes) {
     FILE *stream = std::tmpfile();
@@ -53,12 +69,42 @@ TEST(HeaderWriterTest, LargeOutputKeepsEveryByte) {
     FILE *stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
     std::string expected;
+    // Texts larger than the writer's block, between many small ones.
+    std::string large(600 * 1024, 'L');
     {
         derovod::HeaderWriter out(stream);
         for (int i = 0; i < 20000; ++i) {
             out.write("static vekId vekId_m%d = &vekMN_%s;\n", i, "m");
             expected += "static vekId vekId_m" + std::to_string(i) + " = &vekMN_m;\n";
+            if (i % 7000 == 0) {
+                out.write("[%s]\n", large.c_str());
+                expected += "[" + large + "]\n";
+            }
         }
+    }
+    EXPECT_EQ(streamText(stream), expected);
+    std::fclose(stream);
+}
+
+// Templates are known by their address: many of them, each met again,
+// are each filled as their own.
+TEST(TemplateFillerTest, ManyTemplatesKeepTheirOwnPlans) {
+    std::vector<std::string> templates;
+    for (int i = 0; i < 3000; ++i)
+        templates.push_back("t" + std::to_string(i) + (i % 3 == 0 ? " %s|%d%%\n" : " %s\n"));
+    FILE *stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::string expected;
+    {
+        emitter_support::StreamBlock block(stream);
+        emitter_support::TemplateFiller filler;
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 3000; ++i) {
+                fill(filler, block, templates[i].c_str(), "x", i);
+                expected += "t" + std::to_string(i) +
+                            (i % 3 == 0 ? " x|" + std::to_string(i) + "%\n" : " x\n");
+            }
+        block.flush();
     }
     EXPECT_EQ(streamText(stream), expected);
     std::fclose(stream);

@@ -156,15 +156,66 @@ TEST_F(ServicesTextTest, CommentBlockFraming) {
         {"-- Apply Stubs", "/*\n * -- Apply Stubs\n */\n"},
         {"one\n\ntwo\n", "/*\n * one\n *\n * two\n */\n"},
         {"", "/*\n *\n */\n"},
+        {"\n", "/*\n *\n */\n"},
+        {"a\n\n", "/*\n * a\n *\n */\n"},
     };
     for (const Case &c : cases) {
         FILE *stream = tmpfile();
         vektfullComment(stream, "%s", c.text);
         EXPECT_EQ(streamText(stream), c.block) << c.text;
     }
-    FILE *stream = tmpfile();
-    vektfullComment(stream, "Overridden method: %s (%d)", "draw", 2);
-    EXPECT_EQ(streamText(stream), "/*\n * Overridden method: draw (2)\n */\n");
+    struct Formatted {
+        std::string written;
+        const char *block;
+    } formatted[] = {
+        {[] {
+             FILE *stream = tmpfile();
+             vektfullComment(stream, "Overridden method: %s (%d)", "draw", 2);
+             return streamText(stream);
+         }(),
+         "/*\n * Overridden method: draw (2)\n */\n"},
+        {[] {
+             FILE *stream = tmpfile();
+             vektfullComment(stream, "%s of %s, 100%%", "one", "two");
+             return streamText(stream);
+         }(),
+         "/*\n * one of two, 100%\n */\n"},
+    };
+    for (const Formatted &f : formatted) EXPECT_EQ(f.written, f.block);
+}
+
+// Texts far longer than a line, and blocks of many empty lines, which
+// grow the most when framed.
+TEST_F(ServicesTextTest, LongCommentsAreFramedWhole) {
+    std::string line(3000, 'x');
+    std::string empties(2000, '\n');
+    struct Case {
+        std::string text;
+        std::string block;
+    } cases[] = {
+        {line, "/*\n * " + line + "\n */\n"},
+        {line + "\n" + line, "/*\n * " + line + "\n * " + line + "\n */\n"},
+        {empties,
+         [&] {
+             std::string block = "/*\n";
+             for (std::size_t i = 0; i < empties.size(); ++i) block += " *\n";
+             return block + " */\n";
+         }()},
+    };
+    for (const Case &c : cases) {
+        FILE *stream = tmpfile();
+        vektfullComment(stream, "%s", c.text.c_str());
+        EXPECT_EQ(streamText(stream), c.block) << c.text.size();
+        stream = tmpfile();
+        vektfullComment(stream, "%s%d", c.text.c_str(), 7);
+        std::string numbered = c.block;
+        // A last line of its own after empty ones, else the end of the last.
+        if (c.text.back() == '\n')
+            numbered.insert(numbered.size() - 4, " * 7\n");
+        else
+            numbered.insert(numbered.size() - 5, "7");
+        EXPECT_EQ(streamText(stream), numbered) << c.text.size();
+    }
 }
 
 TEST_F(ServicesTextTest, PassthruBlocksByKeyAndPosition) {
@@ -197,12 +248,16 @@ TEST_F(ServicesTextTest, TooLongTextIsReportedAndNeverOverflows) {
 
     EXPECT_STREQ(vektprefixedPrototype(buffer, method, ", ", 0, ""), "");
     EXPECT_STREQ(vektshortArgList(buffer, add_, ",", 0, 0), "a,b") << "short texts still fit";
+    Entry *longArguments = vekc::addMethod(cls_, "wide", vekc::voidType(), 10);
+    vekc::addArgument(longArguments, "a", "long a", longType_, 1);
+    vekc::addArgument(longArguments, longName.substr(1), "long " + longName, longType_, 1);
+    EXPECT_STREQ(vektshortArgList(buffer, longArguments, ",", 0, 0), "");
     char *parts[] = {longName.data(), nullptr};
     EXPECT_STREQ(vektsatos(parts, "::", buffer), "");
     EXPECT_STREQ(vektdbcslowercase(longName.c_str(), buffer), "");
 
     EXPECT_EQ(storage.substr(VEKT_TEXT_BUFFER_SIZE), std::string(64, '#'));
-    ASSERT_EQ(vekc::errorCount(), 3);
+    ASSERT_EQ(vekc::errorCount(), 4);
     for (const vekc::Diagnostic &diagnostic : vekc::diagnostics()) {
         EXPECT_EQ(diagnostic.number, 229);
         EXPECT_EQ(diagnostic.severity, vekc::Severity::error);
