@@ -36,13 +36,31 @@ TEST_F(ServicesRecordsTest, EqualNamesShareOneStringAndOverridesCarryTheInherite
     EXPECT_EQ(override->introducedBy, base);
 }
 
-// Texts that differ only in length, in a byte after a NUL or in their last
-// byte stay apart, through the table's growth; a lookup interns nothing.
+// Texts that differ only in length, in a byte after a NUL, in a middle,
+// first or last byte stay apart, through the table's growth; a lookup
+// interns nothing.
 TEST_F(ServicesRecordsTest, InterningKeepsEveryTextApartThroughGrowth) {
     using namespace std::string_view_literals;
-    const std::string_view near[] = {""sv,           "a"sv,         "a\0"sv,
-                                     "a\0b"sv,       "ab"sv,        "abcdefgh"sv,
-                                     "abcdefgh\0"sv, "abcdefghi"sv, "abcdefgi"sv};
+    const std::string_view near[] = {""sv,
+                                     "a"sv,
+                                     "a\0"sv,
+                                     "a\0b"sv,
+                                     "ab"sv,
+                                     "abc"sv,
+                                     "acb"sv,
+                                     "abcd"sv,
+                                     "abdc"sv,
+                                     "abcde"sv,
+                                     "abxde"sv,
+                                     "abcdefg"sv,
+                                     "abcdefh"sv,
+                                     "abcdefgh"sv,
+                                     "abcdefgh\0"sv,
+                                     "abcdefghi"sv,
+                                     "abcdefgi"sv,
+                                     "abcdefghijklmnop"sv,
+                                     "abcdefghijklmnoq"sv,
+                                     "bbcdefghijklmnop"sv};
     std::vector<const char *> first;
     for (std::string_view text : near) first.push_back(vekc::intern(text));
     EXPECT_EQ(vekc::findInterned("never made"), nullptr);

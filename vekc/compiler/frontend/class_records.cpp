@@ -198,13 +198,13 @@ Entry *ClassRecords::classObjectMethod(const ImplementationItem &item, std::stri
 
 bool ClassRecords::claimMethodName(ClassInfo &info, const char *name,
                                    const SourceLocation &location) {
-    auto [claimed, isNew] = info.methodLocations.insert(name);
+    auto [claimed, isNew] = info.methods.insert(name);
     if (!isNew) {
-        reportError(location, diag::already_defined, {name, where(*claimed)},
-                    {noteAt(*claimed, diag::note_first_defined, {name})});
+        reportError(location, diag::already_defined, {name, where(claimed->claimed)},
+                    {noteAt(claimed->claimed, diag::note_first_defined, {name})});
         return false;
     }
-    *claimed = location;
+    claimed->claimed = location;
     return true;
 }
 
@@ -223,7 +223,10 @@ Entry *ClassRecords::newMethod(ClassInfo &info, const char *name, const TypeInfo
     Entry *method = addMethod(info.entry, InternedText(name), typeHandle(returnType), location.line,
                               kindNewMethod);
     info.ownMethods.push_back(method);
-    if (auto [slot, isNew] = info.methodsByName.insert(method->name); isNew) *slot = method;
+    // Claimed by claimMethodName, with no entry yet.
+    auto [claimed, isNew] = info.methods.insert(name);
+    if (isNew) claimed->claimed = location;
+    if (claimed->method == nullptr) claimed->method = method;
     std::size_t &last = *newMethodsByName_.insert(method->name).first;
     definitions_.push_back({&info, method, last});
     last = definitions_.size();
@@ -528,8 +531,7 @@ void ClassRecords::checkMigration(ClassInfo &info, const SourceLocation &locatio
 // for a method the class introduces, reintroduces, names in its release
 // order or migrates itself.
 bool ClassRecords::holdsMethodToken(const ClassInfo &info, const std::string &method) {
-    if (Entry *const *found = info.methodsByName.findText(method);
-        found != nullptr && (*found)->kind == kindNewMethod)
+    if (Entry *found = info.methodNamed(method); found != nullptr && found->kind == kindNewMethod)
         return true;
     if (info.reintroduced.count(method) != 0 || info.migrated.count(method) != 0) return true;
     for (const OrderCell *cell = info.entry->releaseOrder;
@@ -577,9 +579,11 @@ Entry *ClassRecords::overrideMethod(ClassInfo &info, Entry *inherited,
                                     const ImplementationItem &item) {
     Entry *override = addOverride(info.entry, inherited, item.location.line);
     info.ownMethods.push_back(override);
-    for (auto *locations : {&info.overrideLocations, &info.methodLocations})
-        if (auto [slot, isNew] = locations->insert(override->name); isNew) *slot = item.location;
-    if (auto [slot, isNew] = info.methodsByName.insert(override->name); isNew) *slot = override;
+    if (auto [slot, isNew] = info.overrideLocations.insert(override->name); isNew)
+        *slot = item.location;
+    auto [claimed, isNew] = info.methods.insert(override->name);
+    if (isNew) claimed->claimed = item.location;
+    if (claimed->method == nullptr) claimed->method = override;
     return override;
 }
 
@@ -591,7 +595,7 @@ ClassRecords::ModifierTarget
 ClassRecords::resolveTarget(const ClassInfo &info, const ImplementationItem &item, bool overrides) {
     using Kind = ModifierTarget::Kind;
     const std::string &target = item.target;
-    if (Entry *const *found = info.methodsByName.findText(target)) return {Kind::ownMethod, *found};
+    if (Entry *found = info.methodNamed(target)) return {Kind::ownMethod, found};
     if (!overrides) {
         if (auto found = info.attributes.find(target); found != info.attributes.end())
             return {Kind::attribute, nullptr, &found->second};
@@ -692,11 +696,16 @@ void ClassRecords::reportOverrideOfOwnMethod(const ClassInfo &info, const Implem
                                              const Entry *method) {
     const std::string &target = item.target;
     bool twice = method->kind == kindOverrideMethod;
-    const auto &earlier = twice ? info.overrideLocations : info.methodLocations;
+    const SourceLocation *earlier = nullptr;
+    if (twice) {
+        earlier = info.overrideLocations.findText(target);
+    } else if (const ClassInfo::ClaimedName *claimed = info.methods.findText(target)) {
+        earlier = &claimed->claimed;
+    }
     std::vector<vekc::Note> notes;
-    if (const SourceLocation *found = earlier.findText(target))
+    if (earlier != nullptr)
         notes.push_back(noteAt(
-            *found, twice ? diag::note_first_override : diag::note_introduced_here, {target}));
+            *earlier, twice ? diag::note_first_override : diag::note_introduced_here, {target}));
     reportError(item.location, twice ? diag::overridden_twice : diag::override_of_own_method,
                 {target, info.symbol->name}, std::move(notes));
 }
@@ -746,13 +755,29 @@ void ClassRecords::buildReleaseOrder(ClassInfo &info, const ImplementationItem &
         if (!data.attribute.empty() && data.attribute != data.name)
             dataByNameOrAttribute[data.attribute].push_back(i);
     }
+    // A release order mostly lists the class's methods in the order they
+    // were made: the one after the method last named is tried first, by
+    // its text, before the name is looked up (every method of the class is
+    // its name's entry in info.methods), and a method left out is stepped
+    // over.
+    std::size_t next = 0;
     for (const ReleaseOrderName &name : item.releaseOrder) {
         Entry *method = nullptr;
         bool known = false;
-        const char *interned = findInterned(name.name);
-        if (Entry *const *found = info.methodsByName.find(interned)) {
+        const char *interned = nullptr;
+        if (next < info.ownMethods.size() && name.name == info.ownMethods[next]->name) {
+            method = info.ownMethods[next++];
+            interned = method->name;
             known = true;
-            method = *found;
+        } else {
+            interned = findInterned(name.name);
+            if (const ClassInfo::ClaimedName *found = info.methods.find(interned);
+                found != nullptr && found->method != nullptr) {
+                known = true;
+                method = found->method;
+                if (next + 1 < info.ownMethods.size() && info.ownMethods[next + 1] == method)
+                    next += 2;
+            }
         }
         known |= info.reintroduced.count(name.name) > 0;
         known |= info.failedMembers.count(name.name) > 0;

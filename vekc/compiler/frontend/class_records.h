@@ -49,11 +49,20 @@ struct ClassInfo {
     std::vector<ClassInfo *> parents;
     std::vector<std::pair<std::string, Entry *>> parentReferences;  // written name
     std::vector<Entry *> ownMethods;  // methodList order, then reintroduced ones
-    // By interned name: the class's methods, where each name was claimed,
-    // and the "override" items.
-    InternedMap<Entry *> methodsByName;
-    InternedMap<SourceLocation> methodLocations;
+    // By interned name: every method name the class claims, where it was
+    // claimed and its entry (none for a name the class reintroduces), and
+    // the "override" items.
+    struct ClaimedName {
+        Entry *method = nullptr;
+        SourceLocation claimed;
+    };
+    InternedMap<ClaimedName> methods;
     InternedMap<SourceLocation> overrideLocations;
+    // The class's method of the name (new or override), or null.
+    Entry *methodNamed(std::string_view name) const {
+        const ClaimedName *found = methods.findText(name);
+        return found != nullptr ? found->method : nullptr;
+    }
     std::set<std::string, std::less<>> reintroduced;     // names
     std::set<std::string, std::less<>> overrideTargets;  // names given "override"
     std::set<std::string, std::less<>> noData;           // attributes given "nodata"

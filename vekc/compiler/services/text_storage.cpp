@@ -42,16 +42,19 @@ std::uint64_t hashBytes(std::string_view text) {
         hash = (hash ^ word) * 0xbf58476d1ce4e5b9u;
         hash ^= hash >> 31;
     };
-    for (; left >= 8; bytes += 8, left -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes, 8);
-        mix(word);
-    }
-    if (left > 0) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes, left);
-        mix(word);
-    }
+    auto load = [](const char *at, auto word) {
+        std::memcpy(&word, at, sizeof word);
+        return static_cast<std::uint64_t>(word);
+    };
+    for (; left > 8; bytes += 8, left -= 8) mix(load(bytes, std::uint64_t{}));
+    // The last one to eight bytes in at most two loads of a fixed size
+    // (overlapping where the rest is shorter than both): the length is in
+    // the hash already.
+    if (left >= 4)
+        mix(load(bytes, std::uint32_t{}) | load(bytes + left - 4, std::uint32_t{}) << 32);
+    else if (left > 0)
+        mix(load(bytes, std::uint8_t{}) | load(bytes + left / 2, std::uint8_t{}) << 8 |
+            load(bytes + left - 1, std::uint8_t{}) << 16);
     hash ^= hash >> 29;
     hash *= 0x94d049bb133111ebu;
     return hash ^ (hash >> 32);
@@ -63,7 +66,7 @@ std::uint64_t InternTable::keyOf(std::string_view text, std::uint64_t hash) {
 
 const InternTable::Slot &InternTable::slotFor(std::string_view text, std::uint64_t hash,
                                               std::uint64_t key) const {
-    for (std::size_t index = hash & mask_;; index = (index + 1) & mask_) {
+    for (std::size_t index = homeOf(hash);; index = (index + 1) & mask_) {
         const Slot &slot = slots_[index];
         if (slot.text == nullptr) return slot;
         if (slot.key == key &&
@@ -97,11 +100,17 @@ void InternTable::grow() {
     std::unique_ptr<Slot[]> old = std::exchange(slots_, std::make_unique<Slot[]>(size));
     std::size_t oldSize = old ? mask_ + 1 : 0;
     mask_ = size - 1;
+    sizeBits_ = 0;
+    while ((std::size_t{1} << sizeBits_) < size) ++sizeBits_;
     for (std::size_t i = 0; i < oldSize; ++i) {
         const Slot &moved = old[i];
         if (moved.text == nullptr) continue;
-        std::string_view text(moved.text, moved.key >> hashBits);
-        std::size_t index = hashBytes(text) & mask_;
+        // The key holds the top bits the home is made of, as long as the
+        // table has no more than 2^hashBits slots.
+        std::uint64_t hash = sizeBits_ <= hashBits
+                                 ? moved.key << (64 - hashBits)
+                                 : hashBytes(std::string_view(moved.text, moved.key >> hashBits));
+        std::size_t index = homeOf(hash);
         while (slots_[index].text != nullptr) index = (index + 1) & mask_;
         slots_[index] = moved;
     }

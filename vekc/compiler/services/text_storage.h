@@ -62,9 +62,10 @@ private:
 };
 
 // The interned texts: an open-addressed table of the copies in the arena,
-// probed linearly from a hash of the bytes. A slot keeps the length and a
-// part of the hash beside the text, so a probe reads the bytes only of a
-// likely match, and finding a text allocates nothing.
+// probed linearly from the top bits of a hash of the bytes. A slot keeps
+// the length and the hash's top bits beside the text, so a probe reads the
+// bytes only of a likely match, finding a text allocates nothing, and a
+// growing table places its texts again without hashing them again.
 class InternTable {
 public:
     // The interned copy of the text, or null when there is none yet.
@@ -79,12 +80,17 @@ private:
     };
     static constexpr int hashBits = 24;
     static std::uint64_t keyOf(std::string_view text, std::uint64_t hash);
+    // Where a text of this hash starts its probe.
+    std::size_t homeOf(std::uint64_t hash) const {
+        return static_cast<std::size_t>(hash >> 1 >> (63 - sizeBits_));
+    }
     // The slot that holds the text, or the empty one where it would go.
     const Slot &slotFor(std::string_view text, std::uint64_t hash, std::uint64_t key) const;
     void grow();
 
     std::unique_ptr<Slot[]> slots_;
     std::size_t mask_ = 0;  // the slot count less one; the count is a power of two
+    int sizeBits_ = 0;      // log2 of the slot count
     std::size_t count_ = 0;
 };
 
