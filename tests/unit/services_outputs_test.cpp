@@ -104,7 +104,7 @@ TEST_F(ServicesOutputsTest, UnchangedHeaderKeepsItsModificationTime) {
 // makes the temporary file only at the first byte that differs, whether the
 // difference comes early, past a comparison block, or at the end.
 TEST_F(ServicesOutputsTest, TemporaryFileIsMadeOnlyWhereTheHeaderDiffers) {
-    std::string large(200 * 1024, 'x');
+    std::string large(600 * 1024, 'x');
     struct Case {
         const char *what;
         std::string previous;

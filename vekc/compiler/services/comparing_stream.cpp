@@ -15,7 +15,8 @@ namespace vekc::internal {
 namespace {
 
 constexpr std::size_t streamBufferSize = 256 * 1024;
-constexpr std::size_t blockSize = 64 * 1024;
+// A flush of the stream is compared with one read of the old file.
+constexpr std::size_t blockSize = streamBufferSize;
 
 int errorOr(int fallback) { return errno != 0 ? errno : fallback; }
 
@@ -102,8 +103,20 @@ int ComparingStream::makeTemporary() {
     temporary_ = descriptor;
     temporaryPath_ = std::move(path);  // a move: nothing left to fail once the file exists
     madeTemporary_ = true;
-    if (size_ > 0 && block() == nullptr) return failure_ = ENOMEM;
-    for (off_t copied = 0; copied < size_;) {
+    // Within one file system the kernel copies the matched start itself; the
+    // block copies what it leaves (another file system, an old kernel, or an
+    // old file that shrank meanwhile, which the block's read then reports).
+    off_t copied = 0;
+    while (copied < size_) {
+        loff_t from = copied, to = copied;
+        ssize_t count = copy_file_range(previous_, &from, temporary_, &to,
+                                        static_cast<std::size_t>(size_ - copied), 0);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        copied += count;
+    }
+    if (copied < size_ && block() == nullptr) return failure_ = ENOMEM;
+    while (copied < size_) {
         std::size_t want = static_cast<std::size_t>(std::min<off_t>(size_ - copied, blockSize));
         ssize_t got = readAt(previous_, block(), want, copied);
         if (got != static_cast<ssize_t>(want)) return failure_ = got < 0 ? errorOr(EIO) : EIO;
