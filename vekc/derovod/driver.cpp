@@ -14,6 +14,20 @@ Pass::~Pass() {
 
 namespace {
 
+// The walk behind pass.newMethods.
+std::vector<Entry *> newMethodsOf(const Pass &pass) {
+    auto isNewMethodOfPass = [&pass](Entry *method) {
+        return method != nullptr && isNewMethod(method) && belongsToPass(method, pass);
+    };
+    std::vector<Entry *> methods;
+    for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
+        if (isNewMethodOfPass(method)) methods.push_back(method);
+    for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
+        if (isNewMethodOfPass(pass.reintroduced.items[i]))
+            methods.push_back(pass.reintroduced.items[i]);
+    return methods;
+}
+
 // Whether a method of the class carries "class": only such a method's
 // procedure is named with the class prefix.
 bool hasClassMethod(const Pass &pass) {
@@ -71,6 +85,7 @@ void computePassSettings(HeaderWriter &out, Pass &pass) {
     writeStubDefaultComment(out, pass);
 
     pass.reintroduced = vektGetReintroducedMethods(cls);
+    pass.newMethods = newMethodsOf(pass);
 
     pass.guardKind = pass.isMetaclassPass() ? "mxih" : "xih";
     const char *externalPrefix =

@@ -120,6 +120,10 @@ struct Pass {
     EntryList reintroduced = {};      // the compiler's copies, owned by the pass
     EntryList initializerTable = {};  // owned by the pass
     DirectInitList directInit;        // read by the class information and the macros
+    // The new methods of the pass in the order of the new-method walk (the
+    // class's methodList, then the reintroduced methods): found once, as
+    // four sections visit them.
+    std::vector<Entry *> newMethods;
 
     // ---- filled by the sections, in header order
     // The methods inherited through the parents, each name once, in the
@@ -216,17 +220,10 @@ std::string quoteString(const char *text);
 // The entry's scope parts joined with "::", without the leading "::".
 std::string scopedName(ServicePool &buffers, Entry *entry);
 
-// The new-method walk: the class's methodList, then the pass's reintroduced
-// methods, visiting the new methods of the pass in that order.
-inline bool isNewMethodOfPass(Entry *method, const Pass &pass) {
-    return method != nullptr && isNewMethod(method) && belongsToPass(method, pass);
-}
+// The new methods of the pass, in the order of the new-method walk.
 template <class Visit>
 void forEachNewMethod(const Pass &pass, Visit &&visit) {
-    for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
-        if (isNewMethodOfPass(method, pass)) visit(method);
-    for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
-        if (isNewMethodOfPass(pass.reintroduced.items[i], pass)) visit(pass.reintroduced.items[i]);
+    for (Entry *method : pass.newMethods) visit(method);
 }
 
 // Tables are opened by their first row. The rows of the migrated-method,
