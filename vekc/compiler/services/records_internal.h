@@ -183,7 +183,6 @@ struct Compilation {
     std::unordered_map<std::string, TypeCode *> typesByDescription;  // by makeType's key
     // Texts formed once per use and copied on: kept so forming allocates once.
     std::string typeKey;
-    std::string prototypeText;
     std::deque<std::vector<char *>> nameArrays;
     std::deque<ImplicitArguments> implicitArguments;
     std::deque<StabData> stabs;

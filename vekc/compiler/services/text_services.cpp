@@ -53,6 +53,27 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+// A text formed in a caller buffer of VEKT_TEXT_BUFFER_SIZE bytes; one too
+// long for it is reported as fillBuffer reports it.
+class BufferText {
+public:
+    explicit BufferText(char *buffer) : buffer_(buffer) {}
+    void append(std::string_view text) {
+        if (used_ + text.size() < VEKT_TEXT_BUFFER_SIZE)
+            std::memcpy(buffer_ + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    char *finish(const char *subject) {
+        if (used_ >= VEKT_TEXT_BUFFER_SIZE) return reportTooLong(buffer_, subject);
+        buffer_[used_] = '\0';
+        return buffer_;
+    }
+
+private:
+    char *buffer_;
+    std::size_t used_ = 0;
+};
+
 // The name the class goes by for its own self parameter: the class, or in
 // the metaclass pass the metaclass it stands for.
 const char *selfTypeName(Entry *cls) {
@@ -77,25 +98,28 @@ std::vector<std::string> parameterDeclarations(Entry *method) {
     return declarations;
 }
 
-// Prototypes are formed once per method of every class: the text is built
-// in one buffer of the compilation, so forming it allocates nothing.
-const std::string &prototype(Entry *method, const char *separator, const char *prefix) {
-    std::string &text = compilation().prototypeText;
+// Prototypes are formed once per method of every class: straight into the
+// caller's buffer, so forming one allocates nothing.
+char *prototype(char *buffer, Entry *method, const char *separator, const char *prefix) {
+    BufferText text(buffer);
     Entry *owner = owningClass(method);
-    text.assign(method->returnTypeText != nullptr ? method->returnTypeText : "void");
+    text.append(method->returnTypeText != nullptr ? method->returnTypeText : "void");
     text.append(" VEKLINK ");
     if (prefix != nullptr) text.append(prefix);
     text.append(method->name);
-    text.push_back('(');
+    text.append("(");
     text.append(owner != nullptr ? owner->name : "VEKObject");
     text.append(" *vekSelf");
-    for (const char *declaration : implicitArgumentsOf(method).declarations)
-        text.append(separator).append(declaration);
-    for (Entry *argument = method->argList; argument != nullptr; argument = argument->next)
-        text.append(separator).append(argument->declaration != nullptr ? argument->declaration
-                                                                       : "");
-    text.push_back(')');
-    return text;
+    for (const char *declaration : implicitArgumentsOf(method).declarations) {
+        text.append(separator);
+        text.append(declaration);
+    }
+    for (Entry *argument = method->argList; argument != nullptr; argument = argument->next) {
+        text.append(separator);
+        text.append(argument->declaration != nullptr ? argument->declaration : "");
+    }
+    text.append(")");
+    return text.finish(method->name);
 }
 
 // A parameter as a variable taken from a va_list: an array parameter
@@ -223,33 +247,6 @@ std::size_t frameComment(std::string_view text, char *block) {
     return static_cast<std::size_t>(out - block);
 }
 
-// Joins the texts into the caller's buffer, each after the separator but
-// the first; a text too long for it is reported as fillBuffer reports it.
-class BufferJoin {
-public:
-    BufferJoin(char *buffer, std::string_view separator) : buffer_(buffer), separator_(separator) {}
-    void add(std::string_view text) {
-        if (used_ != 0) append(separator_);
-        append(text);
-    }
-    char *finish(const char *subject) {
-        if (used_ >= VEKT_TEXT_BUFFER_SIZE) return reportTooLong(buffer_, subject);
-        buffer_[used_] = '\0';
-        return buffer_;
-    }
-
-private:
-    void append(std::string_view text) {
-        if (used_ + text.size() < VEKT_TEXT_BUFFER_SIZE)
-            std::memcpy(buffer_ + used_, text.data(), text.size());
-        used_ += text.size();
-    }
-
-    char *buffer_;
-    std::string_view separator_;
-    std::size_t used_ = 0;
-};
-
 }  // namespace
 
 extern "C" {
@@ -345,23 +342,28 @@ void vektdeclareIdlVarargs(FILE *stream, Entry *method) {
 
 char *vektprefixedPrototype(char *buffer, Entry *method, const char *separator, int,
                             const char *prefix) {
-    return fillBuffer(buffer, prototype(method, separator != nullptr ? separator : ", ", prefix),
-                      method->name);
+    return prototype(buffer, method, separator != nullptr ? separator : ", ", prefix);
 }
 
 char *vektfullPrototype(char *buffer, Entry *method, const char *separator, int) {
-    return fillBuffer(buffer, prototype(method, separator != nullptr ? separator : ", ", ""),
-                      method->name);
+    return prototype(buffer, method, separator != nullptr ? separator : ", ", "");
 }
 
 char *vektshortArgList(char *buffer, Entry *method, const char *separator, int, int withImplicit) {
-    BufferJoin names(buffer, separator != nullptr ? separator : ",");
+    std::string_view between = separator != nullptr ? separator : ",";
+    BufferText names(buffer);
+    bool first = true;
+    auto add = [&](std::string_view name) {
+        if (!first) names.append(between);
+        names.append(name);
+        first = false;
+    };
     if (withImplicit) {
-        names.add("vekSelf");
-        for (const char *name : implicitArgumentsOf(method).names) names.add(name);
+        add("vekSelf");
+        for (const char *name : implicitArgumentsOf(method).names) add(name);
     }
     for (Entry *argument = method->argList; argument != nullptr; argument = argument->next)
-        names.add(argument->name);
+        add(argument->name);
     return names.finish(method->name);
 }
 
