@@ -108,7 +108,9 @@ TEST_F(ParserTest, TypesOfEveryForm) {
     EXPECT_EQ(value.members[0].caseLabels.size(), 2u);
     EXPECT_TRUE(value.members[1].isDefaultCase);
 
-    EXPECT_EQ(declarations[5]->enumerators, (std::vector<std::string>{"red", "green", "blue"}));
+    const List<std::string> &enumerators = declarations[5]->enumerators;
+    EXPECT_EQ(std::vector<std::string>(enumerators.begin(), enumerators.end()),
+              (std::vector<std::string>{"red", "green", "blue"}));
 
     // Precedence: | binds loosest, then <<, then -, then unary.
     const Expression &mask = *declarations[6]->value;
@@ -151,7 +153,8 @@ TEST_F(ParserTest, OperationsAndAttributes) {
     ASSERT_EQ(buy.raises.size(), 2u);
     EXPECT_EQ(buy.raises[1].text(), "::Errors::Closed");
     EXPECT_TRUE(buy.hasContext);
-    EXPECT_EQ(buy.context, (std::vector<std::string>{"user", "lang"}));
+    EXPECT_EQ(std::vector<std::string>(buy.context.begin(), buy.context.end()),
+              (std::vector<std::string>{"user", "lang"}));
 
     EXPECT_TRUE(body[2]->readonly);
     EXPECT_EQ(body[2]->declarators.size(), 2u);

@@ -362,8 +362,8 @@ private:
 
     // ---- Declarations --------------------------------------------------------------------
 
-    void walkDeclarations(const std::vector<DeclarationPtr> &declarations, Scope *scope,
-                          int container, InterfaceInfo *interface) {
+    void walkDeclarations(const List<DeclarationPtr> &declarations, Scope *scope, int container,
+                          InterfaceInfo *interface) {
         for (const DeclarationPtr &declaration : declarations)
             if (declaration) walkDeclaration(*declaration, scope, container, interface);
     }

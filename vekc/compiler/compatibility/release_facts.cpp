@@ -33,8 +33,7 @@ public:
     PlaceCollector(SyntaxPlaces &places, const FileNamer &fileName)
         : places_(places), fileName_(fileName) {}
 
-    void declarations(const std::vector<DeclarationPtr> &declarations,
-                      std::vector<std::string> &scope) {
+    void declarations(const List<DeclarationPtr> &declarations, std::vector<std::string> &scope) {
         for (const DeclarationPtr &declaration : declarations) {
             if (!declaration) continue;
             if (declaration->kind == Declaration::Kind::module) {

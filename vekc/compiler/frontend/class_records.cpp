@@ -248,7 +248,7 @@ void ClassRecords::setImplicit(Entry *method, bool withContext) {
 // is indexed.
 const Declarator *ClassRecords::earlierParameterNamed(const Declaration &operation,
                                                       std::size_t index) {
-    const std::vector<Parameter> &parameters = operation.parameters;
+    const List<Parameter> &parameters = operation.parameters;
     const std::string &name = parameters[index].declarator.name;
     constexpr std::size_t indexedFrom = 16;
     if (parameters.size() < indexedFrom) {

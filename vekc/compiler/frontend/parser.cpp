@@ -208,7 +208,7 @@ private:
     // "item, item, ...": parseOne reads each item; false at the first one in
     // error, which is not kept.
     template <typename Item, typename ParseOne>
-    bool parseCommaList(std::vector<Item> &items, ParseOne parseOne) {
+    bool parseCommaList(List<Item> &items, ParseOne parseOne) {
         do {
             Item item;
             if (!parseOne(item)) return false;
@@ -287,7 +287,7 @@ private:
     // ---- Declarations --------------------------------------------------------
 
     // Definitions up to "}" (closing) or the end of input.
-    void parseDefinitions(std::vector<DeclarationPtr> &into, bool inInterface, bool closing) {
+    void parseDefinitions(List<DeclarationPtr> &into, bool inInterface, bool closing) {
         for (;;) {
             parseBlock(true, [&] {
                 DeclarationPtr declaration = parseDefinition(inInterface);
@@ -694,7 +694,7 @@ private:
                                                              : parseEnum();
             if (!definition) return nullptr;
             type->kind = TypeSpec::Kind::named;
-            type->name.parts = {definition->name};
+            type->name.parts.push_back(definition->name);
             type->name.location = definition->location;
             hoisted_.push_back(std::move(definition));
             return type;
@@ -765,7 +765,7 @@ private:
     }
 
     // "A, B::C": the parents of an interface, the exceptions an operation raises.
-    bool parseScopedNames(std::vector<ScopedName> &names) {
+    bool parseScopedNames(List<ScopedName> &names) {
         return parseCommaList(names, [&](ScopedName &name) { return parseScopedName(name); });
     }
 
@@ -780,7 +780,7 @@ private:
         return true;
     }
 
-    bool parseDeclarators(std::vector<Declarator> &declarators, bool allowArrays) {
+    bool parseDeclarators(List<Declarator> &declarators, bool allowArrays) {
         return parseCommaList(declarators, [&](Declarator &declarator) {
             return parseDeclarator(declarator, allowArrays);
         });

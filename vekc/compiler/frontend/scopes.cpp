@@ -9,7 +9,7 @@ namespace vekc::front {
 
 using namespace syntax;
 
-std::string joined(const std::vector<std::string> &parts, const char *separator) {
+std::string joined(std::span<const std::string> parts, const char *separator) {
     std::string text;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i) text += separator;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -71,7 +72,7 @@ struct Scope {
     unsigned outwardNamesGeneration = 0;
 };
 
-std::string joined(const std::vector<std::string> &parts, const char *separator);
+std::string joined(std::span<const std::string> parts, const char *separator);
 
 class Scopes {
 public:

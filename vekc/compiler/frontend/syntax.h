@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/frontend/syntax_list.h"
 #include "compiler/frontend/token.h"
 
 namespace vekc::front::syntax {
 
 // A possibly scoped name: A, A::B, ::A::B.
 struct ScopedName {
-    std::vector<std::string> parts;
+    List<std::string> parts;
     bool fromRoot = false;  // written with a leading "::"
     SourceLocation location;
 
@@ -66,15 +67,15 @@ using TypePtr = std::unique_ptr<TypeSpec>;
 
 struct Declarator {
     std::string name;
-    std::vector<ExpressionPtr> arrayBounds;  // a[3][4]
+    List<ExpressionPtr> arrayBounds;  // a[3][4]
     SourceLocation location;
 };
 
 // A struct, union or exception member: one type and its declarators.
 struct Member {
     TypePtr type;
-    std::vector<Declarator> declarators;
-    std::vector<ExpressionPtr> caseLabels;  // union members: the labels (empty for default)
+    List<Declarator> declarators;
+    List<ExpressionPtr> caseLabels;  // union members: the labels (empty for default)
     bool isDefaultCase = false;
     SourceLocation location;
 };
@@ -126,14 +127,14 @@ struct ImplementationItem {
         data,             // long count;
     };
     Kind kind = Kind::classModifier;
-    std::vector<ReleaseOrderName> releaseOrder;
-    Modifier modifier;                // classModifier
-    std::string target;               // targetModifiers
-    std::vector<Modifier> modifiers;  // targetModifiers
-    std::string passthruKey;          // passthru: C_xih, C_xih_after, C_ih, C_ih_after
+    List<ReleaseOrderName> releaseOrder;
+    Modifier modifier;         // classModifier
+    std::string target;        // targetModifiers
+    List<Modifier> modifiers;  // targetModifiers
+    std::string passthruKey;   // passthru: C_xih, C_xih_after, C_ih, C_ih_after
     std::string passthruText;
-    TypePtr type;                         // data
-    std::vector<Declarator> declarators;  // data
+    TypePtr type;                  // data
+    List<Declarator> declarators;  // data
     SourceLocation location;
 };
 
@@ -162,30 +163,30 @@ struct Declaration {
         name;  // empty for typedef (its declarators), attribute (its declarators), implementation
     SourceLocation location;
 
-    std::vector<DeclarationPtr> body;  // module, interface
+    List<DeclarationPtr> body;  // module, interface
 
-    std::vector<ScopedName> parents;  // interface
+    List<ScopedName> parents;  // interface
 
-    TypePtr type;  // typedef, const, operation (return), attribute, union (switch)
-    std::vector<Declarator> declarators;   // typedef, attribute
-    std::vector<Member> members;           // struct, union, exception
-    std::vector<std::string> enumerators;  // enum
-    std::vector<SourceLocation> enumeratorLocations;
+    TypePtr type;                   // typedef, const, operation (return), attribute, union (switch)
+    List<Declarator> declarators;   // typedef, attribute
+    List<Member> members;           // struct, union, exception
+    List<std::string> enumerators;  // enum
+    List<SourceLocation> enumeratorLocations;
     ExpressionPtr value;  // const
 
-    bool oneway = false;                // operation
-    std::vector<Parameter> parameters;  // operation
-    std::vector<ScopedName> raises;     // operation
-    std::vector<std::string> context;   // operation
+    bool oneway = false;         // operation
+    List<Parameter> parameters;  // operation
+    List<ScopedName> raises;     // operation
+    List<std::string> context;   // operation
     bool hasContext = false;
     bool readonly = false;  // attribute
 
-    std::vector<ImplementationItem> implementation;  // implementation
+    List<ImplementationItem> implementation;  // implementation
 };
 
 // The whole input: the declarations of every file read, in order.
 struct TranslationUnit {
-    std::vector<DeclarationPtr> declarations;
+    List<DeclarationPtr> declarations;
 };
 
 }  // namespace vekc::front::syntax

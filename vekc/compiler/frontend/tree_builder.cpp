@@ -59,7 +59,7 @@ private:
     // Each declaration is released once its records are built: the records
     // keep what they need, and the tree and the records are not held whole
     // at the same time.
-    void buildDeclarations(std::vector<DeclarationPtr> &declarations, Scope *scope, Entry *module,
+    void buildDeclarations(List<DeclarationPtr> &declarations, Scope *scope, Entry *module,
                            int depth) {
         for (DeclarationPtr &declaration : declarations) {
             if (tooManyErrors()) return;
