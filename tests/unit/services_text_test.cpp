@@ -108,6 +108,14 @@ TEST_F(ServicesTextTest, PrototypesAndArgumentLists) {
     Entry *withContext = vekc::addMethod(cls_, "find", longType_, 5);
     vekc::setImplicitArguments(withContext, {"Environment *ev", "Context *ctx"}, {"ev", "ctx"});
     EXPECT_STREQ(vektimplicitArgs(withContext), ",ev,ctx");
+    EXPECT_STREQ(vektimplicitArgs(add_), ",ev") << "each list its own names";
+
+    // Names are joined by their place: an unnamed first argument still
+    // stands before its separator.
+    Entry *unnamed = vekc::addMethod(cls_, "pair", longType_, 6);
+    vekc::addArgument(unnamed, "", "long", longType_, 1);
+    vekc::addArgument(unnamed, "b", "long b", longType_, 1);
+    EXPECT_STREQ(vektshortArgList(buffer_.data(), unnamed, ",", 0, 0), ",b");
 }
 
 TEST_F(ServicesTextTest, TypedefNamesTheTypeAfterTheEntryName) {

@@ -126,6 +126,8 @@ struct EntryExtra {
 struct ImplicitArguments {
     std::vector<const char *> declarations;  // interned
     std::vector<const char *> names;
+    // ",ev": the names as vektimplicitArgs gives them, joined at its first call.
+    mutable const char *joinedNames = nullptr;
 };
 
 struct StabData {

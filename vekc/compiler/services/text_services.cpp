@@ -393,9 +393,14 @@ char *vektrmSelf(char *buffer) {
 }
 
 const char *vektimplicitArgs(Entry *method) {
-    std::string text;
-    for (const char *name : implicitArgumentsOf(method).names) text.append(",").append(name);
-    return internText(text);
+    const ImplicitArguments &implicit = implicitArgumentsOf(method);
+    if (implicit.names.empty()) return internText("");
+    if (implicit.joinedNames == nullptr) {
+        std::string text;
+        for (const char *name : implicit.names) text.append(",").append(name);
+        implicit.joinedNames = internText(text);
+    }
+    return implicit.joinedNames;
 }
 
 const char *vektclsname(Entry *cls) {
