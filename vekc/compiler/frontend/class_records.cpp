@@ -2,6 +2,7 @@
 #include "compiler/frontend/class_records.h"
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 #include "compiler/services/builder.h"
@@ -50,6 +51,11 @@ bool checkIdentifierValue(const Modifier &modifier) {
                     isPrefix ? diag::modifier_not_identifier_start : diag::modifier_not_identifier,
                     {modifier.name, cStringLiteral(value, ControlEscapes::named)});
     return fits;
+}
+
+// Whether the record's text is the name, read no further than either.
+bool sameText(const char *text, const std::string &name) {
+    return std::strncmp(text, name.c_str(), name.size()) == 0 && text[name.size()] == '\0';
 }
 
 // A modifier value that names a declaration: "A::B" or "::A::B".
@@ -765,7 +771,7 @@ void ClassRecords::buildReleaseOrder(ClassInfo &info, const ImplementationItem &
         Entry *method = nullptr;
         bool known = false;
         const char *interned = nullptr;
-        if (next < info.ownMethods.size() && name.name == info.ownMethods[next]->name) {
+        if (next < info.ownMethods.size() && sameText(info.ownMethods[next]->name, name.name)) {
             method = info.ownMethods[next++];
             interned = method->name;
             known = true;
@@ -836,11 +842,14 @@ void ClassRecords::finishClass(ClassInfo &info) {
     Entry *cls = info.entry;
     std::string scoped = joined(info.scope->parts, "::");
     bool needsMetaPass = false;
-    InternedText descriptor(intern("descriptor"));
+    // Asked of every method: by interned name, so that a method without
+    // modifiers answers without reading a text.
+    InternedText metaclassMark(intern("class")), procedure(intern("procedure")),
+        descriptor(intern("descriptor"));
     for (Entry *method : info.ownMethods) {
-        needsMetaPass |= hasModifier(method, "class");
-        if (method->kind != kindNewMethod || hasModifier(method, "procedure") ||
-            hasModifier(method, descriptor.text))
+        needsMetaPass |= hasModifier(method, metaclassMark);
+        if (method->kind != kindNewMethod || hasModifier(method, procedure) ||
+            hasModifier(method, descriptor))
             continue;
         addOwnModifier(method, descriptor, {scoped, "::", method->name});
     }

@@ -452,6 +452,10 @@ bool hasModifier(const Entry *entry, std::string_view name) {
     return entry->modifierList != nullptr && entry->modifierList->find(name) != nullptr;
 }
 
+bool hasModifier(const Entry *entry, InternedText name) {
+    return entry->modifierList != nullptr && entry->modifierList->find(name.text) != nullptr;
+}
+
 void setGlobalModifier(std::string_view name, ModifierValue value) {
     setModifier(compilation().globalModifiers, name, value);
 }

@@ -138,6 +138,7 @@ void addOwnModifier(Entry *entry, InternedText name,
                     std::initializer_list<std::string_view> valueParts);
 // Whether the entry carries the modifier, with or without a value.
 bool hasModifier(const Entry *entry, std::string_view name);
+bool hasModifier(const Entry *entry, InternedText name);
 
 // Pass-through text: key "C.xih" or "C.ih", written before ("!after") or
 // after ("after") the scope macro.
