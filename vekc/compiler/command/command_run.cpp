@@ -180,6 +180,9 @@ int finishStandardOutput() {
 
 // The output directory of -o DIR is made when missing, with its parents.
 bool makeDirectory(const std::string &directory) {
+    // Most runs find it there, without the path library's code.
+    struct stat status;
+    if (stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return true;
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (!error && std::filesystem::is_directory(directory, error)) return true;
