@@ -43,6 +43,32 @@ constexpr std::array<std::string_view, 10> twoBytePunctuation = {
     "::", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "##"};
 constexpr std::string_view oneBytePunctuation = "{}()[]<>;:,=+-*/%&|^~!?.#";
 
+// Per byte: the punctuation it may start, so that a byte that starts none
+// is known at one look.
+struct PunctuationStarts {
+    std::array<bool, 256> oneByte{};
+    std::array<bool, 256> twoBytes{};
+};
+
+constexpr PunctuationStarts makePunctuationStarts() {
+    PunctuationStarts starts;
+    for (char c : oneBytePunctuation) starts.oneByte[static_cast<unsigned char>(c)] = true;
+    for (std::string_view text : twoBytePunctuation)
+        starts.twoBytes[static_cast<unsigned char>(text[0])] = true;
+    return starts;
+}
+
+constexpr PunctuationStarts punctuationStarts = makePunctuationStarts();
+
+// The bytes of identifiers, as a table: names are most of the input.
+constexpr std::array<bool, 256> makeIdentifierBytes() {
+    std::array<bool, 256> bytes{};
+    for (int c = 0; c < 256; ++c) bytes[c] = isIdentifierCharacter(static_cast<char>(c));
+    return bytes;
+}
+
+constexpr std::array<bool, 256> identifierBytes = makeIdentifierBytes();
+
 // An integer is decimal, octal (leading 0) or hexadecimal, with an
 // optional C suffix of u/U and l/L/ll/LL.
 bool validInteger(std::string_view text) {
@@ -328,15 +354,18 @@ bool Lexer::scanToken(Token &token) {
         return true;
     }
     token.kind = TokenKind::punctuation;
-    for (std::string_view candidate : twoBytePunctuation) {
-        if (c == candidate[0] && peek(1) == candidate[1]) {
-            token.text.assign(candidate);
-            token.word = wordOf(candidate);
-            position_ += 2;
-            return true;
+    unsigned char lead = static_cast<unsigned char>(c);
+    if (punctuationStarts.twoBytes[lead]) {
+        for (std::string_view candidate : twoBytePunctuation) {
+            if (c == candidate[0] && peek(1) == candidate[1]) {
+                token.text.assign(candidate);
+                token.word = wordOf(candidate);
+                position_ += 2;
+                return true;
+            }
         }
     }
-    if (c != '\0' && oneBytePunctuation.find(c) != std::string_view::npos) {
+    if (punctuationStarts.oneByte[lead]) {
         token.text.assign(1, c);
         token.word = wordOf(token.text);
         ++position_;
@@ -368,7 +397,9 @@ bool Lexer::scanToken(Token &token) {
 
 void Lexer::scanIdentifier(Token &token) {
     std::size_t start = position_;
-    while (!atEnd() && isIdentifierCharacter(peek())) ++position_;
+    std::size_t end = position_ + 1;  // the first byte starts an identifier
+    while (end < text_.size() && identifierBytes[static_cast<unsigned char>(text_[end])]) ++end;
+    position_ = end;
     token.kind = TokenKind::identifier;
     token.text.assign(text_.substr(start, position_ - start));
     token.word = wordOf(token.text);

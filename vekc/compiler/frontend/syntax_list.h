@@ -26,19 +26,13 @@ public:
         }
         return *this;
     }
-    List(const List &other)
-        requires std::copy_constructible<T>
-    {
+    List(const List &other) requires std::copy_constructible<T> {
         for (const T &item : other) push_back(item);
     }
-    List(std::initializer_list<T> items)
-        requires std::copy_constructible<T>
-    {
+    List(std::initializer_list<T> items) requires std::copy_constructible<T> {
         for (const T &item : items) push_back(item);
     }
-    List &operator=(const List &other)
-        requires std::copy_constructible<T>
-    {
+    List &operator=(const List &other) requires std::copy_constructible<T> {
         if (this != &other) {
             List copy(other);
             *this = std::move(copy);
