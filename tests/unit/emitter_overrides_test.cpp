@@ -23,7 +23,8 @@ protected:
         setUpPass(pass);
         derovod::buildAncestorMethodList(pass);
         std::vector<std::string> names;
-        for (Entry *method : pass.ancestors.entries()) names.push_back(method->name);
+        for (Entry *method : derovod::ancestorMethods(pass).entries())
+            names.push_back(method->name);
         return names;
     }
 };

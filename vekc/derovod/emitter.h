@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -127,14 +128,27 @@ struct Pass {
 
     // ---- filled by the sections, in header order
     // The methods inherited through the parents, each name once, in the
-    // order the ancestor walk meets them: before the overrides; read by the tables.
+    // order the ancestor walk meets them: before the overrides; read by the
+    // tables, through ancestorMethods.
     UniqueNameList ancestors;
+    // Whether the list is made when it is first read: nothing it meets can
+    // be reported, and a class that overrides and migrates nothing never
+    // reads it.
+    bool ancestorsPending = false;
     // The reintroduced methods of each ancestor the ancestor walk met,
     // fetched once per pass; the ancestor list points into them.
     std::unordered_map<Entry *, EntryList> ancestorReintroduced;
-    // Each parent's methods by name, made when an override first asks for
-    // one of them (the parent call macros and the class creation routine).
-    mutable std::unordered_map<const Entry *, NameIndex> parentMethods;
+    // The ancestor list's first method of each override's name, found when
+    // an override first asks for its inherited declaration.
+    std::optional<FirstOfNames> overriddenByName;
+    // Each parent's methods of the overrides' names, found when an override
+    // first asks for one of them (the parent call macros); all its methods
+    // by name only when a name no override has is asked for.
+    struct ParentMethods {
+        FirstOfNames ofOverrides;
+        std::optional<NameIndex> all;
+    };
+    mutable std::unordered_map<const Entry *, ParentMethods> parentMethods;
     // The pointers the parent call macros declared, in header order; the
     // class creation routine fills them.
     std::vector<OverridePointers> parentMethodPointers;
@@ -305,10 +319,15 @@ SectionWriter writeGuardIncludesAndScope, writeInstanceData, writeImplementation
     writeClassDataStructures, writeClosingLines;
 
 SectionWriter writeApplyStubs, writeNewMethods;
-// The methods inherited through the parents, each name once (pass.ancestors).
+// The methods inherited through the parents, each name once (pass.ancestors),
+// with the reports of what they meet.
 void buildAncestorMethodList(Pass &pass);
+// The list, made now where buildAncestorMethodList left it for its first read.
+const UniqueNameList &ancestorMethods(Pass &pass);
 // The inherited declaration an override stands for, or null.
 Entry *overriddenDeclaration(Pass &pass, Entry *method);
+// Marks the names of the class's overrides as wanted.
+void wantOverrideNames(FirstOfNames &names, Entry *cls);
 SectionWriter writeOverriddenMethods;
 
 // ---- Parent method calls

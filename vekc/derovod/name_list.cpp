@@ -63,4 +63,14 @@ Entry *UniqueNameList::find(std::string_view name) const {
     return byName_.find(name);
 }
 
+void FirstOfNames::want(std::string_view name, Entry *asker) {
+    if (wanted_.add(name, asker) == nullptr) ++wantedCount_;
+}
+
+bool FirstOfNames::offer(std::string_view name, Entry *entry) {
+    if (metCount_ == wantedCount_) return false;
+    if (wants(name) && met_.add(name, entry) == nullptr) ++metCount_;
+    return metCount_ != wantedCount_;
+}
+
 }  // namespace derovod

@@ -56,4 +56,26 @@ private:
     mutable std::size_t indexed_ = 0;  // entries_ before this are in byName_
 };
 
+// The first entry of each of a few names among many entries met in order:
+// a class asks for the names it overrides among the many methods it
+// inherits, so only those names are indexed, and the walk of the entries
+// ends once each has been met.
+class FirstOfNames {
+public:
+    // A name to look for, and the entry that asks for it; before the first
+    // offer.
+    void want(std::string_view name, Entry *asker);
+    bool wants(std::string_view name) const { return wanted_.find(name) != nullptr; }
+    // Offers the next entry; false once every name wanted has been met.
+    bool offer(std::string_view name, Entry *entry);
+    // The first entry offered under a wanted name, or null.
+    Entry *find(std::string_view name) const { return met_.find(name); }
+
+private:
+    NameIndex wanted_;
+    NameIndex met_;
+    std::size_t wantedCount_ = 0;
+    std::size_t metCount_ = 0;
+};
+
 }  // namespace derovod

@@ -270,7 +270,18 @@ void addAncestorMethod(Pass &pass, Entry *method) {
 
 }  // namespace
 
-void buildAncestorMethodList(Pass &pass) {
+namespace {
+
+// The ancestor list of a class whose only parent is walked, with nothing
+// reintroduced and no class-object class to add: the parent's visible
+// methods as they are, meeting nothing.
+bool meetsNothing(const Pass &pass) {
+    const EntryCell *parents = pass.cls->parents;
+    return parents != nullptr && parents->next == nullptr && pass.reintroduced.count == 0 &&
+           !(pass.isMetaclassPass() && vektvekcls != nullptr);
+}
+
+void fillAncestorMethodList(Pass &pass) {
     Entry *cls = pass.cls;
     // A parent reached along more than one path is not walked from here: its
     // methods come in through the parents that lead to it.
@@ -296,10 +307,55 @@ void buildAncestorMethodList(Pass &pass) {
             addAncestorMethod(pass, method);
 }
 
+}  // namespace
+
+void buildAncestorMethodList(Pass &pass) {
+    // Where the host lists the visible methods, a list that meets nothing
+    // waits for its first read; elsewhere the walk's calls of the host keep
+    // their place.
+    if (meetsNothing(pass) && emitter_support::hostListsVisibleMethods()) {
+        pass.ancestorsPending = true;
+        return;
+    }
+    fillAncestorMethodList(pass);
+}
+
+const UniqueNameList &ancestorMethods(Pass &pass) {
+    if (pass.ancestorsPending) {
+        pass.ancestorsPending = false;
+        fillAncestorMethodList(pass);
+    }
+    return pass.ancestors;
+}
+
+void wantOverrideNames(FirstOfNames &names, Entry *cls) {
+    for (Entry *method = cls->methodList; method != nullptr; method = method->next)
+        if (isOverride(method)) names.want(nameOf(method), method);
+}
+
+namespace {
+
+// The ancestor list's first method of the override's name. The list is
+// long and the overrides are few: the overrides' names are looked for in
+// one walk of it, and only another name is looked up in the whole list.
+Entry *listedAncestor(Pass &pass, Entry *method) {
+    std::string_view name = nameOf(method);
+    if (!pass.overriddenByName) {
+        FirstOfNames &names = pass.overriddenByName.emplace();
+        wantOverrideNames(names, pass.cls);
+        for (Entry *ancestor : ancestorMethods(pass).entries())
+            if (!names.offer(nameOf(ancestor), ancestor)) break;
+    }
+    if (pass.overriddenByName->wants(name)) return pass.overriddenByName->find(name);
+    return ancestorMethods(pass).find(name);
+}
+
+}  // namespace
+
 // One the ancestor walk did not meet (a compiler may hand such an override
 // over) is taken from the override itself when it names it.
 Entry *overriddenDeclaration(Pass &pass, Entry *method) {
-    if (Entry *listed = pass.ancestors.find(method->name)) return listed;
+    if (Entry *listed = listedAncestor(pass, method)) return listed;
     Entry *overridden = method->overriddenMethod;
     if (overridden != nullptr && overridden->introducedBy != nullptr) return overridden;
     return nullptr;

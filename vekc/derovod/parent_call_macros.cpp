@@ -83,24 +83,41 @@ bool meetsMacroCondition(Entry *method, const Pass &pass) {
            !isSpecialLifecycleMethod(method);
 }
 
-// The first of the parent's inherited methods of each name, then the first
-// of its own methods of a name not inherited: the order of the lookups.
-const NameIndex &parentMethodsByName(Entry *parentClass, const Pass &pass) {
+// The first of the parent's inherited methods of the name, else the first
+// of its own methods of the name. The overrides' names are looked for in
+// one walk of the parent's methods, which ends once each is met; only
+// another name has the parent's methods indexed by name.
+Entry *parentMethodNamed(Entry *parentClass, const char *name, const Pass &pass) {
     auto [found, added] = pass.parentMethods.try_emplace(parentClass);
-    if (added) {
+    Pass::ParentMethods &methods = found->second;
+    auto forEachMethod = [parentClass](auto &&visit) {
         for (EntryCell *cell = parentClass->inheritedMethods; cell != nullptr; cell = cell->next)
             if (cell->entry != nullptr && cell->entry->name != nullptr)
-                found->second.add(cell->entry->name, cell->entry);
+                if (!visit(cell->entry)) return;
         for (Entry *own = parentClass->methodList; own != nullptr; own = own->next)
-            if (own->name != nullptr) found->second.add(own->name, own);
+            if (own->name != nullptr)
+                if (!visit(own)) return;
+    };
+    if (added) {
+        wantOverrideNames(methods.ofOverrides, pass.cls);
+        forEachMethod(
+            [&](Entry *method) { return methods.ofOverrides.offer(method->name, method); });
     }
-    return found->second;
+    if (methods.ofOverrides.wants(name)) return methods.ofOverrides.find(name);
+    if (!methods.all) {
+        NameIndex &all = methods.all.emplace();
+        forEachMethod([&](Entry *method) {
+            all.add(method->name, method);
+            return true;
+        });
+    }
+    return methods.all->find(name);
 }
 
 // The parent's method of the override's name, or null.
 Entry *findParentMethod(Entry *parentClass, Entry *method, const Pass &pass) {
     if (parentClass != nullptr && method->name != nullptr)
-        if (Entry *found = parentMethodsByName(parentClass, pass).find(method->name)) return found;
+        if (Entry *found = parentMethodNamed(parentClass, method->name, pass)) return found;
     // The metaclass inherits the class-object class's methods.
     if (pass.isMetaclassPass() && vektvekcls != nullptr)
         for (Entry *own = vektvekcls->methodList; own != nullptr; own = own->next)

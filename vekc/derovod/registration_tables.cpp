@@ -146,7 +146,7 @@ void writeMigratedMethods(HeaderWriter &out, Pass &pass) {
     const char *className = pass.cls->name;
     emitter_support::MigrationSources sources(pass.cls);
     if (sources.none()) return;
-    for (Entry *method : pass.ancestors.entries()) {
+    for (Entry *method : ancestorMethods(pass).entries()) {
         const char *sourceClass = sources.of(method);
         if (sourceClass == nullptr) continue;
         startSeparatedRow(out, pass.migratedMethodCount, "static vekMigratedMethod_t %sMM[] = {\n",

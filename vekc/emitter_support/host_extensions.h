@@ -54,6 +54,8 @@ inline std::optional<HostNames> hostInheritedMethodNames(Entry *cls, bool metacl
     if (listed.count == 0) listed.names = nullptr;
     return listed;
 }
+// Whether the host lists the methods visible from a class (vektvisibleMethods).
+inline bool hostListsVisibleMethods() { return vektvisibleMethods != nullptr; }
 // Whether the host lists an entry's modifiers (vektmodifierAt).
 inline bool hostListsModifiers() { return vektmodifierAt != nullptr; }
 
