@@ -132,4 +132,27 @@ TEST_F(OverridesTest, DefaultAssignmentWithoutTheRootClassKeepsItsPrototype) {
     EXPECT_EQ(vekc::errorCount(), 0) << diagnosticOutput();
 }
 
+// The first entry of each wanted name among many: a name met again keeps
+// its first entry, a name not wanted is not kept, and the walk is told to
+// stop once every wanted name has been met.
+TEST(FirstOfNamesTest, KeepsTheFirstEntryOfEachWantedName) {
+    Entry asker{}, first{}, second{}, other{}, last{};
+    derovod::FirstOfNames names;
+    names.want("a", &asker);
+    names.want("b", &asker);
+    names.want("a", &asker);  // once is enough
+    EXPECT_TRUE(names.offer("a", &first));
+    EXPECT_TRUE(names.offer("x", &other));
+    EXPECT_TRUE(names.offer("a", &second));
+    EXPECT_FALSE(names.offer("b", &last));
+    EXPECT_FALSE(names.offer("b", &other));
+    EXPECT_EQ(names.find("a"), &first);
+    EXPECT_EQ(names.find("b"), &last);
+    EXPECT_EQ(names.find("x"), nullptr);
+    EXPECT_TRUE(names.wants("b"));
+    EXPECT_FALSE(names.wants("x"));
+    derovod::FirstOfNames none;
+    EXPECT_FALSE(none.offer("a", &first));
+}
+
 }  // namespace
