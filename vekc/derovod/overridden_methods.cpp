@@ -108,6 +108,9 @@ public:
         auto add = [](unsigned a, unsigned b) { return a + b < many ? a + b : many; };
         // Depth first, iteratively: a class is finished after all its parents.
         std::unordered_map<Entry *, int> state;  // 1 on the path, 2 finished
+        std::size_t parents = 0;
+        for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) ++parents;
+        state.reserve(parents + 1);
         std::vector<Entry *> finished;
         std::vector<std::pair<Entry *, EntryCell *>> path{{cls, cls->parents}};
         state[cls] = 1;
@@ -130,6 +133,8 @@ public:
         }
         if (cyclic_) return;
         std::unordered_map<Entry *, unsigned> pathsTo{{cls, 1}};
+        pathsTo.reserve(finished.size());
+        byName_.reserve(finished.size());
         for (auto place = finished.rbegin(); place != finished.rend(); ++place) {
             Entry *current = *place;
             unsigned paths = pathsTo[current];
@@ -188,7 +193,7 @@ private:
     bool isChain_ = false;
     std::vector<Entry *> chain_;  // the ancestors of a chain, nearest first
     bool cyclic_ = false;
-    std::unordered_map<std::string, unsigned> byName_;
+    std::unordered_map<std::string_view, unsigned> byName_;  // the ancestors' own names
     unsigned unnamed_ = 0;
 };
 

@@ -128,15 +128,18 @@ const ParentListing &parentListing(Entry *owner) {
     listing.generation = c.parentNamesGeneration;
     listing.firstCell = owner->parents;
     std::size_t distinct = 0;
+    std::size_t count = 0;
+    for (EntryCell *cell = owner->parents; cell != nullptr; cell = cell->next) ++count;
+    listing.positions.reserve(count);
+    listing.parents.reserve(count);
     for (EntryCell *cell = owner->parents; cell != nullptr; cell = cell->next) {
         std::size_t position = listing.parents.size();
         listing.positions.emplace(cell->entry, position);
         const char *name = parentNameForPass(cell->entry);
         const char *interned = internText(name);
-        auto [first, added] =
-            listing.names.emplace(interned, ParentListing::Place{position, distinct});
-        if (added) ++distinct;
-        listing.parents.push_back({name, interned, first->second});
+        auto [first, added] = listing.names.insert(interned);
+        if (added) *first = ParentListing::Place{position, distinct++};
+        listing.parents.push_back({name, interned, *first});
     }
     return listing;
 }
@@ -303,8 +306,7 @@ char *vektgetNonRepeatedParent(Entry *reference, int index) {
     } else {
         // Not one of the owner's parents (or renamed since): looked up by name.
         interned = internText(name);
-        if (auto earlier = listing.names.find(interned); earlier != listing.names.end())
-            first = earlier->second;
+        if (const ParentListing::Place *earlier = listing.names.find(interned)) first = *earlier;
     }
     bool repeated = first.firstPosition < position && first.rank < static_cast<std::size_t>(index);
     return repeated ? nullptr : const_cast<char *>(interned);

@@ -162,7 +162,7 @@ struct ParentListing {
         Place first;           // of that name
     };
     std::unordered_map<const Entry *, std::size_t> positions;  // parent reference -> position
-    std::unordered_map<const char *, Place> names;             // interned name -> its first place
+    InternedMap<Place> names;                                  // interned name -> its first place
     std::vector<Parent> parents;                               // by position
 };
 
