@@ -40,7 +40,8 @@ std::string scopedName(char **parts) {
     return text;
 }
 
-std::string simpleName(char **parts) {
+// The last scope part, the record's own text ("" for none).
+std::string_view lastPart(char **parts) {
     const char *last = nullptr;
     for (char **part = parts; part != nullptr && *part != nullptr; ++part) last = *part;
     return last != nullptr ? last : "";
@@ -166,7 +167,7 @@ bool ancestorNamed(Entry *ancestor, std::string_view wanted) {
     const char *ownName = extra.ownName != nullptr ? extra.ownName : ancestor->name;
     if (ownName != nullptr && wanted == ownName) return true;
     if (scopedNameIs(extra.ownQualifiedName, wanted)) return true;
-    return simpleName(extra.ownQualifiedName) == wanted;
+    return lastPart(extra.ownQualifiedName) == wanted;
 }
 
 // Breadth first over the ancestors, each once, until visit says to stop.
@@ -272,12 +273,18 @@ Entry *vektAncestorClass(Entry *cls, const char *name) {
             EntryExtra &extra = extraOf(ancestor);
             if (const char *ownName = extra.ownName != nullptr ? extra.ownName : ancestor->name)
                 index.byName.emplace(ownName, ancestor);
-            index.byName.emplace(scopedName(extra.ownQualifiedName), ancestor);
-            index.byName.emplace(simpleName(extra.ownQualifiedName), ancestor);
+            char **parts = extra.ownQualifiedName;
+            std::string_view simple = lastPart(parts);
+            bool severalParts = parts != nullptr && parts[0] != nullptr && parts[1] != nullptr;
+            index.byName.emplace(
+                severalParts ? std::string_view(index.joinedNames.emplace_back(scopedName(parts)))
+                             : simple,
+                ancestor);
+            index.byName.emplace(simple, ancestor);
             return true;
         });
     }
-    auto found = index.byName.find(std::string(wanted));
+    auto found = index.byName.find(wanted);
     return found != index.byName.end() ? found->second : nullptr;
 }
 

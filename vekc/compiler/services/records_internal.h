@@ -171,7 +171,10 @@ struct ParentListing {
 struct AncestorNames {
     const Entry *cls = nullptr;
     std::size_t generation = 0;
-    std::unordered_map<std::string, Entry *> byName;
+    // The scoped names of more than one part, which no record holds; the
+    // other names are the records' own texts.
+    std::deque<std::string> joinedNames;
+    std::unordered_map<std::string_view, Entry *> byName;
 };
 
 struct Compilation {
