@@ -75,6 +75,15 @@ void walk(Entry *cls, MethodCollector &collector) {
     }
 }
 
+// The kept lists are forgotten once the records they were made from have
+// grown.
+template <class Lists>
+void forgetIfStale(Lists &lists, const typename Lists::Made &now) {
+    if (lists.made == now) return;
+    lists.recent.clear();
+    lists.made = now;
+}
+
 VisibleMethodLists::List *recentList(VisibleMethodLists &lists, const Entry *cls) {
     for (auto &list : lists.recent)
         if (list.cls == cls) return &list;
@@ -115,11 +124,7 @@ extern "C" const EntryList *vektvisibleMethods(Entry *cls) {
     if (cls == nullptr) return nullptr;
     Compilation &c = compilation();
     VisibleMethodLists &lists = c.visibleMethods;
-    VisibleMethodLists::Made now{c.methods.size(), c.parentNamesGeneration, c.reintroducedAdded};
-    if (!(lists.made == now)) {
-        lists.recent.clear();
-        lists.made = now;
-    }
+    forgetIfStale(lists, {c.methods.size(), c.parentNamesGeneration, c.reintroducedAdded});
     VisibleMethodLists::List *list = recentList(lists, cls);
     if (list == nullptr) {
         std::vector<Entry *> methods;
@@ -211,11 +216,7 @@ extern "C" const char *const *vektinheritedMethodNames(Entry *cls, int meta, uin
     if (cls == nullptr) return nullptr;
     Compilation &c = compilation();
     InheritedMethodNames &lists = c.inheritedMethodNames;
-    InheritedMethodNames::Made now{c.methods.size(), c.inheritedCellsChanged, c.modifiersSet};
-    if (!(lists.made == now)) {
-        lists.recent.clear();
-        lists.made = now;
-    }
+    forgetIfStale(lists, {c.methods.size(), c.inheritedCellsChanged, c.modifiersSet});
     NameList *list = nullptr;
     for (NameList &kept : lists.recent)
         if (kept.cls == cls && kept.firstCell == cls->inheritedMethods) list = &kept;
