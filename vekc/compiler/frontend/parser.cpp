@@ -306,7 +306,7 @@ private:
     }
 
     DeclarationPtr newDeclaration(Declaration::Kind kind) {
-        auto declaration = std::make_unique<Declaration>();
+        auto declaration = makeNode<Declaration>();
         declaration->kind = kind;
         declaration->location = here();
         return declaration;
@@ -685,7 +685,7 @@ private:
     TypePtr parseTypeSpec(bool allowVoid) {
         DepthGuard guard(*this);
         if (!guard.ok) return nullptr;
-        auto type = std::make_unique<TypeSpec>();
+        auto type = makeNode<TypeSpec>();
         type->location = here();
         if (lookingAt("struct") || lookingAt("union") || lookingAt("enum")) {
             DeclarationPtr definition = lookingAt("struct")
@@ -806,7 +806,7 @@ private:
             int level = binaryPrecedence(current().text);
             if (inBound_ && lookingAt(">>")) break;
             if (level == 0 || level <= minimum) break;
-            auto binary = std::make_unique<Expression>();
+            auto binary = makeNode<Expression>();
             binary->kind = Expression::Kind::binary;
             binary->text = current().text;
             binary->location = here();
@@ -823,7 +823,7 @@ private:
     ExpressionPtr parseUnary() {
         DepthGuard guard(*this);
         if (!guard.ok) return nullptr;
-        auto expression = std::make_unique<Expression>();
+        auto expression = makeNode<Expression>();
         expression->location = here();
         if (lookingAt("-") || lookingAt("+") || lookingAt("~")) {
             expression->kind = Expression::Kind::unary;
@@ -917,6 +917,8 @@ syntax::Expression::~Expression() {
 }
 
 TranslationUnit parse(TokenSource &tokens) {
+    NodeArena nodes;
+    NodeArena::Filling filling(nodes);
     Parser parser(tokens);
     return parser.parseTranslationUnit();
 }

@@ -1,5 +1,13 @@
 // The syntax tree: what the IDL text says, before any name is resolved.
 // The parser makes it; the tree builder reads it and makes the records.
+//
+// Who owns the nodes: each node held by pointer, and each list's block, is
+// owned by the one pointer or list that holds it, as with std::unique_ptr.
+// Their memory comes from the parser's NodeArena in blocks that go back to
+// the heap when the last thing in them is freed: the tree builder frees the
+// tree about in the order it was made, one declaration at a time, so the
+// tree and the records are not held whole together, and a reader that keeps
+// the tree keeps only its nodes, not the arena.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +43,12 @@ struct Expression {
 
     enum class Kind { integer, floating, string, character, boolean, name, unary, binary };
     Kind kind = Kind::integer;
-    std::string text;                         // literal text (string values resolved), or operator
-    ScopedName name;                          // Kind::name
-    std::unique_ptr<Expression> left, right;  // unary uses left
+    std::string text;                 // literal text (string values resolved), or operator
+    ScopedName name;                  // Kind::name
+    NodePtr<Expression> left, right;  // unary uses left
     SourceLocation location;
 };
-using ExpressionPtr = std::unique_ptr<Expression>;
+using ExpressionPtr = NodePtr<Expression>;
 
 // The level of a binary operator, loosest first: | ^ & (<< >>) (+ -) (* / %)
 // are 1 to 6; any other text is 0.
@@ -59,11 +67,11 @@ struct TypeSpec {
     std::string_view
         basicName;        // Kind::basic: "long", "unsigned long long", "void", ... (static texts)
     ExpressionPtr bound;  // string<N>, sequence<T, N>
-    std::unique_ptr<TypeSpec> element;  // Kind::sequence
-    ScopedName name;                    // Kind::named
+    NodePtr<TypeSpec> element;  // Kind::sequence
+    ScopedName name;            // Kind::named
     SourceLocation location;
 };
-using TypePtr = std::unique_ptr<TypeSpec>;
+using TypePtr = NodePtr<TypeSpec>;
 
 struct Declarator {
     std::string name;
@@ -141,7 +149,7 @@ struct ImplementationItem {
 // ---- Declarations ------------------------------------------------------------------
 
 struct Declaration;
-using DeclarationPtr = std::unique_ptr<Declaration>;
+using DeclarationPtr = NodePtr<Declaration>;
 
 struct Declaration {
     enum class Kind {

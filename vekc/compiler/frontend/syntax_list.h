@@ -1,18 +1,157 @@
-// The lists of the syntax tree's nodes. Most of them are empty (a node has
-// the lists of every kind of declaration, and uses one or two), so a list
-// is one pointer wide: its size and capacity live in its block, before the
-// elements.
+// The syntax tree's storage: the arena its nodes are made in, and the
+// lists of its nodes. Most lists are empty (a node has the lists of every
+// kind of declaration, and uses one or two), so a list is one pointer wide:
+// its size, capacity and arena live in its block, before the elements.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
+#include <cstdint>
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace vekc::front::syntax {
+
+// Memory for the syntax tree's nodes, handed out from large blocks in the
+// order they are asked for. A block goes back to the heap when the last
+// piece in it is freed and the arena has moved on: the tree is freed about
+// in the order it is made, so blocks empty one after the other, and a node
+// may outlive the arena that made it. A small piece freed while its block
+// is the current one is handed out again (a list's outgrown block, most
+// often), so a growing list costs no more than on the heap.
+class NodeArena {
+public:
+    // Enough for every node: none holds anything aligned more than this.
+    static constexpr std::size_t alignment = 8;
+
+    NodeArena() = default;
+    NodeArena(const NodeArena &) = delete;
+    NodeArena &operator=(const NodeArena &) = delete;
+    ~NodeArena() { leave(); }
+
+    void *allocate(std::size_t size) {
+        size = rounded(size);
+        if (size > largest) return ::operator new(size);
+        if (size <= largestReused) {
+            if (FreePiece *piece = reusable_[size / alignment]) {
+                reusable_[size / alignment] = piece->next;
+                ++current_->live;
+                return piece;
+            }
+        }
+        if (left_ < prefixSize + size) enterNewBlock();
+        char *place = free_ + prefixSize;
+        *reinterpret_cast<BlockHeader **>(free_) = current_;
+        free_ += prefixSize + size;
+        left_ -= prefixSize + size;
+        ++current_->live;
+        return place;
+    }
+
+    // Gives back what allocate(size) handed out, in whichever arena.
+    static void release(void *place, std::size_t size) {
+        size = rounded(size);
+        if (size > largest) return ::operator delete(place);
+        BlockHeader *block =
+            *reinterpret_cast<BlockHeader **>(static_cast<char *>(place) - prefixSize);
+        --block->live;
+        if (NodeArena *owner = block->owner) {
+            if (size <= largestReused) {
+                FreePiece *&first = owner->reusable_[size / alignment];
+                first = ::new (place) FreePiece{first};
+            }
+        } else if (block->live == 0) {
+            freeBlock(block);
+        }
+    }
+
+    // The arena the parser is making nodes in on this thread, if any.
+    static NodeArena *filling() { return filling_; }
+
+    // Nodes and lists made while it stands go into `arena`.
+    class Filling {
+    public:
+        explicit Filling(NodeArena &arena) : outer_(std::exchange(filling_, &arena)) {}
+        Filling(const Filling &) = delete;
+        Filling &operator=(const Filling &) = delete;
+        ~Filling() { filling_ = outer_; }
+
+    private:
+        NodeArena *outer_;
+    };
+
+private:
+    static constexpr std::size_t blockSize = 64 * 1024;
+    struct BlockHeader {
+        std::size_t live;  // pieces not yet released
+        NodeArena *owner;  // while the arena hands out from it
+    };
+    struct FreePiece {
+        FreePiece *next;
+    };
+    static constexpr std::size_t headerSize =
+        (sizeof(BlockHeader) + alignment - 1) & ~(alignment - 1);
+    // Before each piece, its block's header.
+    static constexpr std::size_t prefixSize = alignment;
+    static_assert(sizeof(BlockHeader *) <= prefixSize);
+    // A larger piece is on the heap, so a block's rest is not lost to it.
+    static constexpr std::size_t largest = blockSize / 4;
+    static constexpr std::size_t largestReused = 512;
+    static inline thread_local NodeArena *filling_ = nullptr;
+
+    static std::size_t rounded(std::size_t size) {
+        return (size + alignment - 1) & ~(alignment - 1);
+    }
+    static void freeBlock(BlockHeader *block) { ::operator delete(block); }
+
+    void leave() {
+        if (!current_) return;
+        current_->owner = nullptr;
+        if (current_->live == 0) freeBlock(current_);
+        current_ = nullptr;
+        // The pieces to hand out again are all in the block left.
+        std::fill(std::begin(reusable_), std::end(reusable_), nullptr);
+    }
+    void enterNewBlock() {
+        leave();
+        void *memory = ::operator new(blockSize);
+        current_ = ::new (memory) BlockHeader{0, this};
+        free_ = static_cast<char *>(memory) + headerSize;
+        left_ = blockSize - headerSize;
+    }
+
+    // Freed pieces of the current block, by size in units of `alignment`.
+    FreePiece *reusable_[largestReused / alignment + 1] = {};
+    BlockHeader *current_ = nullptr;
+    char *free_ = nullptr;  // in the current block
+    std::size_t left_ = 0;
+};
+
+// Frees a node made in an arena.
+template <typename T>
+struct DestroyNode {
+    void operator()(T *node) const {
+        std::destroy_at(node);
+        NodeArena::release(node, sizeof(T));
+    }
+};
+
+// A node held by pointer: made in the arena being filled.
+template <typename T>
+using NodePtr = std::unique_ptr<T, DestroyNode<T>>;
+
+template <typename T>
+NodePtr<T> makeNode() {
+    static_assert(alignof(T) <= NodeArena::alignment);
+    NodeArena *arena = NodeArena::filling();
+    if (!arena) throw std::logic_error("syntax node made outside a NodeArena::Filling");
+    return NodePtr<T>(::new (arena->allocate(sizeof(T))) T());
+}
 
 template <typename T>
 class List {
@@ -75,6 +214,7 @@ private:
     struct Block {
         std::size_t size;
         std::size_t capacity;
+        bool inArena;
         T *items() { return reinterpret_cast<T *>(this + 1); }
     };
     static_assert(alignof(T) <= alignof(Block));
@@ -85,9 +225,17 @@ private:
         if (index >= size()) throw std::out_of_range("syntax::List::at");
     }
 
+    static std::size_t bytesFor(std::size_t capacity) {
+        return sizeof(Block) + capacity * sizeof(T);
+    }
+
+    // In the arena being filled: a list made outside the parser is on the
+    // heap.
     static Block *allocate(std::size_t capacity) {
-        void *memory = ::operator new(sizeof(Block) + capacity * sizeof(T));
-        return new (memory) Block{0, capacity};
+        NodeArena *arena = NodeArena::filling();
+        void *memory =
+            arena ? arena->allocate(bytesFor(capacity)) : ::operator new(bytesFor(capacity));
+        return new (memory) Block{0, capacity, arena != nullptr};
     }
 
     void grow() {
@@ -103,7 +251,10 @@ private:
     void release() {
         if (!block_) return;
         std::destroy(begin(), end());
-        ::operator delete(block_);
+        if (block_->inArena)
+            NodeArena::release(block_, bytesFor(block_->capacity));
+        else
+            ::operator delete(block_);
         block_ = nullptr;
     }
 
