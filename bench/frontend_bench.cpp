@@ -8,27 +8,21 @@
 #include "compiler/frontend/parser.h"
 #include "compiler/frontend/preprocessor.h"
 #include "compiler/services/session.h"
+#include "wide_class.h"
 
 namespace {
 
-std::string typedWideClass(int methods) {
-    static const char *const signatures[][2] = {
-        {"Point op", "(in Point p, out PointAlias q, inout long n);\n"},
-        {"void op", "(in Points ps, inout PointAlias q, out Point r);\n"},
-        {"PointAlias op", "(in Point p, in Points ps);\n"},
-        {"long op", "(inout Point p, in long k);\n"},
-    };
-    std::string text = "struct Point { long x; long y; };\n"
-                       "typedef Point PointAlias;\n"
-                       "typedef sequence<Point> Points;\n"
-                       "interface Wide : VEKObject {\n";
-    for (int i = 0; i < methods; ++i)
-        text += std::string("  ") + signatures[i % 4][0] + std::to_string(i) + signatures[i % 4][1];
-    text += "  implementation {\n    releaseorder: ";
-    for (int i = 0; i < methods; ++i) text += (i ? ", op" : "op") + std::to_string(i);
-    text += ";\n  };\n};\n";
-    return text;
-}
+// The operations of bench/shapes.py's typedwide shape.
+constexpr bench::Signature typedSignatures[4] = {
+    {"Point op", "(in Point p, out PointAlias q, inout long n);\n"},
+    {"void op", "(in Points ps, inout PointAlias q, out Point r);\n"},
+    {"PointAlias op", "(in Point p, in Points ps);\n"},
+    {"long op", "(inout Point p, in long k);\n"},
+};
+
+constexpr const char *typedPrelude = "struct Point { long x; long y; };\n"
+                                     "typedef Point PointAlias;\n"
+                                     "typedef sequence<Point> Points;\n";
 
 vekc::front::PreprocessOptions options(const std::string &text) {
     vekc::front::PreprocessOptions preprocessing;
@@ -40,7 +34,8 @@ vekc::front::PreprocessOptions options(const std::string &text) {
 
 void BM_PreprocessAndParse(benchmark::State &state) {
     int methods = static_cast<int>(state.range(0));
-    vekc::front::PreprocessOptions preprocessing = options(typedWideClass(methods));
+    vekc::front::PreprocessOptions preprocessing =
+        options(bench::wideClass(methods, typedPrelude, typedSignatures));
     for (auto _ : state) {
         vekc::resetCompilation();
         vekc::front::Preprocessor source("/bench/wide.idl", preprocessing);

@@ -78,7 +78,7 @@ struct Entry {
     uint8_t kind;               /*  4 all; the other bytes of the word are not read */
     char **qualifiedName;       /*  8 class, parent reference, metaclass, introducedBy */
     void *compilerWord12;       /* 12 compiler */
-    ModifierList *modifierList; /* 16 method, data (the compiler fills it for every kind) */
+    ModifierList *modifierList; /* 16 method, data; an argument: null until it has one */
     TypeCode *typeCode;         /* 20 method (return type), argument */
     int32_t line;               /* 24 method */
     void *compilerWord28;       /* 28 compiler */
