@@ -8,10 +8,15 @@ namespace emitter_support {
 
 namespace {
 
+// A %d conversion: the number's decimal digits in `digits`, and their count.
+std::size_t formatNumber(char (&digits)[16], int value) {
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return static_cast<std::size_t>(result.ptr - digits);
+}
+
 void appendNumber(std::string &out, int value) {
     char digits[16];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, static_cast<std::size_t>(result.ptr - digits));
+    out.append(digits, formatNumber(digits, value));
 }
 
 // Fills a template whose every conversion is a plain %s, %d or %% (the
@@ -170,8 +175,7 @@ void TemplateFiller::append(StreamBlock &out, const char *format, va_list args) 
         }
         case 'd': {
             char digits[16];
-            auto result = std::to_chars(digits, digits + sizeof digits, va_arg(args, int));
-            out.put(digits, static_cast<std::size_t>(result.ptr - digits));
+            out.put(digits, formatNumber(digits, va_arg(args, int)));
             break;
         }
         case '%':

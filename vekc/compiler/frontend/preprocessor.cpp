@@ -381,8 +381,6 @@ public:
 
     std::vector<std::string> &filesRead() { return filesRead_; }
 
-private:
-public:
     SourceLocation endOfInput() const {
         SourceLocation end = endOfMain_;
         if (end.file == nullptr || *end.file == '\0') end.file = intern(mainFile_);

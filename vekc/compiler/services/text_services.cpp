@@ -89,13 +89,11 @@ Entry *owningClass(Entry *method) {
 }
 
 // Implicit then explicit parameter declarations of the method.
-std::vector<std::string> parameterDeclarations(Entry *method) {
-    std::vector<std::string> declarations;
-    for (const char *declaration : implicitArgumentsOf(method).declarations)
-        declarations.emplace_back(declaration);
+template <class Visit>
+void forEachParameterDeclaration(Entry *method, Visit &&visit) {
+    for (const char *declaration : implicitArgumentsOf(method).declarations) visit(declaration);
     for (Entry *argument = method->argList; argument != nullptr; argument = argument->next)
-        declarations.emplace_back(argument->declaration != nullptr ? argument->declaration : "");
-    return declarations;
+        visit(argument->declaration != nullptr ? argument->declaration : "");
 }
 
 // Prototypes are formed once per method of every class: straight into the
@@ -110,14 +108,10 @@ char *prototype(char *buffer, Entry *method, const char *separator, const char *
     text.append("(");
     text.append(owner != nullptr ? owner->name : "VEKObject");
     text.append(" *vekSelf");
-    for (const char *declaration : implicitArgumentsOf(method).declarations) {
+    forEachParameterDeclaration(method, [&](const char *declaration) {
         text.append(separator);
         text.append(declaration);
-    }
-    for (Entry *argument = method->argList; argument != nullptr; argument = argument->next) {
-        text.append(separator);
-        text.append(argument->declaration != nullptr ? argument->declaration : "");
-    }
+    });
     text.append(")");
     return text.finish(method->name);
 }
@@ -368,12 +362,21 @@ char *vektshortArgList(char *buffer, Entry *method, const char *separator, int, 
 }
 
 char *vektfullTypedef(char *buffer, Entry *cls, Entry *method) {
-    std::string text =
-        std::string(method->returnTypeText != nullptr ? method->returnTypeText : "void") +
-        " (VEKLINK *vekTD_" + cls->name + "_" + method->name + ")(" + selfTypeName(cls) +
-        " *vekSelf";
-    for (const std::string &declaration : parameterDeclarations(method)) text += ", " + declaration;
-    return fillBuffer(buffer, text + ")", method->name);
+    BufferText text(buffer);
+    text.append(method->returnTypeText != nullptr ? method->returnTypeText : "void");
+    text.append(" (VEKLINK *vekTD_");
+    text.append(cls->name);
+    text.append("_");
+    text.append(method->name);
+    text.append(")(");
+    text.append(selfTypeName(cls));
+    text.append(" *vekSelf");
+    forEachParameterDeclaration(method, [&](const char *declaration) {
+        text.append(", ");
+        text.append(declaration);
+    });
+    text.append(")");
+    return text.finish(method->name);
 }
 
 char *vektrmSelf(char *buffer) {
