@@ -202,40 +202,41 @@ Entry *ClassRecords::classObjectMethod(const ImplementationItem &item, std::stri
     return nullptr;
 }
 
-bool ClassRecords::claimMethodName(ClassInfo &info, const char *name,
-                                   const SourceLocation &location) {
+ClassInfo::ClaimedName *ClassRecords::claimMethodName(ClassInfo &info, const char *name,
+                                                      const SourceLocation &location) {
     auto [claimed, isNew] = info.methods.insert(name);
     if (!isNew) {
         reportError(location, diag::already_defined, {name, where(claimed->claimed)},
                     {noteAt(claimed->claimed, diag::note_first_defined, {name})});
-        return false;
+        return nullptr;
     }
     claimed->claimed = location;
-    return true;
+    return claimed;
 }
 
 // A new method. One that re-declares an inherited name is reintroduced
 // instead: the class lists the inherited method again (with its
 // signature) and makes no entry of its own; null is returned. A
 // re-declaration of a method the class overrides is that override only.
-Entry *ClassRecords::newMethod(ClassInfo &info, const char *name, const TypeInfo &returnType,
-                               const SourceLocation &location) {
-    if (Entry *inherited = inheritedMethodNamed(info, name)) {
-        if (info.overrideTargets.count(name)) return nullptr;
-        addReintroducedMethod(info.entry, inherited);
-        info.reintroduced.insert(name);
-        return nullptr;
+Entry *ClassRecords::newMethod(ClassInfo &info, const char *name, ClassInfo::ClaimedName &claimed,
+                               const TypeInfo &returnType, const SourceLocation &location) {
+    // One probe both finds the name's definitions and makes its place: a
+    // name no class has defined yet is inherited from none.
+    auto [last, firstOfName] = newMethodsByName_.insert(name);
+    if (!firstOfName) {
+        if (Entry *inherited = firstDefinition(info, last)) {
+            if (info.overrideTargets.count(name)) return nullptr;
+            addReintroducedMethod(info.entry, inherited);
+            info.reintroduced.insert(name);
+            return nullptr;
+        }
     }
     Entry *method = addMethod(info.entry, InternedText(name), typeHandle(returnType), location.line,
                               kindNewMethod);
     info.ownMethods.push_back(method);
-    // Claimed by claimMethodName, with no entry yet.
-    auto [claimed, isNew] = info.methods.insert(name);
-    if (isNew) claimed->claimed = location;
-    if (claimed->method == nullptr) claimed->method = method;
-    std::size_t &last = *newMethodsByName_.insert(method->name).first;
-    definitions_.push_back({&info, method, last});
-    last = definitions_.size();
+    if (claimed.method == nullptr) claimed.method = method;
+    definitions_.push_back({&info, method, *last});
+    *last = definitions_.size();
     return method;
 }
 
@@ -333,8 +334,9 @@ void ClassRecords::buildOperation(ClassInfo &info, const Declaration &operation)
     }
     if (!ok) info.failedMembers.insert(operation.name);
     const char *name = intern(operation.name);
-    if (!claimMethodName(info, name, operation.location) || !ok) return;
-    Entry *method = newMethod(info, name, *returnType, operation.location);
+    ClassInfo::ClaimedName *claimed = claimMethodName(info, name, operation.location);
+    if (claimed == nullptr || !ok) return;
+    Entry *method = newMethod(info, name, *claimed, *returnType, operation.location);
     if (!method) return;
     for (const ResolvedParameter &argument : arguments) {
         const Parameter &parameter = *argument.parameter;
@@ -369,15 +371,16 @@ void ClassRecords::buildAttribute(ClassInfo &info, const Declaration &attribute)
         AttributeInfo &attributeInfo = info.attributes[name];
         attributeInfo.location = declarator.location;
         const char *getter = intern("_get_" + name);
-        if (claimMethodName(info, getter, declarator.location)) {
-            attributeInfo.getter = newMethod(info, getter, *type, declarator.location);
+        if (ClassInfo::ClaimedName *claimed = claimMethodName(info, getter, declarator.location)) {
+            attributeInfo.getter = newMethod(info, getter, *claimed, *type, declarator.location);
             if (attributeInfo.getter) setImplicit(attributeInfo.getter, false);
         }
         if (!attribute.readonly) {
             const char *setter = intern("_set_" + name);
-            if (claimMethodName(info, setter, declarator.location))
+            if (ClassInfo::ClaimedName *claimed =
+                    claimMethodName(info, setter, declarator.location))
                 attributeInfo.setter =
-                    newMethod(info, setter, types_.basic("void"), declarator.location);
+                    newMethod(info, setter, *claimed, types_.basic("void"), declarator.location);
         }
         if (attributeInfo.setter) {
             addArgument(attributeInfo.setter, intern(name),

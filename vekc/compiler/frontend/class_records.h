@@ -116,10 +116,13 @@ private:
     Entry *firstDefinition(const ClassInfo &info, const std::size_t *last);
     static std::optional<uint32_t> ancestorPlace(const ClassInfo &info, const ClassInfo *ancestor);
     Entry *classObjectMethod(const syntax::ImplementationItem &item, std::string_view name);
-    // The name is interned.
-    bool claimMethodName(ClassInfo &info, const char *name, const SourceLocation &location);
-    Entry *newMethod(ClassInfo &info, const char *name, const TypeInfo &returnType,
-                     const SourceLocation &location);
+    // The name is interned. Its place among the class's names, or null
+    // when the name is taken (reported); the place lasts until the class's
+    // next name is claimed.
+    ClassInfo::ClaimedName *claimMethodName(ClassInfo &info, const char *name,
+                                            const SourceLocation &location);
+    Entry *newMethod(ClassInfo &info, const char *name, ClassInfo::ClaimedName &claimed,
+                     const TypeInfo &returnType, const SourceLocation &location);
     const syntax::Declarator *earlierParameterNamed(const syntax::Declaration &operation,
                                                     std::size_t index);
     const char *parameterText(const TypeInfo &type, const char *name, const std::string &bounds,

@@ -43,22 +43,38 @@ constexpr std::array<std::string_view, 10> twoBytePunctuation = {
     "::", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "##"};
 constexpr std::string_view oneBytePunctuation = "{}()[]<>;:,=+-*/%&|^~!?.#";
 
-// Per byte: the punctuation it may start, so that a byte that starts none
-// is known at one look.
+// Per byte: the punctuation it may start and the word of the one-byte
+// token, so that a byte that starts none is known at one look and a
+// punctuation token needs no search of the words.
 struct PunctuationStarts {
-    std::array<bool, 256> oneByte{};
+    std::array<Word, 256> oneByte{};
     std::array<bool, 256> twoBytes{};
+    std::array<Word, std::size(twoBytePunctuation)> twoByteWords{};
 };
 
 constexpr PunctuationStarts makePunctuationStarts() {
     PunctuationStarts starts;
-    for (char c : oneBytePunctuation) starts.oneByte[static_cast<unsigned char>(c)] = true;
-    for (std::string_view text : twoBytePunctuation)
-        starts.twoBytes[static_cast<unsigned char>(text[0])] = true;
+    for (char c : oneBytePunctuation)
+        starts.oneByte[static_cast<unsigned char>(c)] = wordOf(std::string_view(&c, 1));
+    for (std::size_t i = 0; i < std::size(twoBytePunctuation); ++i) {
+        starts.twoBytes[static_cast<unsigned char>(twoBytePunctuation[i][0])] = true;
+        starts.twoByteWords[i] = wordOf(twoBytePunctuation[i]);
+    }
     return starts;
 }
 
 constexpr PunctuationStarts punctuationStarts = makePunctuationStarts();
+
+// The bytes that skipBlanks has to look at (blanks, line ends, the
+// backslash of a continued line, the slash of a comment): any other byte
+// starts a token, and is known at one look.
+constexpr std::array<bool, 256> makeBlankStarts() {
+    std::array<bool, 256> bytes{};
+    for (char c : std::string_view(" \t\f\v\r\n\\/")) bytes[static_cast<unsigned char>(c)] = true;
+    return bytes;
+}
+
+constexpr std::array<bool, 256> blankStarts = makeBlankStarts();
 
 // The bytes of identifiers, as a table: names are most of the input.
 constexpr std::array<bool, 256> makeIdentifierBytes() {
@@ -153,23 +169,11 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t position) {
 Lexer::Lexer(const char *file, std::string_view text, bool inMainFile)
     : file_(file), text_(text), inMainFile_(inMainFile) {}
 
-SourceLocation Lexer::locationAt(std::size_t position) const {
-    std::size_t column = std::min<std::size_t>(position - lineStart_ + 1, maximumColumn);
-    return SourceLocation{file_, line_, static_cast<int>(column), inMainFile_};
-}
-
-SourceLocation Lexer::here() const { return locationAt(position_); }
-
 void Lexer::renumber(int line, const char *file, const SourceLocation &directive) {
     // The directive's own line end is still ahead and will count one.
     line_ = line - 1;
     renumberedAt_ = directive;
     if (file != nullptr) file_ = file;
-}
-
-bool Lexer::atLineEnd() const {
-    char c = peek();
-    return c == '\n' || (c == '\r' && peek(1) == '\n');
 }
 
 void Lexer::consumeLineEnd() {
@@ -231,6 +235,7 @@ void Lexer::skipLineComment() {
 void Lexer::skipBlanks(bool crossLines) {
     while (!atEnd()) {
         char c = peek();
+        if (!blankStarts[static_cast<unsigned char>(c)]) return;
         if (c == ' ' || c == '\t' || c == '\f' || c == '\v' || (c == '\r' && peek(1) != '\n')) {
             ++position_;
         } else if (atLineEnd()) {
@@ -356,43 +361,50 @@ bool Lexer::scanToken(Token &token) {
     token.kind = TokenKind::punctuation;
     unsigned char lead = static_cast<unsigned char>(c);
     if (punctuationStarts.twoBytes[lead]) {
-        for (std::string_view candidate : twoBytePunctuation) {
-            if (c == candidate[0] && peek(1) == candidate[1]) {
+        char second = peek(1);
+        for (std::size_t i = 0; i < std::size(twoBytePunctuation); ++i) {
+            std::string_view candidate = twoBytePunctuation[i];
+            if (c == candidate[0] && second == candidate[1]) {
                 token.text.assign(candidate);
-                token.word = wordOf(candidate);
+                token.word = punctuationStarts.twoByteWords[i];
                 position_ += 2;
                 return true;
             }
         }
     }
-    if (punctuationStarts.oneByte[lead]) {
+    if (Word word = punctuationStarts.oneByte[lead]; word != Word::none) {
         token.text.assign(1, c);
-        token.word = wordOf(token.text);
+        token.word = word;
         ++position_;
         return true;
     }
-    // Not a token: report the byte (or the character it starts) and go on.
+    rejectByte(token.location);
+    return false;
+}
+
+// Not a token: reports the byte (or the character it starts) and goes on.
+void Lexer::rejectByte(const SourceLocation &at) {
+    char c = peek();
     unsigned char byte = static_cast<unsigned char>(c);
     if (byte == 0) {
-        reportError(token.location, diag::nul_byte, {});
+        reportError(at, diag::nul_byte, {});
         ++position_;
     } else if (byte >= 0x80) {
         std::size_t length = utf8SequenceLength(text_, position_);
         if (length == 0) {
-            reportError(token.location, diag::invalid_utf8, {hexByte(byte)});
+            reportError(at, diag::invalid_utf8, {hexByte(byte)});
             length = malformedLength(text_, position_);
         } else {
-            reportError(token.location, diag::unexpected_character,
+            reportError(at, diag::unexpected_character,
                         {"\"" + std::string(text_.substr(position_, length)) + "\""});
         }
         position_ += length;
     } else {
         std::string shown =
             byte < 0x20 || byte == 0x7F ? "0x" + hexByte(byte) : "\"" + std::string(1, c) + "\"";
-        reportError(token.location, diag::unexpected_character, {shown});
+        reportError(at, diag::unexpected_character, {shown});
         ++position_;
     }
-    return false;
 }
 
 void Lexer::scanIdentifier(Token &token) {
@@ -401,8 +413,9 @@ void Lexer::scanIdentifier(Token &token) {
     while (end < text_.size() && identifierBytes[static_cast<unsigned char>(text_[end])]) ++end;
     position_ = end;
     token.kind = TokenKind::identifier;
-    token.text.assign(text_.substr(start, position_ - start));
-    token.word = wordOf(token.text);
+    std::string_view name = text_.substr(start, position_ - start);
+    token.text.assign(name);
+    token.word = wordOf(name);
 }
 
 void Lexer::scanNumber(Token &token) {

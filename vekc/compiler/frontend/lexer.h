@@ -40,7 +40,7 @@ public:
     bool directiveAhead();
     bool atEnd() const { return position_ >= text_.size(); }
 
-    SourceLocation here() const;
+    SourceLocation here() const { return locationAt(position_); }
     // #line: the line after the directive's line gets number `line`; a
     // non-null `file` replaces the name that locations carry. Lines that
     // would count past maximumLineNumber are reported at `directive`.
@@ -50,7 +50,10 @@ private:
     char peek(std::size_t offset = 0) const {
         return position_ + offset < text_.size() ? text_[position_ + offset] : '\0';
     }
-    bool atLineEnd() const;
+    bool atLineEnd() const {
+        char c = peek();
+        return c == '\n' || (c == '\r' && peek(1) == '\n');
+    }
     void consumeLineEnd();
     // Skips blanks and comments; line ends too when `crossLines`.
     void skipBlanks(bool crossLines);
@@ -62,13 +65,20 @@ private:
     // One token at the current (non-blank) position; false when the bytes
     // there make no token (they have been reported and skipped).
     bool scanToken(Token &token);
+    // Kept apart from scanToken, whose every call would otherwise pay for
+    // the report's frame.
+    [[gnu::cold]] void rejectByte(const SourceLocation &at);
     void scanIdentifier(Token &token);
     void scanNumber(Token &token);
     void scanQuoted(Token &token, char quote);
     // One escape sequence after the backslash; appends its value.
     void scanEscape(std::string &value);
 
-    SourceLocation locationAt(std::size_t position) const;
+    SourceLocation locationAt(std::size_t position) const {
+        std::size_t column = position - lineStart_ + 1;
+        if (column > maximumColumn) column = maximumColumn;
+        return SourceLocation{file_, line_, static_cast<int>(column), inMainFile_};
+    }
 
     const char *file_;
     std::string_view text_;

@@ -34,6 +34,8 @@ const char *intern(const std::string &path) {
     return paths.insert(path).first->c_str();
 }
 
+constexpr Word directiveWord = wordOf("#");
+
 struct Macro {
     std::vector<Token> body;
     SourceLocation where;
@@ -368,7 +370,7 @@ public:
                 closeFile();
                 continue;
             }
-            if (firstOnLine && token.word == wordOf("#")) {
+            if (firstOnLine && token.word == directiveWord) {
                 directive(file.lexer, token.location, file.conditionalBase);
                 continue;
             }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -74,13 +75,49 @@ inline constexpr std::array<unsigned char, wordSlots> wordTable = makeWordTable(
 
 }  // namespace detail
 
+namespace detail {
+
+constexpr std::size_t longestWord() {
+    std::size_t longest = 0;
+    for (std::string_view text : wordTexts) longest = text.size() > longest ? text.size() : longest;
+    return longest;
+}
+
+// Compared in place: the words are short, and most names the lexer asks
+// about differ from the word of their slot in the length or the first byte.
+constexpr bool sameWord(std::string_view word, std::string_view text) {
+    if (word.size() != text.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (word[i] != text[i]) return false;
+    return true;
+}
+
+// Per first byte, the lengths of the words that start with it (bit n:
+// a word of n bytes): most names are no word, and fail this one look.
+constexpr std::array<std::uint16_t, 256> makeWordShapes() {
+    static_assert(longestWord() < 16);
+    std::array<std::uint16_t, 256> shapes{};
+    for (std::size_t index = 1; index < std::size(wordTexts); ++index) {
+        std::string_view text = wordTexts[index];
+        shapes[static_cast<unsigned char>(text.front())] |=
+            static_cast<std::uint16_t>(1u << text.size());
+    }
+    return shapes;
+}
+
+inline constexpr std::array<std::uint16_t, 256> wordShapes = makeWordShapes();
+
+}  // namespace detail
+
 // The number of a word's text; Word::none for any other text.
 constexpr Word wordOf(std::string_view text) {
-    if (text.empty()) return Word::none;
+    if (text.empty() || text.size() > detail::longestWord() ||
+        !(detail::wordShapes[static_cast<unsigned char>(text.front())] >> text.size() & 1u))
+        return Word::none;
     for (std::size_t slot = detail::wordHash(text);; slot = (slot + 1) % detail::wordSlots) {
         unsigned char index = detail::wordTable[slot];
         if (index == 0) return Word::none;
-        if (wordTexts[index] == text) return static_cast<Word>(index);
+        if (detail::sameWord(wordTexts[index], text)) return static_cast<Word>(index);
     }
 }
 
