@@ -165,6 +165,69 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The facts of each method, read in one walk of its modifiers, are what the
+// services answer one modifier at a time: for names that share a start
+// ("nonstatic" and "nonstaticaccessors", "class" and "classy"), for a list
+// long enough to be indexed, in both passes and for reintroduced copies.
+TEST_F(DriverTest, MethodFactsAgreeWithTheServices) {
+    Entry *cls = makeClass("Shape");
+    Entry *parent = makeClass("Base");
+    Entry *inherited = addMethod(parent, "vekDestruct");
+    struct MethodCase {
+        const char *name;
+        std::vector<const char *> modifiers;
+    };
+    const std::vector<MethodCase> cases = {
+        {"plain", {}},
+        {"proc", {"procedure", "noself"}},
+        {"accessors", {"nonstaticaccessors"}},
+        {"nonstat", {"nonstatic", "namelookup"}},
+        {"classy", {"classy", "selected", "initial"}},
+        {"meta", {"class", "init"}},
+        {"vekDefaultCopyInit", {"init"}},
+        {"many", {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9", "select", "class"}},
+    };
+    for (const MethodCase &method : cases) {
+        Entry *entry = addMethod(cls, method.name);
+        for (const char *modifier : method.modifiers) vekc::addModifier(entry, modifier);
+    }
+    vekc::addModifier(vekc::addOverride(cls, inherited, 1), "select", "Base");
+    Entry *reintroduced = addMethod(parent, "again");
+    vekc::addModifier(reintroduced, "class");
+    vekc::addReintroducedMethod(cls, reintroduced);
+    vekc::setImplicitMeta(cls, true);
+
+    using derovod::MethodFacts;
+    const std::pair<MethodFacts::Carried, const char *> tested[] = {
+        {MethodFacts::classModifier, "class"},
+        {MethodFacts::procedure, "procedure"},
+        {MethodFacts::nonstatic, "nonstatic"},
+        {MethodFacts::nonstaticAccessors, "nonstaticaccessors"},
+        {MethodFacts::namelookup, "namelookup"},
+        {MethodFacts::noself, "noself"},
+        {MethodFacts::init, "init"},
+        {MethodFacts::select, "select"},
+    };
+    for (int number : {0, 1}) {
+        derovod::Pass pass(cls, number);
+        setUpPass(pass);
+        ASSERT_EQ(pass.methods.size(), cases.size() + 2) << "every own method and the copy";
+        for (const MethodFacts &facts : pass.methods) {
+            Entry *method = facts.entry;
+            SCOPED_TRACE(std::string(facts.name) + " in pass " + std::to_string(number));
+            EXPECT_EQ(facts.name, method->name);
+            for (const auto &[bit, name] : tested)
+                EXPECT_EQ(facts.carries(bit), vektgetatt(method, name) != nullptr) << name;
+            EXPECT_EQ(facts.ofPass, derovod::belongsToPass(method, number));
+            EXPECT_EQ(facts.isNew, derovod::isNewMethod(method));
+            EXPECT_EQ(facts.isOverride, derovod::isOverride(method));
+            EXPECT_EQ(facts.reintroduced, &facts == &pass.methods.back());
+            EXPECT_EQ(facts.lifecycle, derovod::lifecycleMethodOf(method->name));
+        }
+    }
+    EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_);
+}
+
 TEST_F(DriverTest, MetaclassPassSelectsClassInitializers) {
     Entry *cls = makeClass("Shape");
     addInitializer(cls, "withSize");

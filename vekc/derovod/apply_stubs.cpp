@@ -179,8 +179,9 @@ void writeApplyStubs(HeaderWriter &out, Pass &pass) {
 
     const char *sourceFile = classSourceFile(pass.cls);
     bool headingWritten = false;
-    forEachNewMethod(pass, [&](Entry *method) {
-        if (modifier(method, "procedure") != nullptr) return;
+    forEachNewMethod(pass, [&](const MethodFacts &facts) {
+        if (facts.carries(MethodFacts::procedure)) return;
+        Entry *method = facts.entry;
         if (!headingWritten) {
             out.comment("-- Apply Stubs for New Methods");
             headingWritten = true;

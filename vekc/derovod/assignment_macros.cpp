@@ -11,9 +11,12 @@ namespace {
 
 // One entry macro serves all four operators: its text names none of them.
 bool overridesAssignment(const Pass &pass) {
-    for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
-        if (belongsToPass(method, pass) && isDefaultAssignment(method->name)) return true;
-    return false;
+    bool overrides = false;
+    forEachOwnMethod(pass, [&](const MethodFacts &method) {
+        overrides = overrides || (method.ofPass &&
+                                  lifecycleOf(method.lifecycle) == Lifecycle::defaultAssignment);
+    });
+    return overrides;
 }
 
 void writeBeginAssignmentOp(HeaderWriter &out, const Pass &pass, const char *className,

@@ -149,25 +149,20 @@ void writeNonInternalData(HeaderWriter &out, Pass &pass) {
     if (pass.nonInternalDataCount != 0) out.write("};\n\n");
 }
 
-void writeProcedureRow(HeaderWriter &out, Pass &pass, Entry *method) {
+void writeProcedureRow(HeaderWriter &out, Pass &pass, const MethodFacts &method) {
     const char *className = pass.cls->name;
     startSeparatedRow(out, pass.procMethodCount, "static vekProcMethods_t %sPM[] = {\n", className);
-    out.write("    (vekMethodProc **)&%sClassData.%s,\n", className, method->name);
-    out.write("    (vekMethodProc *) %s%s", procedurePrefix(method, pass), method->name);
+    out.write("    (vekMethodProc **)&%sClassData.%s,\n", className, method.name);
+    out.write("    (vekMethodProc *) %s%s", procedurePrefix(method, pass), method.name);
 }
 
 // The class's own procedures of the pass, then the reintroduced ones of
 // the pass: only the pass's class data has a slot for a procedure.
 void writeProcedureMethods(HeaderWriter &out, Pass &pass) {
-    for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
-        if (method->kind == kindNewMethod && belongsToPass(method, pass) &&
-            carries(method, "procedure"))
+    for (const MethodFacts &method : pass.methods)
+        if ((method.newKind || method.reintroduced) && method.ofPass &&
+            method.carries(MethodFacts::procedure))
             writeProcedureRow(out, pass, method);
-    for (uint32_t i = 0; i < pass.reintroduced.count; ++i) {
-        Entry *method = pass.reintroduced.items[i];
-        if (method != nullptr && belongsToPass(method, pass) && carries(method, "procedure"))
-            writeProcedureRow(out, pass, method);
-    }
     if (pass.procMethodCount != 0) out.write("};\n\n");
 }
 
@@ -186,9 +181,10 @@ int selectedParentNumber(Entry *cls, const char *selected) {
 
 void writeSelectInherited(HeaderWriter &out, Pass &pass) {
     Entry *cls = pass.cls;
-    for (Entry *method = cls->methodList; method != nullptr; method = method->next) {
+    forEachOwnMethod(pass, [&](const MethodFacts &facts) {
+        if (!facts.isOverride || !facts.carries(MethodFacts::select) || !facts.ofPass) return;
+        Entry *method = facts.entry;
         const char *selected = modifier(method, "select");
-        if (!isOverride(method) || selected == nullptr || !belongsToPass(method, pass)) continue;
         startSeparatedRow(out, pass.selectInheritedCount,
                           "static vekInheritedMethod_t %sSO[] = {\n", cls->name);
         out.write("    /* override method */ (vekId*)&vekId_%s%s,\n", cls->name, method->name);
@@ -200,7 +196,7 @@ void writeSelectInherited(HeaderWriter &out, Pass &pass) {
             introducer = method->overriddenMethod->introducedBy;
         out.write("    /* method token    */ (vekMToken*)&%sClassData.%s\n",
                   introducer != nullptr ? introducer->name : cls->name, method->name);
-    }
+    });
     if (pass.selectInheritedCount != 0) out.write("};\n\n");
 }
 

@@ -1,5 +1,7 @@
 // The emitter's entry point: the class pass and, when the compiler asks for
 // one, the metaclass pass, each with its settings and sections.
+#include <iterator>
+
 #include "emitter_support/emit_entry.h"
 #include "derovod/emitter.h"
 #include "vekc_emitter.h"
@@ -14,29 +16,45 @@ Pass::~Pass() {
 
 namespace {
 
-// The walk behind pass.newMethods.
-std::vector<Entry *> newMethodsOf(const Pass &pass) {
-    auto isNewMethodOfPass = [&pass](Entry *method) {
-        return method != nullptr && isNewMethod(method) && belongsToPass(method, pass);
-    };
-    std::vector<Entry *> methods;
+// The modifiers behind MethodFacts::carried, bit by bit.
+constexpr const char *testedModifiers[] = {
+    "class",      "procedure", "nonstatic", "nonstaticaccessors",
+    "namelookup", "noself",    "init",      "select",
+};
+static_assert(1u << (std::size(testedModifiers) - 1) == MethodFacts::select);
+
+MethodFacts factsOf(Entry *method, bool reintroduced, int passNumber) {
+    MethodFacts facts{};
+    facts.entry = method;
+    facts.name = method->name;
+    facts.carried = static_cast<uint16_t>(
+        emitter_support::carriedModifiers(method, testedModifiers, std::size(testedModifiers)));
+    facts.ofPass = facts.carries(MethodFacts::classModifier) ==
+                   (passNumber == emitter_support::metaclassPassNumber);
+    facts.reintroduced = reintroduced;
+    facts.newKind = method->kind == kindNewMethod;
+    facts.isNew = isNewMethod(method);
+    facts.isOverride = isOverride(method);
+    facts.lifecycle = lifecycleMethodOf(method->name);
+    return facts;
+}
+
+// The one walk behind pass.methods.
+std::vector<MethodFacts> methodsOf(const Pass &pass) {
+    std::vector<MethodFacts> methods;
     for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
-        if (isNewMethodOfPass(method)) methods.push_back(method);
+        methods.push_back(factsOf(method, false, pass.number));
     for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
-        if (isNewMethodOfPass(pass.reintroduced.items[i]))
-            methods.push_back(pass.reintroduced.items[i]);
+        if (Entry *method = pass.reintroduced.items[i])
+            methods.push_back(factsOf(method, true, pass.number));
     return methods;
 }
 
 // Whether a method of the class carries "class": only such a method's
 // procedure is named with the class prefix.
 bool hasClassMethod(const Pass &pass) {
-    for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
-        if (modifier(method, "class") != nullptr) return true;
-    for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
-        if (pass.reintroduced.items[i] != nullptr &&
-            modifier(pass.reintroduced.items[i], "class") != nullptr)
-            return true;
+    for (const MethodFacts &method : pass.methods)
+        if (method.carries(MethodFacts::classModifier)) return true;
     return false;
 }
 
@@ -85,7 +103,7 @@ void computePassSettings(HeaderWriter &out, Pass &pass) {
     writeStubDefaultComment(out, pass);
 
     pass.reintroduced = vektGetReintroducedMethods(cls);
-    pass.newMethods = newMethodsOf(pass);
+    pass.methods = methodsOf(pass);
 
     pass.guardKind = pass.isMetaclassPass() ? "mxih" : "xih";
     const char *externalPrefix =
@@ -108,7 +126,7 @@ void computePassSettings(HeaderWriter &out, Pass &pass) {
 
     // Built for the pass that follows, whose "class" selection every writer
     // of that pass makes too, although the compiler switches passes later.
-    pass.initializerTable = buildInitializerTable(cls, pass.number);
+    pass.initializerTable = buildInitializerTable(pass);
     pass.directInit = directInitList(pass);
 }
 

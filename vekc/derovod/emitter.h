@@ -77,6 +77,67 @@ struct DirectInitList {
     }
 };
 
+// The methods every class inherits from the root class that the header
+// treats apart: the five default initializers, the destructor and the four
+// default assignment operators, each by its name.
+enum class Lifecycle : uint8_t { none, defaultInitializer, destructor, defaultAssignment };
+enum class LifecycleMethod : uint8_t {
+    none,
+    defaultInit,
+    defaultCopyInit,
+    defaultVCopyInit,
+    defaultConstVCopyInit,
+    defaultConstCopyInit,
+    destruct,
+    defaultAssign,
+    defaultConstAssign,
+    defaultVAssign,
+    defaultConstVAssign,
+};
+LifecycleMethod lifecycleMethodOf(const char *methodName);
+Lifecycle lifecycleOf(LifecycleMethod method);
+inline Lifecycle lifecycleOf(const char *methodName) {
+    return lifecycleOf(lifecycleMethodOf(methodName));
+}
+inline bool isDefaultInitializer(const char *name) {
+    return lifecycleOf(name) == Lifecycle::defaultInitializer;
+}
+inline bool isDefaultAssignment(const char *name) {
+    return lifecycleOf(name) == Lifecycle::defaultAssignment;
+}
+
+// What the sections ask of one method of the class, read from its record
+// and its modifiers once when the pass starts: a walk over these touches
+// no method record, and 100,000 records do not stay in the cache.
+struct MethodFacts {
+    // The modifiers the sections test, each a bit of `carried`, in the
+    // order of the names the driver reads them by.
+    enum Carried : uint16_t {
+        classModifier = 1 << 0,  // "class": the method belongs to the metaclass pass
+        procedure = 1 << 1,
+        nonstatic = 1 << 2,
+        nonstaticAccessors = 1 << 3,
+        namelookup = 1 << 4,
+        noself = 1 << 5,
+        init = 1 << 6,
+        select = 1 << 7,
+    };
+
+    Entry *entry;
+    const char *name;
+    uint16_t carried;
+    bool ofPass;        // belongsToPass for the pass
+    bool reintroduced;  // one of the pass's reintroduced copies, after the methodList
+    bool newKind;       // of the new-method kind (an override may disguise itself as one)
+    bool isNew;         // isNewMethod
+    bool isOverride;    // isOverride
+    LifecycleMethod lifecycle;
+
+    bool carries(Carried modifier) const { return (carried & modifier) != 0; }
+    bool isNonstatic() const { return (carried & (nonstatic | nonstaticAccessors)) != 0; }
+    bool isNewOfPass() const { return isNew && ofPass; }
+};
+
 // What one call of emit carries from its class pass to its metaclass pass.
 // The driver owns it and hands it to both passes.
 struct EmitCall {
@@ -121,10 +182,9 @@ struct Pass {
     EntryList reintroduced = {};      // the compiler's copies, owned by the pass
     EntryList initializerTable = {};  // owned by the pass
     DirectInitList directInit;        // read by the class information and the macros
-    // The new methods of the pass in the order of the new-method walk (the
-    // class's methodList, then the reintroduced methods): found once, as
-    // four sections visit them.
-    std::vector<Entry *> newMethods;
+    // The class's methodList, then the reintroduced methods (the order of
+    // the new-method walk), each read once for the sections that walk them.
+    std::vector<MethodFacts> methods;
 
     // ---- filled by the sections, in header order
     // The methods inherited through the parents, each name once, in the
@@ -234,10 +294,19 @@ std::string quoteString(const char *text);
 // The entry's scope parts joined with "::", without the leading "::".
 std::string scopedName(ServicePool &buffers, Entry *entry);
 
+// The methods of the class's methodList, whatever their pass.
+template <class Visit>
+void forEachOwnMethod(const Pass &pass, Visit &&visit) {
+    for (const MethodFacts &method : pass.methods) {
+        if (method.reintroduced) break;
+        visit(method);
+    }
+}
 // The new methods of the pass, in the order of the new-method walk.
 template <class Visit>
 void forEachNewMethod(const Pass &pass, Visit &&visit) {
-    for (Entry *method : pass.newMethods) visit(method);
+    for (const MethodFacts &method : pass.methods)
+        if (method.isNewOfPass()) visit(method);
 }
 
 // Tables are opened by their first row. The rows of the migrated-method,
@@ -250,6 +319,7 @@ void startSeparatedRow(HeaderWriter &out, int32_t &rows, const char *head, ...)
 // The prefix of a method's procedure name: the class prefix value for a
 // "class" method (empty when the class has none), else the external prefix.
 const char *procedurePrefix(Entry *method, const Pass &pass);
+const char *procedurePrefix(const MethodFacts &method, const Pass &pass);
 
 // A method's apply stub: named through "apply" and written elsewhere,
 // generated through "generateapply" under a name methods may share, or the
@@ -264,19 +334,7 @@ ApplyStub applyStubOf(Entry *method, const Pass &pass);
 // The name of a method's apply stub; "NULL" when the stubs are the kernel's.
 std::string applyStubName(Entry *method, const Pass &pass);
 
-// ---- Lifecycle methods ------------------------------------------------------
-
-// The methods every class inherits from the root class that the header
-// treats apart: the five default initializers, the destructor and the four
-// default assignment operators.
-enum class Lifecycle { none, defaultInitializer, destructor, defaultAssignment };
-Lifecycle lifecycleOf(const char *methodName);
-inline bool isDefaultInitializer(const char *name) {
-    return lifecycleOf(name) == Lifecycle::defaultInitializer;
-}
-inline bool isDefaultAssignment(const char *name) {
-    return lifecycleOf(name) == Lifecycle::defaultAssignment;
-}
+// ---- The root class ----------------------------------------------------------
 
 // The root class, every class's ancestor.
 constexpr const char *rootClassName = "VEKObject";
@@ -289,6 +347,8 @@ bool isRootClass(const Entry *cls);
 // table, the ancestor's source file for an ancestor's.
 EntryList buildInitializerTable(Entry *cls, int passNumber);
 EntryList buildInitializerTable(Entry *cls, int passNumber, const char *diagnosticFile);
+// The pass's own table, from the facts of its methods.
+EntryList buildInitializerTable(const Pass &pass);
 void orderByReleaseOrder(EntryList *table, Entry *cls, int passNumber);
 
 // ---- Direct-init classes ---------------------------------------------------------

@@ -74,7 +74,9 @@ const char *relatedClassName(const Pass &pass) {
 void writeMethodMacro(HeaderWriter &out, const char *methodName) {
     out.write("  #define _%s vekSelf->%s\n", methodName, methodName);
 }
-void writeMethodMacro(HeaderWriter &out, Entry *method) { writeMethodMacro(out, method->name); }
+void writeMethodMacro(HeaderWriter &out, const Entry *method) {
+    writeMethodMacro(out, method->name);
+}
 
 // A chain's classes inherit ever more methods: where the host lists their
 // names by pass, a class reads none of their entries.
@@ -88,15 +90,14 @@ void writeInheritedMethodMacros(HeaderWriter &out, const Pass &pass) {
             writeMethodMacro(out, cell->entry);
 }
 
-bool isClassObjectMethod(Entry *method) {
+bool isClassObjectMethod(const MethodFacts &method) {
     if (vektvekcls == nullptr) return false;
     for (Entry *own = vektvekcls->methodList; own != nullptr; own = own->next)
-        if (own == method || std::strcmp(own->name, method->name) == 0) return true;
+        if (own == method.entry || std::strcmp(own->name, method.name) == 0) return true;
     return false;
 }
 
 void writeMethodMacros(HeaderWriter &out, const Pass &pass) {
-    Entry *cls = pass.cls;
     out.comment("-- Method Macros for use in Method Procedures");
     out.write("#ifdef METHOD_MACROS\n");
     writeInheritedMethodMacros(out, pass);
@@ -105,15 +106,13 @@ void writeMethodMacros(HeaderWriter &out, const Pass &pass) {
         if (vektvekcls != nullptr)
             for (Entry *method = vektvekcls->methodList; method != nullptr; method = method->next)
                 if (isNewMethod(method)) writeMethodMacro(out, method);
-        for (Entry *method = cls->methodList; method != nullptr; method = method->next)
-            if (belongsToPass(method, pass) && !isClassObjectMethod(method))
-                writeMethodMacro(out, method);
+        forEachOwnMethod(pass, [&](const MethodFacts &method) {
+            if (method.ofPass && !isClassObjectMethod(method)) writeMethodMacro(out, method.name);
+        });
     } else {
-        for (Entry *method = cls->methodList; method != nullptr; method = method->next)
-            if (belongsToPass(method, pass)) writeMethodMacro(out, method);
-        for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
-            if (pass.reintroduced.items[i] != nullptr)
-                writeMethodMacro(out, pass.reintroduced.items[i]);
+        // Every reintroduced method gets its macro, whatever its pass.
+        for (const MethodFacts &method : pass.methods)
+            if (method.ofPass || method.reintroduced) writeMethodMacro(out, method.name);
     }
     out.write("#endif\n\n");
 }

@@ -81,20 +81,21 @@ void writeDestructorMacros(InitializerMacros &m) {
 // methods, then the class's own initializers.
 void writeEntryExitMacros(InitializerMacros &m) {
     m.out.comment("Macros for initializer/destructor entry/exit");
-    for (Entry *method = m.pass.cls->methodList; method != nullptr; method = method->next) {
+    forEachOwnMethod(m.pass, [&](const MethodFacts &method) {
+        if (method.lifecycle == LifecycleMethod::none) return;
         // The ancestor sections follow the names alone, whatever the pass.
-        if (std::strcmp(method->name, "vekDefaultInit") == 0) m.defaultInitSeen = true;
-        if (std::strcmp(method->name, "vekDefaultCopyInit") == 0) m.copyInitSeen = true;
-        if (std::strcmp(method->name, "vekDefaultConstCopyInit") == 0) m.constCopyInitSeen = true;
+        if (method.lifecycle == LifecycleMethod::defaultInit) m.defaultInitSeen = true;
+        if (method.lifecycle == LifecycleMethod::defaultCopyInit) m.copyInitSeen = true;
+        if (method.lifecycle == LifecycleMethod::defaultConstCopyInit) m.constCopyInitSeen = true;
 
-        if (!belongsToPass(method, m.pass)) continue;
-        if (isDefaultInitializer(method->name)) {
-            writeBeginInitializer(m, controlArgumentName(method), method->name);
-        } else if (!m.destructorWritten && std::strcmp(method->name, "vekDestruct") == 0) {
+        if (!method.ofPass) return;
+        if (lifecycleOf(method.lifecycle) == Lifecycle::defaultInitializer) {
+            writeBeginInitializer(m, controlArgumentName(method.entry), method.name);
+        } else if (!m.destructorWritten && method.lifecycle == LifecycleMethod::destruct) {
             writeDestructorMacros(m);
             m.destructorWritten = true;
         }
-    }
+    });
     const EntryList &initializers = m.pass.initializerTable;
     if (initializers.count != 0) m.defaultInitSeen = true;
     for (uint32_t i = 0; i < initializers.count; ++i)
@@ -157,10 +158,10 @@ void checkShadowedParent(InitializerMacros &m, Entry *ancestor, const EntryList 
     for (uint32_t i = 0; i < table.count; ++i) {
         const char *initializer = table.items[i]->name;
         bool overridden = false;
-        for (Entry *method = m.pass.cls->methodList; method != nullptr && !overridden;
-             method = method->next)
-            overridden = std::strcmp(method->name, initializer) == 0 && isOverride(method) &&
-                         belongsToPass(method, m.pass);
+        forEachOwnMethod(m.pass, [&](const MethodFacts &method) {
+            overridden = overridden || (method.isOverride && method.ofPass &&
+                                        std::strcmp(method.name, initializer) == 0);
+        });
         if (overridden) continue;
         std::printf("error -- shadow class %s must override parent initializer %s::%s\n",
                     m.className, ancestor->name, initializer);

@@ -55,20 +55,41 @@ EntryList buildInitializerTable(Entry *cls, int passNumber) {
     return buildInitializerTable(cls, passNumber, vektfilePath);
 }
 
+namespace {
+
+// The table's next row, when a method that carries "init" is an
+// initializer of the pass; an override of a class without "shadow" is
+// reported instead.
+void appendInitializer(EntryList &table, Entry *cls, Entry *method, int passNumber,
+                       const char *diagnosticFile) {
+    if (isDefaultInitializer(method->name)) return;
+    if (!belongsToPass(method, passNumber)) return;
+    if (isOverride(method) && modifier(cls, "shadow") == nullptr) {
+        vektmrierror(diagnosticFile, method->line, diag::initializer_overrides_inherited,
+                     method->name, static_cast<char *>(nullptr));
+        return;
+    }
+    append(table, method);
+}
+
+}  // namespace
+
 EntryList buildInitializerTable(Entry *cls, int passNumber, const char *diagnosticFile) {
     EntryList table{initialCapacity, 0, allocateItems(initialCapacity)};
-    for (Entry *method = cls->methodList; method != nullptr; method = method->next) {
-        if (modifier(method, "init") == nullptr) continue;
-        if (isDefaultInitializer(method->name)) continue;
-        if (!belongsToPass(method, passNumber)) continue;
-        if (isOverride(method) && modifier(cls, "shadow") == nullptr) {
-            vektmrierror(diagnosticFile, method->line, diag::initializer_overrides_inherited,
-                         method->name, static_cast<char *>(nullptr));
-            continue;
-        }
-        append(table, method);
-    }
+    for (Entry *method = cls->methodList; method != nullptr; method = method->next)
+        if (modifier(method, "init") != nullptr)
+            appendInitializer(table, cls, method, passNumber, diagnosticFile);
     orderByReleaseOrder(&table, cls, passNumber);
+    return table;
+}
+
+EntryList buildInitializerTable(const Pass &pass) {
+    EntryList table{initialCapacity, 0, allocateItems(initialCapacity)};
+    forEachOwnMethod(pass, [&](const MethodFacts &method) {
+        if (method.carries(MethodFacts::init))
+            appendInitializer(table, pass.cls, method.entry, pass.number, vektfilePath);
+    });
+    orderByReleaseOrder(&table, pass.cls, pass.number);
     return table;
 }
 

@@ -219,32 +219,35 @@ bool isIdentifierPrefix(std::string_view text) {
 
 namespace {
 
-// The lifecycle methods by kind; a kind's unused places are null.
-struct LifecycleMethods {
-    Lifecycle kind;
-    const char *names[5];
+// The lifecycle methods by name, in the order of LifecycleMethod from its
+// first named value.
+constexpr const char *lifecycleNames[] = {
+    "vekDefaultInit",           "vekDefaultCopyInit",      "vekDefaultVCopyInit",
+    "vekDefaultConstVCopyInit", "vekDefaultConstCopyInit", "vekDestruct",
+    "vekDefaultAssign",         "vekDefaultConstAssign",   "vekDefaultVAssign",
+    "vekDefaultConstVAssign",
 };
-
-constexpr LifecycleMethods lifecycleMethods[] = {
-    {Lifecycle::defaultInitializer,
-     {"vekDefaultInit", "vekDefaultCopyInit", "vekDefaultVCopyInit", "vekDefaultConstVCopyInit",
-      "vekDefaultConstCopyInit"}},
-    {Lifecycle::destructor, {"vekDestruct"}},
-    {Lifecycle::defaultAssignment,
-     {"vekDefaultAssign", "vekDefaultConstAssign", "vekDefaultVAssign", "vekDefaultConstVAssign"}},
-};
+static_assert(std::size(lifecycleNames) ==
+              static_cast<std::size_t>(LifecycleMethod::defaultConstVAssign));
 
 }  // namespace
 
-Lifecycle lifecycleOf(const char *methodName) {
+LifecycleMethod lifecycleMethodOf(const char *methodName) {
     // Every lifecycle method's name starts so: most names are told apart at once.
     constexpr char commonStart[] = "vekDe";
     if (methodName == nullptr || std::strncmp(methodName, commonStart, sizeof commonStart - 1) != 0)
-        return Lifecycle::none;
-    for (const LifecycleMethods &methods : lifecycleMethods)
-        for (const char *name : methods.names)
-            if (name != nullptr && std::strcmp(methodName, name) == 0) return methods.kind;
-    return Lifecycle::none;
+        return LifecycleMethod::none;
+    for (std::size_t i = 0; i < std::size(lifecycleNames); ++i)
+        if (std::strcmp(methodName, lifecycleNames[i]) == 0)
+            return static_cast<LifecycleMethod>(i + 1);
+    return LifecycleMethod::none;
+}
+
+Lifecycle lifecycleOf(LifecycleMethod method) {
+    if (method == LifecycleMethod::none) return Lifecycle::none;
+    if (method < LifecycleMethod::destruct) return Lifecycle::defaultInitializer;
+    if (method == LifecycleMethod::destruct) return Lifecycle::destructor;
+    return Lifecycle::defaultAssignment;
 }
 
 bool isRootClass(const Entry *cls) { return sameName(cls->name, rootClassName); }
@@ -353,6 +356,12 @@ void startSeparatedRow(HeaderWriter &out, int32_t &rows, const char *head, ...) 
 
 const char *procedurePrefix(Entry *method, const Pass &pass) {
     if (modifier(method, "class") != nullptr)
+        return pass.classPrefixValue != nullptr ? pass.classPrefixValue : "";
+    return pass.externalPrefix.c_str();
+}
+
+const char *procedurePrefix(const MethodFacts &method, const Pass &pass) {
+    if (method.carries(MethodFacts::classModifier))
         return pass.classPrefixValue != nullptr ? pass.classPrefixValue : "";
     return pass.externalPrefix.c_str();
 }

@@ -207,12 +207,13 @@ struct NewMethodSection {
     std::string redispatchPrefix = classPrefixedName("vekRD_", "");
 };
 
-void writeNewMethod(NewMethodSection &section, Entry *method) {
+void writeNewMethod(NewMethodSection &section, const MethodFacts &facts) {
     HeaderWriter &out = section.out;
     Pass &pass = section.pass;
     ServiceBuffer &buffer = section.declarators;
-    bool isProcedure = modifier(method, "procedure") != nullptr;
-    bool namelookup = !isProcedure && modifier(method, "namelookup") != nullptr;
+    Entry *method = facts.entry;
+    bool isProcedure = facts.carries(MethodFacts::procedure);
+    bool namelookup = !isProcedure && facts.carries(MethodFacts::namelookup);
     if (isProcedure)
         out.comment("New Direct call procedure: %s", method->name);
     else if (namelookup)
@@ -221,10 +222,10 @@ void writeNewMethod(NewMethodSection &section, Entry *method) {
         out.comment("New Method: %s", method->name);
 
     const char *names = vektshortArgList(section.argumentNames, method, ",", 0, 0);
-    const char *declarator = prototype(buffer, method, procedurePrefix(method, pass));
+    const char *declarator = prototype(buffer, method, procedurePrefix(facts, pass));
 
     if (isProcedure) {
-        if (modifier(method, "noself") != nullptr) {
+        if (facts.carries(MethodFacts::noself)) {
             // The self parameter is taken out of the buffer's text in place.
             if (declarator != buffer.text()) std::strcpy(buffer.text(), declarator);
             declarator = vektrmSelf(buffer);
@@ -251,7 +252,7 @@ void writeNewMethod(NewMethodSection &section, Entry *method) {
 
 void writeNewMethods(HeaderWriter &out, Pass &pass) {
     NewMethodSection section{out, pass, ServiceBuffer(pass.buffers), ServiceBuffer(pass.buffers)};
-    forEachNewMethod(pass, [&](Entry *method) { writeNewMethod(section, method); });
+    forEachNewMethod(pass, [&](const MethodFacts &method) { writeNewMethod(section, method); });
 }
 
 }  // namespace derovod

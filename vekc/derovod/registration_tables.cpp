@@ -9,21 +9,17 @@ namespace derovod {
 
 namespace {
 
-bool isNonstatic(Entry *method) {
-    return carries(method, "nonstatic") || carries(method, "nonstaticaccessors");
-}
-
 // The redispatch and apply stubs that end a static or nonstatic row. In the
 // kernel's default the row asks the kernel for both, handing it the
 // method's stub record unless the method's default stubs serve.
-void writeStubTail(HeaderWriter &out, const Pass &pass, Entry *method) {
+void writeStubTail(HeaderWriter &out, const Pass &pass, const MethodFacts &method) {
     if (pass.settings.oidlSource || pass.settings.noTypeCodes) {
         if (pass.settings.noRedispatchStubs)
             out.write("         (vekMethodProc *) NULL,\n");
         else
             out.write("         (vekMethodProc *) vekRD_%s%s,\n", compilerClassPrefix(),
-                      method->name);
-        std::string applyStub = applyStubName(method, pass);
+                      method.name);
+        std::string applyStub = applyStubName(method.entry, pass);
         out.write("         (vekMethodProc *) %s    },\n", applyStub.c_str());
         return;
     }
@@ -34,12 +30,12 @@ void writeStubTail(HeaderWriter &out, const Pass &pass, Entry *method) {
               "#else\n"
               "         (vekMethodProc *) ((void*) &%s%sStubs) },\n"
               "#endif\n",
-              classPrefix, method->name, classPrefix, method->name);
+              classPrefix, method.name, classPrefix, method.name);
 }
 
 // The members a static and a nonstatic row share after their opening.
-void writeMethodRowBody(HeaderWriter &out, const Pass &pass, Entry *method) {
-    const char *name = method->name;
+void writeMethodRowBody(HeaderWriter &out, const Pass &pass, const MethodFacts &method) {
+    const char *name = method.name;
     if (pass.settings.noDescriptors)
         out.write("         &vekId_%s,\n"
                   "         (vekId *) NULL,\n",
@@ -54,13 +50,13 @@ void writeMethodRowBody(HeaderWriter &out, const Pass &pass, Entry *method) {
 
 void writeStaticMethods(HeaderWriter &out, Pass &pass) {
     const char *className = pass.cls->name;
-    forEachNewMethod(pass, [&](Entry *method) {
-        if (carries(method, "procedure") || isNonstatic(method)) return;
+    forEachNewMethod(pass, [&](const MethodFacts &method) {
+        if (method.carries(MethodFacts::procedure) || method.isNonstatic()) return;
         if (pass.staticMethodCount == 0) {
             out.comment("Declare the Static Methods table.");
             out.write("static vekStaticMethod_t %sSM[] = {\n", className);
         }
-        out.write("    {    &%sClassData.%s,\n", className, method->name);
+        out.write("    {    &%sClassData.%s,\n", className, method.name);
         writeMethodRowBody(out, pass, method);
         ++pass.staticMethodCount;
     });
@@ -71,18 +67,17 @@ void writeStaticMethods(HeaderWriter &out, Pass &pass) {
 // with the select-inherited methods instead.
 void writeOverrideMethods(HeaderWriter &out, Pass &pass) {
     const char *className = pass.cls->name;
-    for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next) {
-        if (!isOverride(method) || !belongsToPass(method, pass) || carries(method, "select"))
-            continue;
+    forEachOwnMethod(pass, [&](const MethodFacts &method) {
+        if (!method.isOverride || !method.ofPass || method.carries(MethodFacts::select)) return;
         if (pass.overrideMethodCount == 0) {
             out.comment("Declare the Override Methods table.");
             out.write("static vekOverrideMethod_t %sOM[] = {\n", className);
         }
-        out.write("    {    &vekId_%s%s,\n", className, method->name);
+        out.write("    {    &vekId_%s%s,\n", className, method.name);
         out.write("         (vekMethodProc *) %s%s  },\n", procedurePrefix(method, pass),
-                  method->name);
+                  method.name);
         ++pass.overrideMethodCount;
-    }
+    });
     if (pass.overrideMethodCount != 0) out.write("};\n\n");
 }
 
@@ -117,13 +112,13 @@ void writeGeneralMethods(HeaderWriter &out, Pass &pass) {
     // A procedure is registered in the procedure table (class information),
     // whose row fills the same class-data slot; the header declares no
     // identifiers or stubs for it that a general row could name.
-    forEachNewMethod(pass, [&](Entry *method) {
-        if (!isNonstatic(method) || carries(method, "procedure")) return;
+    forEachNewMethod(pass, [&](const MethodFacts &method) {
+        if (!method.isNonstatic() || method.carries(MethodFacts::procedure)) return;
         if (pass.generalMethodCount == 0) {
             out.comment("Declare the NonStatic Methods table.");
             out.write("static vekMethods_t vekGM_%s[] = {\n", cls->name);
         }
-        out.write("    {    2, &%sClassData.%s,\n", cls->name, method->name);
+        out.write("    {    2, &%sClassData.%s,\n", cls->name, method.name);
         writeMethodRowBody(out, pass, method);
         ++pass.generalMethodCount;
     });

@@ -11,6 +11,22 @@ bool belongsToPass(Entry *entry, int passNumber) {
     return carriesClass == (passNumber == metaclassPassNumber);
 }
 
+uint32_t carriedModifiers(Entry *entry, const char *const *names, uint32_t count) {
+    uint32_t carried = 0;
+    if (!hostListsModifiers()) {
+        for (uint32_t i = 0; i < count; ++i)
+            if (vektgetatt(entry, names[i]) != nullptr) carried |= 1u << i;
+        return carried;
+    }
+    for (uint32_t at = 0; const char *listed = vektmodifierAt(entry, at, nullptr); ++at)
+        for (uint32_t i = 0; i < count; ++i)
+            if (listed[0] == names[i][0] && std::strcmp(listed, names[i]) == 0) {
+                carried |= 1u << i;
+                break;
+            }
+    return carried;
+}
+
 const char *classSourceFile(const Entry *cls) {
     if (cls != nullptr && cls->sourceFile != nullptr) return cls->sourceFile;
     return vektfilePath;

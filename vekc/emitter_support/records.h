@@ -40,6 +40,11 @@ inline const char *metaclassNameOf(const Entry *cls) {
 // The file that declares the class: where its methods' diagnostics point.
 const char *classSourceFile(const Entry *cls);
 
+// Which of the named modifiers (at most 32) the entry carries: bit i for
+// names[i]. Where the host lists an entry's modifiers they are read in one
+// walk, else each name is looked up; the answer is the same.
+uint32_t carriedModifiers(Entry *entry, const char *const *names, uint32_t count);
+
 // A modifier given without a value reads as "\x01".
 inline bool hasNoValue(const char *value) { return value != nullptr && value[0] == '\x01'; }
 // A modifier's value as written; one given without a value counts as absent.
