@@ -257,12 +257,32 @@ void Lexer::skipBlanks(bool crossLines) {
     }
 }
 
+inline void Lexer::scanIdentifier(Token &token) {
+    std::size_t start = position_;
+    std::size_t end = position_ + 1;  // the first byte starts an identifier
+    while (end < text_.size() && identifierBytes[static_cast<unsigned char>(text_[end])]) ++end;
+    position_ = end;
+    token.kind = TokenKind::identifier;
+    std::string_view name = text_.substr(start, position_ - start);
+    token.text.assign(name);
+    token.word = wordOf(name);
+}
+
 bool Lexer::next(Token &token, bool &firstOnLine) {
     for (;;) {
-        skipBlanks(true);
+        // Tokens on a line are most often one space apart: those spaces,
+        // and a name after them, take no call.
+        while (position_ < text_.size() && text_[position_] == ' ') ++position_;
+        if (position_ < text_.size() && blankStarts[static_cast<unsigned char>(text_[position_])])
+            skipBlanks(true);
         if (atEnd()) return false;
         firstOnLine = !lineHasToken_;
         lineHasToken_ = true;
+        if (isIdentifierStart(peek())) {
+            token.location = here();
+            scanIdentifier(token);
+            return true;
+        }
         if (scanToken(token)) return true;
     }
 }
@@ -405,17 +425,6 @@ void Lexer::rejectByte(const SourceLocation &at) {
         reportError(at, diag::unexpected_character, {shown});
         ++position_;
     }
-}
-
-void Lexer::scanIdentifier(Token &token) {
-    std::size_t start = position_;
-    std::size_t end = position_ + 1;  // the first byte starts an identifier
-    while (end < text_.size() && identifierBytes[static_cast<unsigned char>(text_[end])]) ++end;
-    position_ = end;
-    token.kind = TokenKind::identifier;
-    std::string_view name = text_.substr(start, position_ - start);
-    token.text.assign(name);
-    token.word = wordOf(name);
 }
 
 void Lexer::scanNumber(Token &token) {
