@@ -51,6 +51,24 @@ struct OverridePointers {
     std::vector<ParentMethodPointer> parents;
 };
 
+// The parents of a pass as the parent call macros see them, with their
+// methods of the overrides' names: each parent's methods are walked once per
+// pass, not once per override, so that a class of many parents and many
+// overrides costs what it writes.
+struct ParentMethodTable {
+    struct Found {
+        const Entry *override;  // the class's first override of the name
+        std::size_t position;   // the parent's place among the class's parents, from 0
+        Entry *method;          // the parent's method of the name
+    };
+    std::vector<Entry *> references;  // the parent references, by position
+    // By position: the name that stands for the parent in the macro names,
+    // or null for none (a repeated metaclass in the metaclass pass).
+    std::vector<const char *> macroNames;
+    NameIndex overrideOfName;    // each name's first override
+    std::vector<Found> methods;  // by override, then by position
+};
+
 // The classes the class initializes directly, each at its position: a
 // position is that ancestor's bit in the mask of the Begin and ancestor
 // macros.
@@ -201,14 +219,9 @@ struct Pass {
     // The ancestor list's first method of each override's name, found when
     // an override first asks for its inherited declaration.
     std::optional<FirstOfNames> overriddenByName;
-    // Each parent's methods of the overrides' names, found when an override
-    // first asks for one of them (the parent call macros); all its methods
-    // by name only when a name no override has is asked for.
-    struct ParentMethods {
-        FirstOfNames ofOverrides;
-        std::optional<NameIndex> all;
-    };
-    mutable std::unordered_map<const Entry *, ParentMethods> parentMethods;
+    // The parents as the parent call macros name them, and their methods of
+    // the overrides' names: found when the first override asks for them.
+    std::optional<ParentMethodTable> parentMethods;
     // The pointers the parent call macros declared, in header order; the
     // class creation routine fills them.
     std::vector<OverridePointers> parentMethodPointers;

@@ -1,18 +1,14 @@
 // The macros through which an override calls its parents' implementations;
 // the pointers they declare are recorded for the class creation routine.
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "derovod/emitter.h"
 
 namespace derovod {
 
 namespace {
-
-int parentCount(const Entry *cls) {
-    int count = 0;
-    for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) ++count;
-    return count;
-}
 
 // While the typedef is made, the class entry is named "xih_<class>" so that
 // the type's name is "vekTD_xih_<class>_<method>". The temporary name is
@@ -83,66 +79,120 @@ bool meetsMacroCondition(Entry *method, const Pass &pass) {
            !isSpecialLifecycleMethod(method);
 }
 
-// The first of the parent's inherited methods of the name, else the first
-// of its own methods of the name. The overrides' names are looked for in
-// one walk of the parent's methods, which ends once each is met; only
-// another name has the parent's methods indexed by name.
-Entry *parentMethodNamed(Entry *parentClass, const char *name, const Pass &pass) {
-    auto [found, added] = pass.parentMethods.try_emplace(parentClass);
-    Pass::ParentMethods &methods = found->second;
-    auto forEachMethod = [parentClass](auto &&visit) {
-        for (EntryCell *cell = parentClass->inheritedMethods; cell != nullptr; cell = cell->next)
-            if (cell->entry != nullptr && cell->entry->name != nullptr)
-                if (!visit(cell->entry)) return;
-        for (Entry *own = parentClass->methodList; own != nullptr; own = own->next)
-            if (own->name != nullptr)
-                if (!visit(own)) return;
-    };
-    if (added) {
-        wantOverrideNames(methods.ofOverrides, pass.cls);
-        forEachMethod(
-            [&](Entry *method) { return methods.ofOverrides.offer(method->name, method); });
-    }
-    if (methods.ofOverrides.wants(name)) return methods.ofOverrides.find(name);
-    if (!methods.all) {
-        NameIndex &all = methods.all.emplace();
-        forEachMethod([&](Entry *method) {
-            all.add(method->name, method);
-            return true;
-        });
-    }
-    return methods.all->find(name);
+// Offers the parent's methods in the order a name is looked for: its
+// inherited methods, then its own.
+template <class Visit>
+void forEachMethodOf(Entry *parentClass, Visit &&visit) {
+    for (EntryCell *cell = parentClass->inheritedMethods; cell != nullptr; cell = cell->next)
+        if (cell->entry != nullptr && cell->entry->name != nullptr) visit(cell->entry);
+    for (Entry *own = parentClass->methodList; own != nullptr; own = own->next)
+        if (own->name != nullptr) visit(own);
 }
 
-// The parent's method of the override's name, or null.
-Entry *findParentMethod(Entry *parentClass, Entry *method, const Pass &pass) {
-    if (parentClass != nullptr && method->name != nullptr)
-        if (Entry *found = parentMethodNamed(parentClass, method->name, pass)) return found;
-    // The metaclass inherits the class-object class's methods.
-    if (pass.isMetaclassPass() && vektvekcls != nullptr)
-        for (Entry *own = vektvekcls->methodList; own != nullptr; own = own->next)
-            if (sameName(own->name, method->name)) return own;
+// The first of the parent's inherited methods of the name, else the first
+// of its own methods of the name.
+Entry *parentMethodNamed(Entry *parentClass, const char *name) {
+    Entry *found = nullptr;
+    if (parentClass != nullptr && name != nullptr)
+        forEachMethodOf(parentClass, [&](Entry *method) {
+            if (found == nullptr && sameName(method->name, name)) found = method;
+        });
+    return found;
+}
+
+// The metaclass inherits the class-object class's methods: the one of the
+// name stands in for a parent that has none.
+Entry *classObjectMethodNamed(const Pass &pass, const char *name) {
+    if (!pass.isMetaclassPass() || vektvekcls == nullptr) return nullptr;
+    for (Entry *own = vektvekcls->methodList; own != nullptr; own = own->next)
+        if (sameName(own->name, name)) return own;
     return nullptr;
 }
 
 // The name that stands for the parent in macro names, or null when the
-// compiler gives none.
-const char *parentNameForPass(Entry *parentReference, const Pass &pass) {
+// compiler gives none. Parents may share a metaclass (most have VEKClass):
+// its macros and pointer are declared for the first such parent only, or
+// the header would define them twice.
+const char *macroParentName(Entry *parentReference, const Pass &pass, NameIndex &metaclasses) {
     if (!pass.isMetaclassPass()) {
         Entry *parentClass = parentClassOf(parentReference);
         return parentClass != nullptr ? parentClass->name : nullptr;
     }
     const char *name = vektgetNonRepeatedParent(parentReference, 0);
     if (name == nullptr) return nullptr;
-    // Parents may share a metaclass (most have VEKClass): its macros and
-    // pointer are declared for the first such parent only, or the header
-    // would define them twice.
-    for (EntryCell *cell = pass.cls->parents; cell != nullptr && cell->entry != parentReference;
-         cell = cell->next) {
-        const char *earlier = vektgetNonRepeatedParent(cell->entry, 0);
-        if (earlier != nullptr && sameName(earlier, name)) return nullptr;
+    return metaclasses.add(name, parentReference) == nullptr ? name : nullptr;
+}
+
+// Made when the first override asks: each parent's name in the macros, and
+// the methods of the overrides' names of each parent that has a name.
+const ParentMethodTable &parentMethodTable(Pass &pass) {
+    if (pass.parentMethods) return *pass.parentMethods;
+    ParentMethodTable &table = pass.parentMethods.emplace();
+    for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
+        if (isOverride(method) && method->name != nullptr)
+            table.overrideOfName.add(method->name, method);
+    NameIndex metaclasses;
+    for (EntryCell *cell = pass.cls->parents; cell != nullptr; cell = cell->next) {
+        std::size_t position = table.references.size();
+        const char *name = macroParentName(cell->entry, pass, metaclasses);
+        table.references.push_back(cell->entry);
+        table.macroNames.push_back(name);
+        Entry *parentClass = parentClassOf(cell->entry);
+        if (name == nullptr || parentClass == nullptr) continue;
+        forEachMethodOf(parentClass, [&](Entry *method) {
+            if (const Entry *override = table.overrideOfName.find(method->name))
+                table.methods.push_back({override, position, method});
+        });
     }
-    return name;
+    // By override, each parent's first method of the name kept.
+    std::stable_sort(table.methods.begin(), table.methods.end(),
+                     [](const ParentMethodTable::Found &a, const ParentMethodTable::Found &b) {
+                         return std::less<const Entry *>{}(a.override, b.override);
+                     });
+    auto last =
+        std::unique(table.methods.begin(), table.methods.end(),
+                    [](const ParentMethodTable::Found &a, const ParentMethodTable::Found &b) {
+                        return a.override == b.override && a.position == b.position;
+                    });
+    table.methods.erase(last, table.methods.end());
+    return table;
+}
+
+// Visits, in parent order, each parent that has a name in the macros and a
+// method of the name: visit(position, the parent's name in the macros,
+// method) returns whether to go on.
+template <class Visit>
+void forEachParentMethod(Pass &pass, Entry *method, Visit &&visit) {
+    using Found = ParentMethodTable::Found;
+    const ParentMethodTable &table = parentMethodTable(pass);
+    const Entry *override =
+        method->name != nullptr ? table.overrideOfName.find(method->name) : nullptr;
+    auto [first, last] =
+        std::equal_range(table.methods.begin(), table.methods.end(), Found{override, 0, nullptr},
+                         [](const Found &a, const Found &b) {
+                             return std::less<const Entry *>{}(a.override, b.override);
+                         });
+    Entry *standIn = classObjectMethodNamed(pass, method->name);
+    if (override != nullptr && standIn == nullptr) {
+        for (auto found = first; found != last; ++found)
+            if (!visit(found->position, table.macroNames[found->position], found->method)) return;
+        return;
+    }
+    // Every named parent has a method of the name, or the name is none of
+    // the overrides' and each parent is searched.
+    for (std::size_t position = 0; position < table.references.size(); ++position) {
+        if (table.macroNames[position] == nullptr) continue;
+        Entry *reference = table.references[position];
+        while (first != last && first->position < position) ++first;
+        Entry *parentMethod = nullptr;
+        if (first != last && first->position == position)
+            parentMethod = first->method;
+        else if (override == nullptr)
+            parentMethod = parentMethodNamed(parentClassOf(reference), method->name);
+        if (parentMethod == nullptr) parentMethod = standIn;
+        if (parentMethod != nullptr && !visit(position, table.macroNames[position], parentMethod))
+            return;
+    }
 }
 
 // The name that stands for the method in macro names.
@@ -187,56 +237,52 @@ void writeParentCallMacros(HeaderWriter &out, Pass &pass, Entry *method, const c
     // form defined and withdraw it.
     bool repeatWithOwnName = pass.isMetaclassPass() && !sameName(macro, methodName);
     bool macros = meetsMacroCondition(method, pass);
-    bool singleParent = parentCount(cls) == 1;
+    bool singleParent = parentMethodTable(pass).references.size() == 1;
 
     bool foundInAParent = false;
     std::string parents;
     int parentLines = 0;
     OverridePointers pointers{methodName, macroName, {}};
-    int parentNumber = 0;
-    for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) {
-        ++parentNumber;
-        Entry *reference = cell->entry;
-        const char *parentName = parentNameForPass(reference, pass);
-        if (parentName == nullptr) continue;
-        Entry *parentMethod = findParentMethod(parentClassOf(reference), method, pass);
-        if (parentMethod == nullptr) continue;
+    forEachParentMethod(
+        pass, method, [&](std::size_t position, const char *parentName, Entry *parentMethod) {
+            if (!foundInAParent) {
+                foundInAParent = true;
+                writeTypedef(out, pass, parentMethod);
+                parents = formatText("#define %s_parents_%s(%s) (\\\n", className, macro, args);
+            }
+            // Without macros the typedef is all an override gets.
+            if (!macros) return false;
 
-        if (!foundInAParent) {
-            foundInAParent = true;
-            writeTypedef(out, pass, parentMethod);
-            parents = formatText("#define %s_parents_%s(%s) (\\\n", className, macro, args);
-        }
-        if (!macros) continue;
+            out.write("/* define the parent method call macro */\n");
+            if (sameName(methodName, "vekInit") || sameName(methodName, "vekUninit")) {
+                out.write("#define %s_parent_%s_%s(__vekSelf) \\\n", className, parentName, macro);
+                out.write(
+                    "\tvekSelf = (__vekSelf,vekSelf) /* pcalls for vekInit/vekUninit turned off */\n");
+            } else {
+                out.write("static vekMethodProc* %s_parent_%s_%s_resolved;\n", className,
+                          parentName, macro);
+                pointers.parents.push_back({static_cast<int>(position) + 1, parentName,
+                                            classDataOwner(pass, parentMethod, introducerName)});
+                out.write("#define %s_parent_%s_%s(%s) \\\n", className, parentName, macro, args);
+                out.write("  ((( vekTD_xih_%s_%s ) \\\n      %s_parent_%s_%s_resolved) \\\n",
+                          className, methodName, className, parentName, macro);
+                out.write("\t(%s))\n", args);
+            }
+            out.write("/* define a variety of (possibly ambiguous) short forms */\n");
+            parents +=
+                formatText("   %s_parent_%s_%s(%s),\\\n", className, parentName, macro, args);
+            ++parentLines;
 
-        out.write("/* define the parent method call macro */\n");
-        if (sameName(methodName, "vekInit") || sameName(methodName, "vekUninit")) {
-            out.write("#define %s_parent_%s_%s(__vekSelf) \\\n", className, parentName, macro);
-            out.write(
-                "\tvekSelf = (__vekSelf,vekSelf) /* pcalls for vekInit/vekUninit turned off */\n");
-        } else {
-            out.write("static vekMethodProc* %s_parent_%s_%s_resolved;\n", className, parentName,
-                      macro);
-            pointers.parents.push_back(
-                {parentNumber, parentName, classDataOwner(pass, parentMethod, introducerName)});
-            out.write("#define %s_parent_%s_%s(%s) \\\n", className, parentName, macro, args);
-            out.write("  ((( vekTD_xih_%s_%s ) \\\n      %s_parent_%s_%s_resolved) \\\n", className,
-                      methodName, className, parentName, macro);
-            out.write("\t(%s))\n", args);
-        }
-        out.write("/* define a variety of (possibly ambiguous) short forms */\n");
-        parents += formatText("   %s_parent_%s_%s(%s),\\\n", className, parentName, macro, args);
-        ++parentLines;
-
-        if (singleParent) {
-            writeUnqualifiedShortForm(out, macro, className, parentName, macro);
+            if (singleParent) {
+                writeUnqualifiedShortForm(out, macro, className, parentName, macro);
+                if (repeatWithOwnName)
+                    writeUnqualifiedShortForm(out, methodName, className, parentName, macro);
+            }
+            writeQualifiedShortForm(out, macro, className, parentName, macro);
             if (repeatWithOwnName)
-                writeUnqualifiedShortForm(out, methodName, className, parentName, macro);
-        }
-        writeQualifiedShortForm(out, macro, className, parentName, macro);
-        if (repeatWithOwnName)
-            writeQualifiedShortForm(out, methodName, className, parentName, macro);
-    }
+                writeQualifiedShortForm(out, methodName, className, parentName, macro);
+            return true;
+        });
 
     if (!pointers.parents.empty()) pass.parentMethodPointers.push_back(std::move(pointers));
     if (!foundInAParent) {
