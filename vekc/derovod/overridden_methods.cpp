@@ -447,9 +447,10 @@ void writeOverriddenMethod(HeaderWriter &out, Pass &pass, ServiceBuffer &buffer,
 
 void writeOverriddenMethods(HeaderWriter &out, Pass &pass) {
     ServiceBuffer buffer(pass.buffers);
-    for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
-        if (isOverride(method) && belongsToPass(method, pass))
-            writeOverriddenMethod(out, pass, buffer, method);
+    forEachOwnMethod(pass, [&](const MethodFacts &method) {
+        if (method.isOverride && method.ofPass)
+            writeOverriddenMethod(out, pass, buffer, method.entry);
+    });
 }
 
 }  // namespace derovod
