@@ -155,4 +155,38 @@ TEST(FirstOfNamesTest, KeepsTheFirstEntryOfEachWantedName) {
     EXPECT_FALSE(none.offer("a", &first));
 }
 
+// By text two strings of one name are that name; by pointer (a host that
+// interns names) they are two, and the text is never read.
+TEST(NameIndexTest, TextKeysCompareTextAndInternedKeysComparePointers) {
+    static const char one[] = "paint";
+    static const char other[] = "paint";
+    Entry first{}, second{};
+    for (derovod::NameKeys keys : {derovod::NameKeys::text, derovod::NameKeys::interned}) {
+        bool byText = keys == derovod::NameKeys::text;
+        SCOPED_TRACE(byText ? "text" : "interned");
+        derovod::NameIndex index(keys);
+        EXPECT_EQ(index.add(one, &first), nullptr);
+        EXPECT_EQ(index.add(other, &second), byText ? &first : nullptr);
+        EXPECT_EQ(index.find(other), byText ? &first : &second);
+        EXPECT_EQ(index.find(nullptr), nullptr);
+        // Enough names to grow the table past its first size.
+        std::vector<std::string> texts;
+        for (int i = 0; i < 200; ++i) texts.push_back("m" + std::to_string(i));
+        for (const std::string &text : texts) index.add(text.c_str(), &second);
+        EXPECT_EQ(index.find(one), &first);
+        EXPECT_EQ(index.find(texts[150].c_str()), &second);
+        EXPECT_EQ(index.find("m150"), byText ? &second : nullptr);
+
+        derovod::UniqueNameList list(keys);
+        Entry a{}, b{};
+        a.name = const_cast<char *>(one);
+        b.name = const_cast<char *>(other);
+        EXPECT_EQ(list.add(&a), nullptr);
+        EXPECT_EQ(list.add(&b), byText ? &a : nullptr);
+        std::vector<const char *> listed{one};
+        if (!byText) listed.push_back(other);
+        EXPECT_EQ(list.names(), listed);
+    }
+}
+
 }  // namespace

@@ -48,14 +48,18 @@ protected:
     static Entry *method(Entry *owner, const char *name, int line) {
         return vekc::addMethod(owner, name, vekc::voidType(), line);
     }
-    // Each visible method as name@line.
+    // Each visible method as name@line; the names beside the list are each
+    // method's own name string.
     static std::vector<std::string> visible(Entry *entry) {
         const EntryList *list = vektvisibleMethods(entry);
         std::vector<std::string> names;
         if (list == nullptr) return names;
-        for (uint32_t i = 0; i < list->count; ++i)
+        const char *const *beside = vektvisibleMethodNames(entry);
+        for (uint32_t i = 0; i < list->count; ++i) {
             names.push_back(std::string(list->items[i]->name) + "@" +
                             std::to_string(list->items[i]->line));
+            EXPECT_EQ(beside[i], list->items[i]->name) << names.back();
+        }
         return names;
     }
     using Names = std::vector<std::string>;
@@ -88,6 +92,7 @@ TEST_F(VisibleMethodsTest, EveryOrderOfAskingGivesTheWalksList) {
         }
     }
     EXPECT_EQ(vektvisibleMethods(nullptr), nullptr);
+    EXPECT_EQ(vektvisibleMethodNames(nullptr), nullptr);
 }
 
 TEST_F(VisibleMethodsTest, ListsAreMadeAgainOnceTheRecordsChange) {

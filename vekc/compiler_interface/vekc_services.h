@@ -117,6 +117,13 @@ Entry *vektfindClass(const char *name);
    class graph. The compiler's storage, valid until the next call; null for
    a null class. An extension of our compiler, like vektemitDeclarations. */
 const EntryList *vektvisibleMethods(Entry *cls);
+/* The names of the methods vektvisibleMethods lists for the class, index
+   for index: each method's own name string (the empty name for a method
+   without one). Names are interned, so two are the same name exactly when
+   they are one pointer, and a caller may key them by pointer. The
+   compiler's storage, valid until the next call of either; null for a null
+   class. An extension of our compiler, like vektemitDeclarations. */
+const char *const *vektvisibleMethodNames(Entry *cls);
 /* The names of the methods of the class's inheritedMethods cells that
    belong to the pass (those carrying "class" when meta is not 0, the
    others when it is 0), in the cells' order: *count of them. The

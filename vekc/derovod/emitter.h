@@ -14,6 +14,7 @@
 
 #include "derovod/header_writer.h"
 #include "derovod/name_list.h"
+#include "emitter_support/host_extensions.h"
 #include "emitter_support/records.h"
 #include "vekc_diagnostic_numbers.h"
 #include "vekc_services.h"
@@ -56,6 +57,7 @@ struct OverridePointers {
 // pass, not once per override, so that a class of many parents and many
 // overrides costs what it writes.
 struct ParentMethodTable {
+    explicit ParentMethodTable(NameKeys keys) : overrideOfName(keys) {}
     struct Found {
         const Entry *override;  // the class's first override of the name
         std::size_t position;   // the parent's place among the class's parents, from 0
@@ -174,7 +176,9 @@ struct EmitCall {
 struct Pass {
     // A pass run without an emit call of its own (a test) gets its own.
     Pass(Entry *cls, int number, EmitCall *call = nullptr)
-        : cls(cls), number(number), call(call != nullptr ? *call : unsharedCall_) {}
+        : cls(cls), number(number), call(call != nullptr ? *call : unsharedCall_),
+          nameKeys(emitter_support::hostInternsNames() ? NameKeys::interned : NameKeys::text),
+          ancestors(nameKeys) {}
     ~Pass();
     Pass(const Pass &) = delete;
     Pass &operator=(const Pass &) = delete;
@@ -188,6 +192,8 @@ struct Pass {
     bool firstReport(const Entry *entry, const char *subject) const {
         return call.reported.emplace(entry, subject).second;
     }
+    // How the pass's name indexes tell names apart.
+    const NameKeys nameKeys;
 
     // ---- set up by computePassSettings, before anything of the pass is written
     EmitterSettings settings;

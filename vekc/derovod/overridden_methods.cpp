@@ -206,25 +206,31 @@ bool mayBeReintroduced(Entry *method) {
 // one and the class graph has no cycle, else the emitter's own walk.
 class VisibleMethods {
 public:
-    VisibleMethods(Pass &pass, Entry *parentClass, bool askHost) {
+    VisibleMethods(Pass &pass, Entry *parentClass, bool askHost) : walked_(pass.nameKeys) {
         const EntryList *listed =
             askHost ? emitter_support::hostVisibleMethods(parentClass) : nullptr;
         if (listed != nullptr) {
             items_ = listed->items;
+            names_ = emitter_support::hostVisibleMethodNames(parentClass);
             count_ = listed->count;
             return;
         }
         collectVisibleMethods(pass, parentClass, walked_);
         items_ = walked_.entries().data();
+        names_ = walked_.names().data();
         count_ = walked_.entries().size();
     }
     Entry *const *begin() const { return items_; }
     Entry *const *end() const { return items_ + count_; }
+    // Each method's name, index for index; null when the host lists the
+    // methods without their names.
+    const char *const *names() const { return names_; }
     std::size_t size() const { return count_; }
 
 private:
     UniqueNameList walked_;
     Entry *const *items_ = nullptr;
+    const char *const *names_ = nullptr;
     std::size_t count_ = 0;
 };
 
@@ -233,13 +239,13 @@ private:
 // "procedure" or "nonstaticaccessors" is an error.
 std::vector<Entry *> withoutReintroduced(Pass &pass, const VisibleMethods &visible) {
     Entry *cls = pass.cls;
-    NameIndex reintroducedByName;
+    NameIndex reintroducedByName(pass.nameKeys);
     for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
-        if (Entry *again = pass.reintroduced.items[i]) reintroducedByName.add(nameOf(again), again);
+        if (Entry *again = pass.reintroduced.items[i]) reintroducedByName.add(again->name, again);
 
     std::vector<Entry *> result;
     for (Entry *method : visible) {
-        Entry *again = reintroducedByName.find(nameOf(method));
+        Entry *again = reintroducedByName.find(method->name);
         if (again == nullptr) {
             result.push_back(method);
             continue;
@@ -298,7 +304,7 @@ void fillAncestorMethodList(Pass &pass) {
             // Each name is visible once, so the first parent's methods all
             // go in as they are, and meet no other.
             if (pass.ancestors.empty()) {
-                pass.ancestors.adopt(visible.begin(), visible.size());
+                pass.ancestors.adopt(visible.begin(), visible.names(), visible.size());
                 continue;
             }
             for (Entry *method : visible) addAncestorMethod(pass, method);
@@ -335,7 +341,7 @@ const UniqueNameList &ancestorMethods(Pass &pass) {
 
 void wantOverrideNames(FirstOfNames &names, Entry *cls) {
     for (Entry *method = cls->methodList; method != nullptr; method = method->next)
-        if (isOverride(method)) names.want(nameOf(method), method);
+        if (isOverride(method)) names.want(method->name, method);
 }
 
 namespace {
@@ -344,12 +350,14 @@ namespace {
 // long and the overrides are few: the overrides' names are looked for in
 // one walk of it, and only another name is looked up in the whole list.
 Entry *listedAncestor(Pass &pass, Entry *method) {
-    std::string_view name = nameOf(method);
+    const char *name = method->name;
     if (!pass.overriddenByName) {
-        FirstOfNames &names = pass.overriddenByName.emplace();
+        FirstOfNames &names = pass.overriddenByName.emplace(pass.nameKeys);
         wantOverrideNames(names, pass.cls);
-        for (Entry *ancestor : ancestorMethods(pass).entries())
-            if (!names.offer(nameOf(ancestor), ancestor)) break;
+        // The names beside the entries: the walk reads no entry.
+        const UniqueNameList &ancestors = ancestorMethods(pass);
+        for (std::size_t i = 0; i < ancestors.entries().size(); ++i)
+            if (!names.offer(ancestors.names()[i], ancestors.entries()[i])) break;
     }
     if (pass.overriddenByName->wants(name)) return pass.overriddenByName->find(name);
     return ancestorMethods(pass).find(name);

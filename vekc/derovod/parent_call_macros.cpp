@@ -127,7 +127,7 @@ const char *macroParentName(Entry *parentReference, const Pass &pass, NameIndex 
 // the methods of the overrides' names of each parent that has a name.
 const ParentMethodTable &parentMethodTable(Pass &pass) {
     if (pass.parentMethods) return *pass.parentMethods;
-    ParentMethodTable &table = pass.parentMethods.emplace();
+    ParentMethodTable &table = pass.parentMethods.emplace(pass.nameKeys);
     for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
         if (isOverride(method) && method->name != nullptr)
             table.overrideOfName.add(method->name, method);

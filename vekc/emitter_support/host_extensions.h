@@ -13,6 +13,7 @@ void vektmrinote(const char *file, int line, int number, ...) __attribute__((wea
 void vektemitDeclarations(FILE *stream) __attribute__((weak));
 Entry *vektfindClass(const char *name) __attribute__((weak));
 const EntryList *vektvisibleMethods(Entry *cls) __attribute__((weak));
+const char *const *vektvisibleMethodNames(Entry *cls) __attribute__((weak));
 const char *const *vektinheritedMethodNames(Entry *cls, int meta, uint32_t *count)
     __attribute__((weak));
 const char *vektmodifierAt(Entry *entry, uint32_t index, const char **value) __attribute__((weak));
@@ -56,6 +57,15 @@ inline std::optional<HostNames> hostInheritedMethodNames(Entry *cls, bool metacl
 }
 // Whether the host lists the methods visible from a class (vektvisibleMethods).
 inline bool hostListsVisibleMethods() { return vektvisibleMethods != nullptr; }
+// The names of the methods the host lists as visible from a class, index
+// for index (vektvisibleMethodNames); null where the host lacks it.
+inline const char *const *hostVisibleMethodNames(Entry *cls) {
+    return vektvisibleMethodNames != nullptr ? vektvisibleMethodNames(cls) : nullptr;
+}
+// Whether the host promises that equal names are one string, so that names
+// may be keyed by pointer: a host that hands out interned names
+// (vektvisibleMethodNames) does.
+inline bool hostInternsNames() { return vektvisibleMethodNames != nullptr; }
 // Whether the host lists an entry's modifiers (vektmodifierAt).
 inline bool hostListsModifiers() { return vektmodifierAt != nullptr; }
 

@@ -120,8 +120,10 @@ bool fromParents(VisibleMethodLists &lists, Entry *cls, std::vector<Entry *> &me
 
 }  // namespace
 
-extern "C" const EntryList *vektvisibleMethods(Entry *cls) {
-    if (cls == nullptr) return nullptr;
+namespace {
+
+// The kept list of the class, made when it is not kept.
+VisibleMethodLists::List &visibleList(Entry *cls) {
     Compilation &c = compilation();
     VisibleMethodLists &lists = c.visibleMethods;
     forgetIfStale(lists, {c.methods.size(), c.parentNamesGeneration, c.reintroducedAdded});
@@ -148,7 +150,19 @@ extern "C" const EntryList *vektvisibleMethods(Entry *cls) {
         list->view.items = list->methods.data();
     }
     list->lastUse = ++lists.uses;
-    return &list->view;
+    return *list;
+}
+
+}  // namespace
+
+extern "C" const EntryList *vektvisibleMethods(Entry *cls) {
+    if (cls == nullptr) return nullptr;
+    return &visibleList(cls).view;
+}
+
+extern "C" const char *const *vektvisibleMethodNames(Entry *cls) {
+    if (cls == nullptr) return nullptr;
+    return visibleList(cls).names.data();
 }
 
 namespace {
