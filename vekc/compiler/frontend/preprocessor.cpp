@@ -337,6 +337,8 @@ public:
     // lexed (or through the expansion of the macro it names), directives are
     // carried out on the way, and a file that ends gives way to the one that
     // included it, then to the next top-level file.
+    // What it does but once a line or a file is kept out of it
+    // (noinline), so that the loop a token takes is small.
     void next(Token &token) {
         for (;;) {
             if (expansionNext_ < expansion_.size()) {
@@ -400,7 +402,7 @@ private:
 
     // The prelude files, then the main file; none once the run has stopped
     // reporting. False when no file is left.
-    bool openNextTopLevel() {
+    [[gnu::noinline]] bool openNextTopLevel() {
         while (nextTopLevel_ <= options_.preludeFiles.size()) {
             if (vekc::tooManyErrors()) return false;
             std::size_t index = nextTopLevel_++;
@@ -447,7 +449,7 @@ private:
     // Appends `use` to `out`, expanded when it names a macro. A macro's body
     // is rescanned for further macros, but a macro is never expanded inside
     // its own expansion. Expanded tokens take the location of the use.
-    void expandInto(const Token &use, std::vector<Token> &out) {
+    [[gnu::noinline]] void expandInto(const Token &use, std::vector<Token> &out) {
         auto found = use.kind == TokenKind::identifier ? macros_.find(use.text) : macros_.end();
         if (found == macros_.end()) {
             out.push_back(use);
@@ -592,7 +594,7 @@ private:
 
     // The end of the innermost open file: its unclosed conditionals are
     // reported.
-    void closeFile() {
+    [[gnu::noinline]] void closeFile() {
         OpenFile &file = *files_.back();
         if (file.isMain) endOfMain_ = file.lexer.here();
         while (conditionals_.size() > file.conditionalBase) {
@@ -606,7 +608,7 @@ private:
     }
 
     // The run has stopped reporting: nothing more is read.
-    void abandonFiles() {
+    [[gnu::noinline]] void abandonFiles() {
         while (!files_.empty()) closeFile();
         finished_ = true;
     }
@@ -626,7 +628,7 @@ private:
 
     bool active() const { return conditionals_.empty() || conditionals_.back().active; }
 
-    void directive(Lexer &lexer, const SourceLocation &hash, std::size_t base) {
+    [[gnu::noinline]] void directive(Lexer &lexer, const SourceLocation &hash, std::size_t base) {
         Token name;
         if (!lexer.nextOnLine(name)) {  // "#" alone is the null directive
             lexer.skipLine();

@@ -34,32 +34,6 @@ char *Arena::copyJoined(std::initializer_list<std::string_view> parts) {
     return copy;
 }
 
-std::uint64_t hashBytes(std::string_view text) {
-    const char *bytes = text.data();
-    std::size_t left = text.size();
-    std::uint64_t hash = 0x9e3779b97f4a7c15u ^ (left * 0xff51afd7ed558ccdu);
-    auto mix = [&hash](std::uint64_t word) {
-        hash = (hash ^ word) * 0xbf58476d1ce4e5b9u;
-        hash ^= hash >> 31;
-    };
-    auto load = [](const char *at, auto word) {
-        std::memcpy(&word, at, sizeof word);
-        return static_cast<std::uint64_t>(word);
-    };
-    for (; left > 8; bytes += 8, left -= 8) mix(load(bytes, std::uint64_t{}));
-    // The last one to eight bytes in at most two loads of a fixed size
-    // (overlapping where the rest is shorter than both): the length is in
-    // the hash already.
-    if (left >= 4)
-        mix(load(bytes, std::uint32_t{}) | load(bytes + left - 4, std::uint32_t{}) << 32);
-    else if (left > 0)
-        mix(load(bytes, std::uint8_t{}) | load(bytes + left / 2, std::uint8_t{}) << 8 |
-            load(bytes + left - 1, std::uint8_t{}) << 16);
-    hash ^= hash >> 29;
-    hash *= 0x94d049bb133111ebu;
-    return hash ^ (hash >> 32);
-}
-
 std::uint64_t InternTable::keyOf(std::string_view text, std::uint64_t hash) {
     return static_cast<std::uint64_t>(text.size()) << hashBits | hash >> (64 - hashBits);
 }
@@ -69,9 +43,7 @@ const InternTable::Slot &InternTable::slotFor(std::string_view text, std::uint64
     for (std::size_t index = homeOf(hash);; index = (index + 1) & mask_) {
         const Slot &slot = slots_[index];
         if (slot.text == nullptr) return slot;
-        if (slot.key == key &&
-            (text.empty() || std::memcmp(slot.text, text.data(), text.size()) == 0))
-            return slot;
+        if (slot.key == key && sameBytes(slot.text, text)) return slot;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -94,7 +95,40 @@ private:
     std::size_t count_ = 0;
 };
 
-// A fast hash of the bytes, eight at a time.
-std::uint64_t hashBytes(std::string_view text);
+// A fast hash of the bytes, eight at a time. Inline: most texts hashed
+// are a few bytes long, and a call would cost as much as the hash.
+inline std::uint64_t hashBytes(std::string_view text) {
+    const char *bytes = text.data();
+    std::size_t left = text.size();
+    std::uint64_t hash = 0x9e3779b97f4a7c15u ^ (left * 0xff51afd7ed558ccdu);
+    auto mix = [&hash](std::uint64_t word) {
+        hash = (hash ^ word) * 0xbf58476d1ce4e5b9u;
+        hash ^= hash >> 31;
+    };
+    auto load = [](const char *at, auto word) {
+        std::memcpy(&word, at, sizeof word);
+        return static_cast<std::uint64_t>(word);
+    };
+    for (; left > 8; bytes += 8, left -= 8) mix(load(bytes, std::uint64_t{}));
+    // The last one to eight bytes in at most two loads of a fixed size
+    // (overlapping where the rest is shorter than both): the length is in
+    // the hash already.
+    if (left >= 4)
+        mix(load(bytes, std::uint32_t{}) | load(bytes + left - 4, std::uint32_t{}) << 32);
+    else if (left > 0)
+        mix(load(bytes, std::uint8_t{}) | load(bytes + left / 2, std::uint8_t{}) << 8 |
+            load(bytes + left - 1, std::uint8_t{}) << 16);
+    hash ^= hash >> 29;
+    hash *= 0x94d049bb133111ebu;
+    return hash ^ (hash >> 32);
+}
+
+// Whether the text of a slot whose key matches is the text: compared in
+// place, as the texts are mostly a few bytes long.
+inline bool sameBytes(const char *stored, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (stored[i] != text[i]) return false;
+    return true;
+}
 
 }  // namespace vekc::internal
