@@ -102,6 +102,32 @@ TEST_F(ServicesMetaTest, ParentNamesFollowThePass) {
     EXPECT_EQ(scoped(refs[1]), "::Plain");
 }
 
+// The answers do not depend on the order the parents are asked in; a
+// reference that a host links into the list twice answers as at its first
+// place.
+TEST_F(ServicesMetaTest, RepeatedParentsWhateverTheOrderOfAsking) {
+    Entry *a = vekc::makeClass({"A"}, "a.idl");
+    Entry *b = vekc::makeClass({"B"}, "a.idl");
+    Entry *cls = vekc::makeClass({"Child"}, "a.idl");
+    Entry *refs[] = {vekc::addParent(cls, a), vekc::addParent(cls, b), vekc::addParent(cls, a),
+                     vekc::addParent(cls, b), nullptr};
+    EntryCell twice{refs[1], nullptr};
+    EntryCell *last = cls->parents;
+    while (last->next != nullptr) last = last->next;
+    last->next = &twice;
+    refs[4] = refs[1];
+
+    // index 2: A and B are listed before, so the later A and B repeat them.
+    const char *expected[] = {"A", "B", nullptr, nullptr, "B"};
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 5; ++i) {
+            int asked = round == 0 ? i : 4 - i;
+            EXPECT_STREQ(vektgetNonRepeatedParent(refs[asked], 2), expected[asked])
+                << "parent " << asked << ", round " << round;
+        }
+    last->next = nullptr;
+}
+
 // Each case is asked of a class two levels below the ancestors named
 // (found by searching) and of one forty levels further down (found through
 // the index of all its ancestors), asking of the two in turn.

@@ -2,7 +2,7 @@
 // so a name's pointer is its key: a probe compares pointers, never bytes.
 // Open-addressed and probed linearly; a lookup by text asks findInterned
 // first, so a text no record holds is absent without a probe and is not
-// interned.
+// interned. Records are keyed the same way, by their address (Key).
 #pragma once
 
 #include <cstddef>
@@ -15,19 +15,17 @@
 
 namespace vekc {
 
-template <typename Value>
+template <typename Value, typename Key = const char *>
 class InternedMap {
 public:
     // The value of an interned name, or null. Adding a name may move the
     // values: a pointer lasts until the next insert.
-    Value *find(const char *name) {
+    Value *find(Key name) {
         if (count_ == 0 || name == nullptr) return nullptr;
         Slot &slot = slots_[indexOf(name)];
         return slot.key != nullptr ? &slot.value : nullptr;
     }
-    const Value *find(const char *name) const {
-        return const_cast<InternedMap *>(this)->find(name);
-    }
+    const Value *find(Key name) const { return const_cast<InternedMap *>(this)->find(name); }
     Value *findText(std::string_view text) {
         return count_ == 0 ? nullptr : find(findInterned(text));
     }
@@ -37,7 +35,7 @@ public:
 
     // The value of the interned name, made by default when it is new;
     // second: whether it was.
-    std::pair<Value *, bool> insert(const char *name) {
+    std::pair<Value *, bool> insert(Key name) {
         if ((count_ + 1) * 4 > slots_.size() * 3) grow();
         Slot &slot = slots_[indexOf(name)];
         bool made = slot.key == nullptr;
@@ -52,12 +50,12 @@ public:
 
 private:
     struct Slot {
-        const char *key = nullptr;
+        Key key = nullptr;
         Value value{};
     };
 
     // The slot that holds the name, or the empty one where it would go.
-    std::size_t indexOf(const char *name) const {
+    std::size_t indexOf(Key name) const {
         std::uint64_t spread = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name)) *
                                0x9e3779b97f4a7c15u;
         std::size_t mask = slots_.size() - 1;

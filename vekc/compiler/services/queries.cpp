@@ -3,7 +3,6 @@
 #include <cstring>
 #include <set>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "compiler/services/records_internal.h"
@@ -118,7 +117,7 @@ StabData *stabOf(Stab *table) {
     return table != nullptr ? static_cast<StabData *>(table->compilerWords[0]) : nullptr;
 }
 
-const ParentListing &parentListing(Entry *owner) {
+ParentListing &parentListing(Entry *owner) {
     Compilation &c = compilation();
     ParentListing &listing = c.parentListings[owner];
     if (listing.pass == vektmeta && listing.generation == c.parentNamesGeneration &&
@@ -129,20 +128,32 @@ const ParentListing &parentListing(Entry *owner) {
     listing.generation = c.parentNamesGeneration;
     listing.firstCell = owner->parents;
     std::size_t distinct = 0;
-    std::size_t count = 0;
-    for (EntryCell *cell = owner->parents; cell != nullptr; cell = cell->next) ++count;
-    listing.positions.reserve(count);
-    listing.parents.reserve(count);
     for (EntryCell *cell = owner->parents; cell != nullptr; cell = cell->next) {
         std::size_t position = listing.parents.size();
-        listing.positions.emplace(cell->entry, position);
+        auto [listedAt, firstOfReference] = listing.positions.insert(cell->entry);
+        if (firstOfReference) *listedAt = position;
         const char *name = parentNameForPass(cell->entry);
         const char *interned = internText(name);
         auto [first, added] = listing.names.insert(interned);
         if (added) *first = ParentListing::Place{position, distinct++};
-        listing.parents.push_back({name, interned, *first});
+        listing.parents.push_back({cell->entry, name, interned, *first, firstOfReference});
     }
     return listing;
+}
+
+// The reference's first position among the listed parents, or their count
+// when it is none of them. The callers walk the parents in order, so the
+// position after the last one asked for is tried before the index.
+std::size_t positionOf(ParentListing &listing, const Entry *reference) {
+    std::size_t count = listing.parents.size();
+    std::size_t position = listing.next < count ? listing.next : 0;
+    if (position >= count || listing.parents[position].reference != reference ||
+        !listing.parents[position].firstOfReference) {
+        const std::size_t *listedAt = listing.positions.find(reference);
+        position = listedAt != nullptr ? *listedAt : count;
+    }
+    if (position < count) listing.next = position + 1;
+    return position;
 }
 
 // Whether the scope parts joined with "::" are the text.
@@ -174,7 +185,8 @@ bool ancestorNamed(Entry *ancestor, std::string_view wanted) {
 template <class Visit>
 void forEachAncestor(Entry *cls, Visit &&visit) {
     std::vector<Entry *> pending{cls};
-    std::unordered_set<Entry *> seen{cls};
+    InternedMap<bool, const Entry *> seen;
+    seen.insert(cls);
     for (std::size_t i = 0; i < pending.size(); ++i) {
         for (EntryCell *cell = pending[i]->parents; cell != nullptr; cell = cell->next) {
             Entry *parent = static_cast<Entry *>(cell->entry->fileOrType);
@@ -270,22 +282,23 @@ Entry *vektAncestorClass(Entry *cls, const char *name) {
         index.cls = cls;
         index.generation = c.parentNamesGeneration;
         forEachAncestor(cls, [&](Entry *ancestor) {
+            auto add = [&](std::string_view name) {
+                auto [first, added] = index.byName.insert(internText(name));
+                if (added) *first = ancestor;
+            };
             EntryExtra &extra = extraOf(ancestor);
             if (const char *ownName = extra.ownName != nullptr ? extra.ownName : ancestor->name)
-                index.byName.emplace(ownName, ancestor);
+                add(ownName);
             char **parts = extra.ownQualifiedName;
             std::string_view simple = lastPart(parts);
             bool severalParts = parts != nullptr && parts[0] != nullptr && parts[1] != nullptr;
-            index.byName.emplace(
-                severalParts ? std::string_view(index.joinedNames.emplace_back(scopedName(parts)))
-                             : simple,
-                ancestor);
-            index.byName.emplace(simple, ancestor);
+            if (severalParts) add(scopedName(parts));
+            add(simple);
             return true;
         });
     }
-    auto found = index.byName.find(wanted);
-    return found != index.byName.end() ? found->second : nullptr;
+    Entry *const *found = index.byName.findText(wanted);
+    return found != nullptr ? *found : nullptr;
 }
 
 Entry *vektfindClass(const char *name) {
@@ -301,13 +314,11 @@ char *vektgetNonRepeatedParent(Entry *reference, int index) {
     const char *name = parentNameForPass(reference);
     Entry *owner = ownerOf(reference);
     if (owner == nullptr || index <= 0) return internText(name);
-    const ParentListing &listing = parentListing(owner);
-    auto found = listing.positions.find(reference);
+    ParentListing &listing = parentListing(owner);
+    std::size_t position = positionOf(listing, reference);
     const char *interned = nullptr;
-    std::size_t position =
-        found != listing.positions.end() ? found->second : listing.parents.size();
     ParentListing::Place first{position, 0};
-    if (found != listing.positions.end() && listing.parents[position].name == name) {
+    if (position < listing.parents.size() && listing.parents[position].name == name) {
         interned = listing.parents[position].interned;
         first = listing.parents[position].first;
     } else {

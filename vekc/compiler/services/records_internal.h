@@ -157,13 +157,16 @@ struct ParentListing {
     std::size_t generation = 0;
     const EntryCell *firstCell = nullptr;
     struct Parent {
-        const char *name;      // as the pass names it
-        const char *interned;  // the same text, interned
-        Place first;           // of that name
+        const Entry *reference;
+        const char *name;       // as the pass names it
+        const char *interned;   // the same text, interned
+        Place first;            // of that name
+        bool firstOfReference;  // the reference is at no earlier position
     };
-    std::unordered_map<const Entry *, std::size_t> positions;  // parent reference -> position
-    InternedMap<Place> names;                                  // interned name -> its first place
-    std::vector<Parent> parents;                               // by position
+    InternedMap<Place> names;                           // interned name -> its first place
+    InternedMap<std::size_t, const Entry *> positions;  // parent reference -> its first position
+    std::vector<Parent> parents;                        // by position
+    std::size_t next = 0;                               // the position after the last one asked for
 };
 
 // The ancestors of one class by every name vektAncestorClass knows them by
@@ -171,10 +174,7 @@ struct ParentListing {
 struct AncestorNames {
     const Entry *cls = nullptr;
     std::size_t generation = 0;
-    // The scoped names of more than one part, which no record holds; the
-    // other names are the records' own texts.
-    std::deque<std::string> joinedNames;
-    std::unordered_map<std::string_view, Entry *> byName;
+    InternedMap<Entry *> byName;  // interned name -> the first ancestor of it
 };
 
 struct Compilation {
