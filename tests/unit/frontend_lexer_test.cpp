@@ -90,6 +90,24 @@ TEST_F(LexerTest, TokenKindsAndTexts) {
     }
 }
 
+// Every keyword and punctuation token carries its word's number; a name
+// that is no word, however close, carries none.
+TEST_F(LexerTest, WordsAreNumberedAndOtherNamesAreNot) {
+    for (std::size_t index = 1; index < std::size(wordTexts); ++index) {
+        std::string text(wordTexts[index]);
+        std::vector<Token> tokens = lex(text);
+        ASSERT_EQ(tokens.size(), 1u) << text;
+        EXPECT_EQ(tokens[0].word, static_cast<Word>(index)) << text;
+        EXPECT_EQ(wordOf(text), static_cast<Word>(index)) << text;
+    }
+    for (const char *name : {"i", "ins", "In", "inout_", "lon", "longs", "implementations",
+                             "releaseorders", "Module", "TRUEx", "op1", "_"}) {
+        std::vector<Token> tokens = lex(name);
+        ASSERT_EQ(tokens.size(), 1u) << name;
+        EXPECT_EQ(tokens[0].word, Word::none) << name;
+    }
+}
+
 TEST_F(LexerTest, EscapesAreResolved) {
     const std::pair<const char *, std::string> cases[] = {
         {R"("\n\t\v\b\r\f\a")", "\n\t\v\b\r\f\a"},

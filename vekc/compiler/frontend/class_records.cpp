@@ -788,8 +788,10 @@ void ClassRecords::buildReleaseOrder(ClassInfo &info, const ImplementationItem &
                     next += 2;
             }
         }
-        known |= info.reintroduced.count(name.name) > 0;
-        known |= info.failedMembers.count(name.name) > 0;
+        // The rest of the tests only tell whether the name is known, but
+        // for the data it names.
+        known = known || info.reintroduced.count(name.name) > 0 ||
+                info.failedMembers.count(name.name) > 0;
         // An attribute is named by itself or by one of its accessors; a
         // readonly attribute has no "_set_" accessor.
         std::string_view attribute = name.name;
@@ -800,19 +802,22 @@ void ClassRecords::buildReleaseOrder(ClassInfo &info, const ImplementationItem &
                 (attribute.starts_with("_get_") || found->second.setter))
                 attribute = accessed;
         }
-        std::vector<size_t> named;
-        auto collect = [&](std::string_view key, auto matches) {
-            if (auto found = dataByNameOrAttribute.find(key); found != dataByNameOrAttribute.end())
-                for (size_t i : found->second)
-                    if (matches(info.data[i])) named.push_back(i);
-        };
-        collect(name.name, [&](const DataInfo &data) { return data.name == name.name; });
-        collect(attribute, [&](const DataInfo &data) { return data.attribute == attribute; });
-        std::sort(named.begin(), named.end());
-        named.erase(std::unique(named.begin(), named.end()), named.end());
-        known |= !named.empty();
-        namedData.insert(namedData.end(), named.begin(), named.end());
-        known |= info.attributes.count(name.name) > 0;
+        if (!dataByNameOrAttribute.empty()) {
+            std::vector<size_t> named;
+            auto collect = [&](std::string_view key, auto matches) {
+                if (auto found = dataByNameOrAttribute.find(key);
+                    found != dataByNameOrAttribute.end())
+                    for (size_t i : found->second)
+                        if (matches(info.data[i])) named.push_back(i);
+            };
+            collect(name.name, [&](const DataInfo &data) { return data.name == name.name; });
+            collect(attribute, [&](const DataInfo &data) { return data.attribute == attribute; });
+            std::sort(named.begin(), named.end());
+            named.erase(std::unique(named.begin(), named.end()), named.end());
+            known |= !named.empty();
+            namedData.insert(namedData.end(), named.begin(), named.end());
+        }
+        known = known || info.attributes.count(name.name) > 0;
         if (!known) {
             reportError(name.location, diag::release_order_unknown_name,
                         {info.symbol->name, name.name});
