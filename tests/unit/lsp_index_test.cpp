@@ -2,6 +2,7 @@
 // scopes as the compiler sees them at the place the name is written, and
 // inherited methods in the order the class lists them.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 
@@ -109,5 +110,31 @@ const NameCase nameCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, LspIndexTest, testing::ValuesIn(nameCases));
+
+// A long-running server checks the document again on every edit: each
+// check releases what it made, so once the first checks have settled what
+// lasts (caches that grow to a size), the memory in use after many more
+// checks, clean and in error by turns, is what it was.
+TEST(LspAnalysisTest, HoldsNoMoreMemoryAfterManyChecks) {
+    vekc::lsp::CheckOptions options;
+    options.baseDirectory = VEKC_TEST_BASE_DIR;
+    std::string text = "typedef sequence<long> Longs;\ninterface Wide : VEKObject {\n";
+    for (int i = 0; i < 300; ++i)
+        text += "  long op" + std::to_string(i) + "(in Longs a, out string b);\n";
+    text += "  implementation { releaseorder: op0, op1; };\n};\n";
+    std::size_t edit = text.find("op1(");
+    auto check = [&](int round) {
+        text[edit] = round % 2 ? 'x' : 'o';
+        vekc::lsp::Analysis analysis = vekc::lsp::analyse("/lsp-index/wide.idl", text, options);
+        EXPECT_EQ(analysis.diagnostics.empty(), round % 2 == 0) << "check " << round;
+    };
+    int round = 0;
+    for (; round < 16; ++round) check(round);
+    std::size_t settled = mallinfo2().uordblks;
+    if (settled == 0) GTEST_SKIP() << "the allocator keeps no count";
+    for (; round < 64; ++round) check(round);
+    // A leak of a byte a method a check would be 14 KB.
+    EXPECT_LE(mallinfo2().uordblks, settled + 1024);
+}
 
 }  // namespace
