@@ -215,7 +215,7 @@ TEST_F(DriverTest, MethodFactsAgreeWithTheServices) {
         for (const MethodFacts &facts : pass.methods) {
             Entry *method = facts.entry;
             SCOPED_TRACE(std::string(facts.name) + " in pass " + std::to_string(number));
-            EXPECT_EQ(facts.name, method->name);
+            EXPECT_STREQ(facts.name, method->name);
             for (const auto &[bit, name] : tested)
                 EXPECT_EQ(facts.carries(bit), vektgetatt(method, name) != nullptr) << name;
             EXPECT_EQ(facts.ofPass, derovod::belongsToPass(method, number));

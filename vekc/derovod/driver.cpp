@@ -1,5 +1,6 @@
 // The emitter's entry point: the class pass and, when the compiler asks for
 // one, the metaclass pass, each with its settings and sections.
+#include <cstring>
 #include <iterator>
 
 #include "emitter_support/emit_entry.h"
@@ -39,15 +40,25 @@ MethodFacts factsOf(Entry *method, bool reintroduced, int passNumber) {
     return facts;
 }
 
-// The one walk behind pass.methods.
-std::vector<MethodFacts> methodsOf(const Pass &pass) {
-    std::vector<MethodFacts> methods;
+// The one walk behind pass.methods and pass.methodNames.
+void readMethods(Pass &pass) {
+    std::vector<MethodFacts> &methods = pass.methods;
+    std::string &names = pass.methodNames;
+    auto read = [&](Entry *method, bool reintroduced) {
+        methods.push_back(factsOf(method, reintroduced, pass.number));
+        if (method->name != nullptr) names.append(method->name).push_back('\0');
+    };
     for (Entry *method = pass.cls->methodList; method != nullptr; method = method->next)
-        methods.push_back(factsOf(method, false, pass.number));
+        read(method, false);
     for (uint32_t i = 0; i < pass.reintroduced.count; ++i)
-        if (Entry *method = pass.reintroduced.items[i])
-            methods.push_back(factsOf(method, true, pass.number));
-    return methods;
+        if (Entry *method = pass.reintroduced.items[i]) read(method, true);
+    // The block no longer grows: each name is pointed at in it.
+    const char *copy = names.data();
+    for (MethodFacts &method : methods)
+        if (method.name != nullptr) {
+            method.name = copy;
+            copy += std::strlen(copy) + 1;
+        }
 }
 
 // Whether a method of the class carries "class": only such a method's
@@ -103,7 +114,7 @@ void computePassSettings(HeaderWriter &out, Pass &pass) {
     writeStubDefaultComment(out, pass);
 
     pass.reintroduced = vektGetReintroducedMethods(cls);
-    pass.methods = methodsOf(pass);
+    readMethods(pass);
 
     pass.guardKind = pass.isMetaclassPass() ? "mxih" : "xih";
     const char *externalPrefix =

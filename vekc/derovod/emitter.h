@@ -144,7 +144,7 @@ struct MethodFacts {
     };
 
     Entry *entry;
-    const char *name;
+    const char *name;  // a copy in the pass's methodNames, or null
     uint16_t carried;
     bool ofPass;        // belongsToPass for the pass
     bool reintroduced;  // one of the pass's reintroduced copies, after the methodList
@@ -209,6 +209,9 @@ struct Pass {
     // The class's methodList, then the reintroduced methods (the order of
     // the new-method walk), each read once for the sections that walk them.
     std::vector<MethodFacts> methods;
+    // Their names side by side, each ended by a null byte: the sections
+    // that write every method's name read one block, not a string each.
+    std::string methodNames;
 
     // ---- filled by the sections, in header order
     // The methods inherited through the parents, each name once, in the
