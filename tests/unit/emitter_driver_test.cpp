@@ -165,11 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// The facts of each method, read in one walk of its modifiers, are what the
-// services answer one modifier at a time: for names that share a start
-// ("nonstatic" and "nonstaticaccessors", "class" and "classy"), for a list
-// long enough to be indexed, in both passes and for reintroduced copies.
-TEST_F(DriverTest, MethodFactsAgreeWithTheServices) {
+// The facts of each method and data item, read in one walk of its
+// modifiers, are what the services answer one modifier at a time: for
+// names that share a start ("nonstatic" and "nonstaticaccessors", "class"
+// and "classy"), for a list long enough to be indexed, in both passes and
+// for reintroduced copies.
+TEST_F(DriverTest, MethodAndDataFactsAgreeWithTheServices) {
     Entry *cls = makeClass("Shape");
     Entry *parent = makeClass("Base");
     Entry *inherited = addMethod(parent, "vekDestruct");
@@ -190,6 +191,12 @@ TEST_F(DriverTest, MethodFactsAgreeWithTheServices) {
     for (const MethodCase &method : cases) {
         Entry *entry = addMethod(cls, method.name);
         for (const char *modifier : method.modifiers) vekc::addModifier(entry, modifier);
+    }
+    vekc::addModifier(cls->methodList, "descriptor", "Shape::plain");
+    void *longType = vekc::makeType({"long", vekc::typeLong, 4, 4});
+    for (const char *modifier : {"", "class", "staticdata", "static"}) {
+        Entry *data = vekc::addData(cls, std::string("d_") + modifier, "long d", longType);
+        if (modifier[0] != '\0') vekc::addModifier(data, modifier);
     }
     vekc::addModifier(vekc::addOverride(cls, inherited, 1), "select", "Base");
     Entry *reintroduced = addMethod(parent, "again");
@@ -223,6 +230,13 @@ TEST_F(DriverTest, MethodFactsAgreeWithTheServices) {
             EXPECT_EQ(facts.isOverride, derovod::isOverride(method));
             EXPECT_EQ(facts.reintroduced, &facts == &pass.methods.back());
             EXPECT_EQ(facts.lifecycle, derovod::lifecycleMethodOf(method->name));
+            EXPECT_EQ(facts.descriptor, vektgetatt(method, "descriptor"));
+        }
+        ASSERT_EQ(pass.data.size(), 4u);
+        for (const derovod::DataFacts &data : pass.data) {
+            SCOPED_TRACE(std::string(data.name) + " in pass " + std::to_string(number));
+            EXPECT_EQ(data.ofPass, derovod::belongsToPass(data.entry, number));
+            EXPECT_EQ(data.staticData, vektgetatt(data.entry, "staticdata") != nullptr);
         }
     }
     EXPECT_EQ(vekc::liveAllocations(), allocationsAtStart_);

@@ -136,8 +136,9 @@ void writeInitializerIds(HeaderWriter &out, Pass &pass) {
 void writeNonInternalData(HeaderWriter &out, Pass &pass) {
     if (!pass.settings.oidlSource) return;
     const char *className = pass.cls->name;
-    for (Entry *data = pass.cls->dataList; data != nullptr; data = data->next) {
-        if (!belongsToPass(data, pass)) continue;
+    for (const DataFacts &facts : pass.data) {
+        if (!facts.ofPass) continue;
+        Entry *data = facts.entry;
         if (!emitter_support::isNonInternalData(data)) continue;
         startSeparatedRow(out, pass.nonInternalDataCount,
                           "static %sData %s_vekInstData;\n"

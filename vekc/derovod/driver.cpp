@@ -19,17 +19,20 @@ namespace {
 
 // The modifiers behind MethodFacts::carried, bit by bit.
 constexpr const char *testedModifiers[] = {
-    "class",      "procedure", "nonstatic", "nonstaticaccessors",
-    "namelookup", "noself",    "init",      "select",
+    "class",  "procedure", "nonstatic", "nonstaticaccessors", "namelookup",
+    "noself", "init",      "select",    "descriptor",
 };
-static_assert(1u << (std::size(testedModifiers) - 1) == MethodFacts::select);
+constexpr uint32_t testedCount = std::size(testedModifiers);
+static_assert(1u << (testedCount - 1) == MethodFacts::descriptorGiven);
 
 MethodFacts factsOf(Entry *method, bool reintroduced, int passNumber) {
     MethodFacts facts{};
     facts.entry = method;
     facts.name = method->name;
+    const char *values[testedCount];
     facts.carried = static_cast<uint16_t>(
-        emitter_support::carriedModifiers(method, testedModifiers, std::size(testedModifiers)));
+        emitter_support::carriedModifiers(method, testedModifiers, testedCount, values));
+    facts.descriptor = values[testedCount - 1];
     facts.ofPass = facts.carries(MethodFacts::classModifier) ==
                    (passNumber == emitter_support::metaclassPassNumber);
     facts.reintroduced = reintroduced;
@@ -131,9 +134,14 @@ void computePassSettings(HeaderWriter &out, Pass &pass) {
 
     // Instance data of this pass: data items of the pass that are not
     // "staticdata".
-    for (Entry *data = cls->dataList; data != nullptr; data = data->next)
-        if (belongsToPass(data, pass) && modifier(data, "staticdata") == nullptr)
-            pass.hasInstanceData = true;
+    for (Entry *data = cls->dataList; data != nullptr; data = data->next) {
+        constexpr const char *dataModifiers[] = {"class", "staticdata"};
+        uint32_t carried = emitter_support::carriedModifiers(data, dataModifiers, 2);
+        DataFacts facts{data, data->name, data->declaration,
+                        ((carried & 1u) != 0) == pass.isMetaclassPass(), (carried & 2u) != 0};
+        pass.data.push_back(facts);
+        if (facts.ofPass && !facts.staticData) pass.hasInstanceData = true;
+    }
 
     // Built for the pass that follows, whose "class" selection every writer
     // of that pass makes too, although the compiler switches passes later.

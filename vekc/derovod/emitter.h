@@ -141,10 +141,12 @@ struct MethodFacts {
         noself = 1 << 5,
         init = 1 << 6,
         select = 1 << 7,
+        descriptorGiven = 1 << 8,
     };
 
     Entry *entry;
-    const char *name;  // a copy in the pass's methodNames, or null
+    const char *name;        // a copy in the pass's methodNames, or null
+    const char *descriptor;  // the "descriptor" value, or null
     uint16_t carried;
     bool ofPass;        // belongsToPass for the pass
     bool reintroduced;  // one of the pass's reintroduced copies, after the methodList
@@ -156,6 +158,16 @@ struct MethodFacts {
     bool carries(Carried modifier) const { return (carried & modifier) != 0; }
     bool isNonstatic() const { return (carried & (nonstatic | nonstaticAccessors)) != 0; }
     bool isNewOfPass() const { return isNew && ofPass; }
+};
+
+// What the sections ask of one data item of the class, read once when the
+// pass starts.
+struct DataFacts {
+    Entry *entry;
+    const char *name;
+    const char *declaration;  // the member's declaration
+    bool ofPass;              // belongsToPass for the pass
+    bool staticData;          // "staticdata": not a member of the instance data
 };
 
 // What one call of emit carries from its class pass to its metaclass pass.
@@ -212,6 +224,8 @@ struct Pass {
     // Their names side by side, each ended by a null byte: the sections
     // that write every method's name read one block, not a string each.
     std::string methodNames;
+    // The class's dataList, each item read once.
+    std::vector<DataFacts> data;
 
     // ---- filled by the sections, in header order
     // The methods inherited through the parents, each name once, in the

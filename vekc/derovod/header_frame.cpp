@@ -33,25 +33,26 @@ std::string moduleSelector(Pass &pass) {
     return selector;
 }
 
-bool isStaticData(Entry *data) { return modifier(data, "staticdata") != nullptr; }
-
-// The first data entry of each name, for laying out the data-name chains.
-std::unordered_map<std::string_view, Entry *> dataByName(Entry *cls) {
-    std::unordered_map<std::string_view, Entry *> index;
-    for (Entry *data = cls->dataList; data != nullptr; data = data->next)
-        if (data->name != nullptr) index.emplace(data->name, data);
+// The first data item of each name, for laying out the data-name chains.
+std::unordered_map<std::string_view, const DataFacts *> dataByName(const Pass &pass) {
+    std::unordered_map<std::string_view, const DataFacts *> index;
+    index.reserve(pass.data.size());
+    for (const DataFacts &data : pass.data)
+        if (data.name != nullptr) index.emplace(data.name, &data);
     return index;
 }
 
-void writeMember(HeaderWriter &out, Entry *data) { out.write("\t%s;\n", data->declaration); }
+void writeMember(HeaderWriter &out, const DataFacts &data) {
+    out.write("\t%s;\n", data.declaration);
+}
 
-void writeDataGroup(HeaderWriter &out, const Pass &pass,
-                    const std::unordered_map<std::string_view, Entry *> &data, OrderCell *chain) {
+void writeDataGroup(HeaderWriter &out,
+                    const std::unordered_map<std::string_view, const DataFacts *> &data,
+                    OrderCell *chain) {
     for (OrderCell *cell = chain; cell != nullptr; cell = cell->next) {
         if (cell->name == nullptr) continue;
         auto found = data.find(cell->name);
-        if (found != data.end() && belongsToPass(found->second, pass))
-            writeMember(out, found->second);
+        if (found != data.end() && found->second->ofPass) writeMember(out, *found->second);
     }
 }
 
@@ -172,15 +173,15 @@ void writeInstanceData(HeaderWriter &out, Pass &pass) {
 
     out.write("typedef struct {\n");
     if (pass.settings.oidlSource || cls->releaseOrder == nullptr) {
-        for (Entry *data = cls->dataList; data != nullptr; data = data->next)
-            if (belongsToPass(data, pass) && !isStaticData(data)) writeMember(out, data);
+        for (const DataFacts &data : pass.data)
+            if (data.ofPass && !data.staticData) writeMember(out, data);
     } else {
         // The release order fixes the layout: the three data-name chains.
         OrderCell *first = cls->releaseOrder;
-        auto data = dataByName(cls);
-        writeDataGroup(out, pass, data, first->firstDataGroup);
-        writeDataGroup(out, pass, data, first->secondDataGroup);
-        writeDataGroup(out, pass, data, first->thirdDataGroup);
+        auto data = dataByName(pass);
+        writeDataGroup(out, data, first->firstDataGroup);
+        writeDataGroup(out, data, first->secondDataGroup);
+        writeDataGroup(out, data, first->thirdDataGroup);
     }
     out.write("} %sData;\n", cls->name);
 
@@ -211,9 +212,8 @@ void writeInstanceData(HeaderWriter &out, Pass &pass) {
 
     out.comment("-- Instance Data Access Macros for use in Method Procedures");
     out.write("#ifdef VARIABLE_MACROS\n");
-    for (Entry *data = cls->dataList; data != nullptr; data = data->next)
-        if (belongsToPass(data, pass))
-            out.write("  #define _%s (vekThis->%s)\n", data->name, data->name);
+    for (const DataFacts &data : pass.data)
+        if (data.ofPass) out.write("  #define _%s (vekThis->%s)\n", data.name, data.name);
     out.write("#endif\n\n");
 }
 

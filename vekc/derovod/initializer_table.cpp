@@ -112,10 +112,13 @@ void orderByReleaseOrder(EntryList *table, Entry *cls, int passNumber) {
          cell != nullptr && (cell->name != nullptr || cell->entry != nullptr); cell = cell->next) {
         if (cell->name == nullptr) cell->name = vektstringFmt("no_name");
         Entry *method = cell->entry != nullptr ? cell->entry : reintroducedByName.find(cell->name);
-        if (method == nullptr)
+        if (method == nullptr) {
             place(initializerByName.find(cell->name));
-        else if (belongsToPass(method, passNumber))
-            place(initializerByName.find(method->name));
+            continue;
+        }
+        // Most cells name no initializer: their method's pass is not asked.
+        Entry *initializer = initializerByName.find(method->name);
+        if (initializer != nullptr && belongsToPass(method, passNumber)) place(initializer);
     }
 
     for (uint32_t i = 0; i < table->count; ++i)

@@ -44,8 +44,9 @@ void writeNameIdentifier(HeaderWriter &out, const NewMethodTexts &texts) {
 
 // The method's "descriptor" as a literal. Without one (the front end always
 // attaches it) the scoped name of the method stands in.
-std::string descriptorLiteral(Pass &pass, Entry *method) {
-    const char *descriptor = vektgetAtt(method->modifierList, "descriptor", 0);
+std::string descriptorLiteral(Pass &pass, const MethodFacts &facts) {
+    Entry *method = facts.entry;
+    const char *descriptor = facts.descriptor;
     if (hasNoValue(descriptor)) {
         vektmrierror(classSourceFile(pass.cls), method->line, diag::modifier_needs_value,
                      "descriptor", static_cast<char *>(nullptr));
@@ -61,8 +62,8 @@ std::string descriptorLiteral(Pass &pass, Entry *method) {
     return quoteString(scope.c_str());
 }
 
-void writeDescriptor(HeaderWriter &out, Pass &pass, Entry *method) {
-    const char *name = method->name;
+void writeDescriptor(HeaderWriter &out, Pass &pass, const MethodFacts &method) {
+    const char *name = method.name;
     std::string literal = descriptorLiteral(pass, method);
     out.write("#ifndef vekDS_%s_defined\n"
               "#define vekDS_%s_defined\n"
@@ -239,7 +240,7 @@ void writeNewMethod(NewMethodSection &section, const MethodFacts &facts) {
     NewMethodTexts texts{method, implicitArguments(method), names != nullptr ? names : "",
                          namelookup};
     writeNameIdentifier(out, texts);
-    if (!pass.settings.noDescriptors) writeDescriptor(out, pass, method);
+    if (!pass.settings.noDescriptors) writeDescriptor(out, pass, facts);
     if (!pass.settings.noRedispatchStubs)
         writeRedispatchStub(out, buffer, texts, section.redispatchPrefix.c_str());
     if (pass.settings.oidlSource || pass.settings.noTypeCodes)

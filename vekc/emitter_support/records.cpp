@@ -1,5 +1,6 @@
 #include "emitter_support/records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "emitter_support/host_extensions.h"
@@ -11,17 +12,24 @@ bool belongsToPass(Entry *entry, int passNumber) {
     return carriesClass == (passNumber == metaclassPassNumber);
 }
 
-uint32_t carriedModifiers(Entry *entry, const char *const *names, uint32_t count) {
+uint32_t carriedModifiers(Entry *entry, const char *const *names, uint32_t count,
+                          const char **values) {
     uint32_t carried = 0;
+    if (values != nullptr) std::fill(values, values + count, nullptr);
+    auto take = [&](uint32_t i, const char *value) {
+        carried |= 1u << i;
+        if (values != nullptr) values[i] = value;
+    };
     if (!hostListsModifiers()) {
         for (uint32_t i = 0; i < count; ++i)
-            if (vektgetatt(entry, names[i]) != nullptr) carried |= 1u << i;
+            if (const char *value = vektgetatt(entry, names[i])) take(i, value);
         return carried;
     }
-    for (uint32_t at = 0; const char *listed = vektmodifierAt(entry, at, nullptr); ++at)
+    const char *value = nullptr;
+    for (uint32_t at = 0; const char *listed = vektmodifierAt(entry, at, &value); ++at)
         for (uint32_t i = 0; i < count; ++i)
             if (listed[0] == names[i][0] && std::strcmp(listed, names[i]) == 0) {
-                carried |= 1u << i;
+                take(i, value);
                 break;
             }
     return carried;

@@ -41,9 +41,12 @@ inline const char *metaclassNameOf(const Entry *cls) {
 const char *classSourceFile(const Entry *cls);
 
 // Which of the named modifiers (at most 32) the entry carries: bit i for
-// names[i]. Where the host lists an entry's modifiers they are read in one
-// walk, else each name is looked up; the answer is the same.
-uint32_t carriedModifiers(Entry *entry, const char *const *names, uint32_t count);
+// names[i], and when `values` is given, values[i] the value as vektgetatt
+// gives it (null when absent). Where the host lists an entry's modifiers
+// they are read in one walk, else each name is looked up; the answer is
+// the same.
+uint32_t carriedModifiers(Entry *entry, const char *const *names, uint32_t count,
+                          const char **values = nullptr);
 
 // A modifier given without a value reads as "\x01".
 inline bool hasNoValue(const char *value) { return value != nullptr && value[0] == '\x01'; }
