@@ -52,7 +52,11 @@ Entry *ownerOf(const Entry *entry) { return static_cast<Entry *>(entry->compiler
 const char *metaclassNameOf(Entry *cls) {
     EntryExtra &extra = extraOf(cls);
     if (extra.ownMetaclass != nullptr) return extra.ownMetaclass->name;
-    if (extra.needsMetaPass) return internText(std::string("M_") + extra.ownName);
+    if (extra.needsMetaPass) {
+        if (extra.implicitMetaName == nullptr)
+            extra.implicitMetaName = internText(std::string("M_") + extra.ownName);
+        return extra.implicitMetaName;
+    }
     return "VEKClass";
 }
 

@@ -58,7 +58,15 @@ char **metaclassQualifiedName(Entry *parent) {
     }
     if (!extra.needsMetaPass && vektvekcls != nullptr && vektvekcls->qualifiedName != nullptr)
         return vektvekcls->qualifiedName;
-    std::vector<char *> &qualified = compilation().nameArrays.emplace_back();
+    // Made once: of the class-object class, and of each implicit metaclass
+    // whose class has its own scope parts.
+    Compilation &c = compilation();
+    char **notKept = nullptr;
+    char **&made = !extra.needsMetaPass                ? c.classObjectQualifiedName
+                   : extra.ownQualifiedName != nullptr ? extra.implicitMetaQualifiedName
+                                                       : notKept;
+    if (made != nullptr) return made;
+    std::vector<char *> &qualified = c.nameArrays.emplace_back();
     char **own = extra.ownQualifiedName != nullptr ? extra.ownQualifiedName : parent->qualifiedName;
     for (char **part = own; extra.needsMetaPass && part != nullptr && *part != nullptr; ++part)
         qualified.push_back(*part);
@@ -68,7 +76,8 @@ char **metaclassQualifiedName(Entry *parent) {
     else
         qualified.back() = metaName;
     qualified.push_back(nullptr);
-    return qualified.data();
+    made = qualified.data();
+    return made;
 }
 
 void presentAsMetaclass(Entry *cls) {

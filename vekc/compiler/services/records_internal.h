@@ -99,6 +99,9 @@ struct EntryExtra {
     Entry *ownMetaclass = nullptr;
     bool presentingMeta = false;  // pass 1: the entry stands for its metaclass
     bool needsMetaPass = false;
+    // The implicit metaclass's name and scope parts, made when first asked.
+    const char *implicitMetaName = nullptr;
+    char **implicitMetaQualifiedName = nullptr;
     TypeCode *classType = nullptr;
     const char *functionPrefix = nullptr;  // "functionprefix", or null
     std::vector<Entry *> reintroduced;
@@ -189,6 +192,7 @@ struct Compilation {
     // Texts formed once per use and copied on: kept so forming allocates once.
     std::string typeKey;
     std::deque<std::vector<char *>> nameArrays;
+    char **classObjectQualifiedName = nullptr;  // where the class-object class has none
     std::deque<ImplicitArguments> implicitArguments;
     std::deque<StabData> stabs;
     std::deque<std::vector<char>> stabEntries;
