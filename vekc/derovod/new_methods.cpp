@@ -30,16 +30,19 @@ const char *prototype(ServiceBuffer &buffer, Entry *method, const char *prefix) 
 
 void writeNameIdentifier(HeaderWriter &out, const NewMethodTexts &texts) {
     const char *name = texts.method->name;
-    out.write("#ifndef vekMN_%s_defined\n"
-              "#define vekMN_%s_defined\n",
-              name, name);
     if (texts.namelookup)
-        out.write("#define vekId_%s vekLId_%s\n", name, name);
+        out.write("#ifndef vekMN_%s_defined\n"
+                  "#define vekMN_%s_defined\n"
+                  "#define vekId_%s vekLId_%s\n"
+                  "#endif  /* vekMN_%s_defined */\n",
+                  name, name, name, name, name);
     else
-        out.write("static char *vekMN_%s = \"%s\";\n"
-                  "static vekId vekId_%s = &vekMN_%s;\n",
-                  name, name, name, name);
-    out.write("#endif  /* vekMN_%s_defined */\n", name);
+        out.write("#ifndef vekMN_%s_defined\n"
+                  "#define vekMN_%s_defined\n"
+                  "static char *vekMN_%s = \"%s\";\n"
+                  "static vekId vekId_%s = &vekMN_%s;\n"
+                  "#endif  /* vekMN_%s_defined */\n",
+                  name, name, name, name, name, name, name);
 }
 
 // The method's "descriptor" as a literal. Without one (the front end always
@@ -164,9 +167,12 @@ void writeMethodStubInformation(HeaderWriter &out, const Pass &pass, const NewMe
     const char *name = texts.method->name;
 
     if (info.floatCount > 0) {
-        out.write("\nstatic vekFloatMap %s%sFloatMap = {\n", classPrefix, name);
-        for (int entry : info.floatMap) out.write("%d, ", entry);
-        out.write("};\n");
+        const int *map = info.floatMap;
+        static_assert(floatMapSize == 13, "the template writes every entry of the map");
+        out.write("\nstatic vekFloatMap %s%sFloatMap = {\n"
+                  "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, };\n",
+                  classPrefix, name, map[0], map[1], map[2], map[3], map[4], map[5], map[6], map[7],
+                  map[8], map[9], map[10], map[11], map[12]);
     }
 
     // The kernel's default stubs serve a word result and up to 20 bytes of arguments.
@@ -178,12 +184,11 @@ void writeMethodStubInformation(HeaderWriter &out, const Pass &pass, const NewMe
     }
 
     bool hasFloatMap = info.floatCount > 0;
-    out.write("\nstatic vekMethodInfo %s%sMethodInfo = {%d, %d, %s%s%s%s};\n", classPrefix, name,
-              info.callType, info.argumentBlockSize, hasFloatMap ? "&" : "",
+    out.write("\nstatic vekMethodInfo %s%sMethodInfo = {%d, %d, %s%s%s%s};\n"
+              "\nstatic vekApRdInfo %s%sStubs = {0, 0, &%s%sMethodInfo};\n",
+              classPrefix, name, info.callType, info.argumentBlockSize, hasFloatMap ? "&" : "",
               hasFloatMap ? classPrefix : "", hasFloatMap ? name : "",
-              hasFloatMap ? "FloatMap" : "0");
-    out.write("\nstatic vekApRdInfo %s%sStubs = {0, 0, &%s%sMethodInfo};\n", classPrefix, name,
-              classPrefix, name);
+              hasFloatMap ? "FloatMap" : "0", classPrefix, name, classPrefix, name);
 }
 
 void writeOidlStubRecord(HeaderWriter &out, const Pass &pass, Entry *method) {
