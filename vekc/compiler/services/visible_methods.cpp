@@ -182,6 +182,8 @@ const NameList *keptListFrom(const InheritedMethodNames &lists, const EntryCell 
 NameList &makeInheritedNames(InheritedMethodNames &lists, Entry *cls) {
     NameList *list;
     if (lists.recent.size() < InheritedMethodNames::kept) {
+        // Reserved, so that no list moves and each one's names stay valid.
+        lists.recent.reserve(InheritedMethodNames::kept);
         list = &lists.recent.emplace_back();
     } else {
         list = &*std::min_element(
@@ -192,16 +194,10 @@ NameList &makeInheritedNames(InheritedMethodNames &lists, Entry *cls) {
     list->firstCell = cls->inheritedMethods;
     list->text.clear();
     for (auto &offsets : list->offsets) offsets.clear();
+    // The class's own cells, up to those of a kept list it shares.
+    const NameList *shared = nullptr;
     for (const EntryCell *cell = cls->inheritedMethods; cell != nullptr; cell = cell->next) {
-        if (const NameList *shared = keptListFrom(lists, cell, list)) {
-            std::size_t base = list->text.size();
-            list->text += shared->text;
-            for (int pass = 0; pass < 2; ++pass)
-                for (std::size_t offset : shared->offsets[pass])
-                    list->offsets[pass].push_back(offset == NameList::noName ? offset
-                                                                             : base + offset);
-            break;
-        }
+        if ((shared = keptListFrom(lists, cell, list)) != nullptr) break;
         const Entry *method = cell->entry;
         if (method == nullptr) continue;
         bool carriesClass =
@@ -213,12 +209,20 @@ NameList &makeInheritedNames(InheritedMethodNames &lists, Entry *cls) {
         }
         list->offsets[carriesClass ? 1 : 0].push_back(offset);
     }
-    // The text no longer grows: the names can point into it.
+    std::size_t sharedBase = list->text.size();
+    if (shared != nullptr) list->text += shared->text;
+    // The text no longer grows: the names can point into it, the shared
+    // list's at the same places of its copy.
     for (int pass = 0; pass < 2; ++pass) {
-        list->names[pass].clear();
+        std::vector<const char *> &names = list->names[pass];
+        names.clear();
         for (std::size_t offset : list->offsets[pass])
-            list->names[pass].push_back(offset == NameList::noName ? nullptr
-                                                                   : list->text.data() + offset);
+            names.push_back(offset == NameList::noName ? nullptr : list->text.data() + offset);
+        if (shared == nullptr) continue;
+        const char *from = shared->text.data();
+        const char *to = list->text.data() + sharedBase;
+        for (const char *name : shared->names[pass])
+            names.push_back(name == nullptr ? nullptr : to + (name - from));
     }
     return *list;
 }

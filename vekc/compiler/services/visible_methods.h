@@ -58,9 +58,10 @@ struct InheritedMethodNames {
         const EntryCell *firstCell = nullptr;
         std::string text;  // the names, each ended by a NUL
         static constexpr std::size_t noName = SIZE_MAX;
-        std::vector<std::size_t>
-            offsets[2];  // into text, or noName: the class pass's, the metaclass pass's
-        std::vector<const char *> names[2];  // over text, made from offsets
+        // Of the class's own cells, into text, or noName: the class pass's,
+        // the metaclass pass's.
+        std::vector<std::size_t> offsets[2];
+        std::vector<const char *> names[2];  // over text
         std::size_t lastUse = 0;
     };
     // What the lists were made from; a count that moved means they may be
@@ -74,7 +75,10 @@ struct InheritedMethodNames {
     static constexpr std::size_t kept = 4;
 
     Made made;
-    std::vector<List> recent;  // at most `kept`; a list given up lends its storage to the next
+    // At most `kept`, which never move: a child's names are its parent's at
+    // the same places of its copy of the text. A list given up lends its
+    // storage to the next.
+    std::vector<List> recent;
     std::size_t uses = 0;
 };
 
