@@ -206,13 +206,15 @@ private:
     }
 
     // "item, item, ...": parseOne reads each item; false at the first one in
-    // error, which is not kept.
+    // error, which is not kept. Each is read in its place in the list, not
+    // made beside it and moved in.
     template <typename Item, typename ParseOne>
     bool parseCommaList(List<Item> &items, ParseOne parseOne) {
         do {
-            Item item;
-            if (!parseOne(item)) return false;
-            items.push_back(std::move(item));
+            if (!parseOne(items.emplace_back())) {
+                items.pop_back();
+                return false;
+            }
         } while (tryConsume(","));
         return true;
     }

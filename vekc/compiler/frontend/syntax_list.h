@@ -208,6 +208,10 @@ public:
         ++block_->size;
         return *item;
     }
+    void pop_back() {
+        std::destroy_at(&back());
+        --block_->size;
+    }
     void clear() { release(); }
 
 private:
