@@ -168,7 +168,14 @@ TEST_F(ServicesMetaTest, AncestorsByCNameScopedNameOrSimpleName) {
     for (const Case &c : cases) {
         EXPECT_EQ(vektAncestorClass(cls, c.name), c.found) << c.name;
         EXPECT_EQ(vektAncestorClass(deep, c.name), c.fromDeep) << c.name;
+        // The same texts as the records hold them, interned.
+        const char *interned = vekc::findInterned(c.name);
+        if (interned != nullptr) {
+            EXPECT_EQ(vektAncestorClass(deep, interned), c.fromDeep) << c.name;
+        }
     }
+    EXPECT_EQ(vektAncestorClass(deep, root->name), root);
+    EXPECT_EQ(vektAncestorClass(deep, root->qualifiedName[0]), nullptr) << "Lib";
 }
 
 }  // namespace

@@ -306,7 +306,11 @@ Entry *vektAncestorClass(Entry *cls, const char *name) {
             return true;
         });
     }
-    Entry *const *found = index.byName.findText(wanted);
+    // A name read from the records is their interned text, found by its
+    // address before its text is looked up.
+    Entry *const *found =
+        wanted.data() == name && name[wanted.size()] == '\0' ? index.byName.find(name) : nullptr;
+    if (found == nullptr) found = index.byName.findText(wanted);
     return found != nullptr ? *found : nullptr;
 }
 
