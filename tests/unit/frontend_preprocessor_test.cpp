@@ -298,6 +298,69 @@ TEST_F(PreprocessorTest, PragmaOnceIncludesAFileOnce) {
     EXPECT_EQ(reported(), "");
 }
 
+// A file wholly one "#ifndef NAME" group is not read again while NAME is
+// defined. Each case includes g.idl, reaches "mid", then appends "changed"
+// to g.idl on disk before it includes g.idl again: "changed" shows that
+// the second include read the file.
+TEST_F(PreprocessorTest, GuardedFileIsReadOnceWhileItsGuardIsDefined) {
+    struct GuardCase {
+        const char *file;
+        const char *between;  // main's text between the two includes
+        const char *tokens;
+    };
+    const GuardCase cases[] = {
+        {"#ifndef G\n#define G\nbody\n#endif\n", "", "body mid end"},
+        {"/* a */\n// b\n#if !defined G\n#define G\nbody\n#endif // G\n\n", "", "body mid end"},
+        {"#if !defined(G)\n#define G\nbody\n#endif", "", "body mid end"},
+        {"#ifndef G\n#define G\n#if 0\nno\n#else\nbody\n#endif\n#endif\n", "", "body mid end"},
+        // Read again: a token or a directive outside the group.
+        {"#ifndef G\n#define G\nbody\n#endif\ntail\n", "", "body tail mid tail changed end"},
+        {"head\n#ifndef G\n#define G\nbody\n#endif\n", "", "head body mid head changed end"},
+        {"#ifndef G\n#define G\nbody\n#endif\n#define OTHER\n", "", "body mid changed end"},
+        {"#\n#ifndef G\n#define G\nbody\n#endif\n", "", "body mid changed end"},
+        // Read again: the group has another branch, or tests something else.
+        {"#ifndef G\n#define G\nbody\n#else\nagain\n#endif\n", "", "body mid again changed end"},
+        {"#if !defined G || 0\n#define G\nbody\n#endif\n", "", "body mid changed end"},
+        {"#ifdef H\n#else\n#define H\nbody\n#endif\n", "", "body mid changed end"},
+        // Read again: the guard is not defined at the second include.
+        {"#ifndef G\n#define G\nbody\n#endif\n", "#undef G\n", "body mid body changed end"},
+        {"#ifndef G\nbody\n#endif\n", "", "body mid body changed end"},
+    };
+    for (const GuardCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string guarded = write("g.idl", c.file);
+        Preprocessor preprocessor(write("main.idl", std::string("#include \"g.idl\"\nmid\n") +
+                                                        c.between + "#include \"g.idl\"\nend\n"),
+                                  {});
+        PreprocessResult result;
+        do {
+            preprocessor.next(result.tokens.emplace_back());
+            if (result.tokens.back().text == "mid")
+                std::ofstream(guarded, std::ios::app) << "\nchanged\n";
+        } while (result.tokens.back().kind != TokenKind::endOfFile);
+        EXPECT_EQ(texts(result), c.tokens);
+        vekc::resetCompilation();
+    }
+}
+
+// A file that reported anything while it was read is read again, and
+// reports again what it reports in a group that is not compiled.
+TEST_F(PreprocessorTest, GuardedFileThatReportedIsReadAgain) {
+    write("g.idl", "#ifndef G\n#define G\n#if 0\n#else\n#else\n#endif\n#endif\n");
+    run("#include \"g.idl\"\n#include \"g.idl\"\n");
+    EXPECT_EQ(reported(), "g.idl:5:1:106 g.idl:5:1:106");
+}
+
+// A guarded file skipped under another name is still listed under it.
+TEST_F(PreprocessorTest, SkippedGuardedFileIsListedUnderEachName) {
+    std::string guarded = write("g.idl", "#ifndef G\n#define G\nbody\n#endif\n");
+    PreprocessResult result = run("#include \"g.idl\"\n#include \"./g.idl\"\n");
+    EXPECT_EQ(texts(result), "body");
+    std::vector<std::string> expectedFiles = {directory_ + "/main.idl", guarded,
+                                              directory_ + "/./g.idl"};
+    EXPECT_EQ(result.filesRead, expectedFiles);
+}
+
 TEST_F(PreprocessorTest, ConditionalsDoNotCrossFiles) {
     write("open.idl", "#if 1\nopened");
     write("close.idl", "#endif\nclosed");

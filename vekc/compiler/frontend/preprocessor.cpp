@@ -52,6 +52,11 @@ struct Conditional {
     bool sawElse = false;
 };
 
+// How far a file read so far is one "#ifndef NAME" ... "#endif" group
+// with nothing but comments and blanks around it. Such a file included
+// again while NAME is defined would give nothing, so it is not read again.
+enum class IncludeGuard { notYet, open, closed, none };
+
 struct OpenFile {
     std::string path;
     std::string identity;       // device and inode: one file under any name
@@ -59,6 +64,9 @@ struct OpenFile {
     Lexer lexer;
     std::size_t conditionalBase;  // the conditionals open around the file
     bool isMain;
+    std::size_t reportsAtOpen;  // a file that reported anything is read again
+    IncludeGuard guard = IncludeGuard::notYet;
+    std::string guardMacro;
 };
 
 std::string fileIdentity(const std::string &path) {
@@ -376,6 +384,7 @@ public:
                 directive(file.lexer, token.location, file.conditionalBase);
                 continue;
             }
+            if (file.guard != IncludeGuard::open) file.guard = IncludeGuard::none;
             if (!namesMacro(token)) return;
             expansion_.clear();
             expansionNext_ = 0;
@@ -568,6 +577,12 @@ private:
             error(where, diag::include_too_deep, {std::to_string(maximumIncludeDepth)});
             return;
         }
+        if (auto guarded = guardedFiles_.find(identity);
+            guarded != guardedFiles_.end() && macros_.count(guarded->second) != 0) {
+            noteRead(*path);
+            vekc::noteInclusion(*path, placeOf(where));
+            return;
+        }
         std::string contents;
         if (vekc::InputRead read = vekc::readInputFile(*path, contents);
             read.outcome != vekc::InputRead::read) {
@@ -587,9 +602,15 @@ private:
         // The engine keeps the text, so that reports can show their lines;
         // the lexer reads the kept text.
         std::string_view text = vekc::keepSource(path, std::move(contents));
-        files_.push_back(std::make_unique<OpenFile>(OpenFile{path, std::move(identity), includedAt,
+        files_.push_back(std::make_unique<OpenFile>(OpenFile{path,
+                                                             std::move(identity),
+                                                             includedAt,
                                                              Lexer(intern(path), text, isMain),
-                                                             conditionals_.size(), isMain}));
+                                                             conditionals_.size(),
+                                                             isMain,
+                                                             vekc::diagnostics().size(),
+                                                             IncludeGuard::notYet,
+                                                             {}}));
     }
 
     // The end of the innermost open file: its unclosed conditionals are
@@ -603,6 +624,10 @@ private:
                       {conditionals_.back().directive});
             }
             conditionals_.pop_back();
+        }
+        if (file.guard == IncludeGuard::closed && !file.isMain &&
+            vekc::diagnostics().size() == file.reportsAtOpen) {
+            guardedFiles_[file.identity] = std::move(file.guardMacro);
         }
         files_.pop_back();
     }
@@ -629,15 +654,24 @@ private:
     bool active() const { return conditionals_.empty() || conditionals_.back().active; }
 
     [[gnu::noinline]] void directive(Lexer &lexer, const SourceLocation &hash, std::size_t base) {
+        OpenFile &file = *files_.back();
         Token name;
         if (!lexer.nextOnLine(name)) {  // "#" alone is the null directive
+            if (file.guard != IncludeGuard::open) file.guard = IncludeGuard::none;
             lexer.skipLine();
             return;
         }
         const std::string &word = name.text;
         bool isName = name.kind == TokenKind::identifier;
+        watchGuard(file, isName ? word : std::string_view(), base);
         if (isName && (word == "if" || word == "ifdef" || word == "ifndef")) {
-            openConditional(lexer, hash, word);
+            std::string *guardMacro = nullptr;
+            if (file.guard == IncludeGuard::notYet) {
+                file.guard = IncludeGuard::none;  // unless the line tests one macro undefined
+                guardMacro = &file.guardMacro;
+            }
+            openConditional(lexer, hash, word, guardMacro);
+            if (guardMacro != nullptr && !guardMacro->empty()) file.guard = IncludeGuard::open;
         } else if (isName && (word == "elif" || word == "else")) {
             nextBranch(lexer, hash, word, base);
         } else if (isName && word == "endif") {
@@ -691,7 +725,28 @@ private:
         lexer.skipLine();
     }
 
-    void openConditional(Lexer &lexer, const SourceLocation &hash, const std::string &word) {
+    // Follows a directive of `file` at conditional level `base`: the guard
+    // group's own #endif closes it; an #else or #elif of the group itself, or
+    // any directive outside it, shows the file is not guarded.
+    void watchGuard(OpenFile &file, std::string_view word, std::size_t base) const {
+        if (file.guard == IncludeGuard::notYet) {
+            // The file's first directive: only an #if of a kind a guard is may open it.
+            if (word != "if" && word != "ifndef") file.guard = IncludeGuard::none;
+            return;
+        }
+        if (file.guard != IncludeGuard::open) {
+            file.guard = IncludeGuard::none;
+            return;
+        }
+        if (conditionals_.size() != base + 1) return;
+        if (word == "else" || word == "elif") file.guard = IncludeGuard::none;
+        if (word == "endif") file.guard = IncludeGuard::closed;
+    }
+
+    // `guardMacro`, when given, is set to NAME when the line is "#ifndef
+    // NAME", "#if !defined NAME" or "#if !defined(NAME)".
+    void openConditional(Lexer &lexer, const SourceLocation &hash, const std::string &word,
+                         std::string *guardMacro = nullptr) {
         Conditional conditional;
         conditional.where = hash;
         conditional.directive = word;
@@ -704,7 +759,7 @@ private:
             conditional.enclosingActive = false;
             conditional.taken = true;
         } else {
-            conditional.active = condition(lexer, hash, word);
+            conditional.active = condition(lexer, hash, word, guardMacro);
             conditional.taken = conditional.active;
         }
         conditionals_.push_back(std::move(conditional));
@@ -732,18 +787,21 @@ private:
     }
 
     // The value of the rest of an #if, #elif, #ifdef or #ifndef line.
-    bool condition(Lexer &lexer, const SourceLocation &hash, const std::string &word) {
+    bool condition(Lexer &lexer, const SourceLocation &hash, const std::string &word,
+                   std::string *guardMacro = nullptr) {
         if (word == "ifdef" || word == "ifndef") {
             Token macro;
             if (!lexer.nextOnLine(macro) || macro.kind != TokenKind::identifier) {
                 error(hash, diag::macro_name_expected, {word});
                 return false;
             }
+            if (guardMacro != nullptr && word == "ifndef") *guardMacro = macro.text;
             return (macros_.count(macro.text) != 0) == (word == "ifdef");
         }
         std::vector<Token> line;
         Token token;
         while (lexer.nextOnLine(token)) line.push_back(token);
+        if (guardMacro != nullptr) *guardMacro = testedUndefined(line);
         std::vector<Token> expanded;
         for (std::size_t i = 0; i < line.size(); ++i) {
             if (line[i].kind != TokenKind::identifier || line[i].text != "defined") {
@@ -776,6 +834,20 @@ private:
         long long value = 0;
         ConditionEvaluator evaluator(expanded, hash);
         return evaluator.evaluate(value) && value != 0;
+    }
+
+    // NAME when the #if line is "!defined NAME" or "!defined(NAME)"; "" otherwise.
+    static std::string testedUndefined(const std::vector<Token> &line) {
+        auto is = [&](std::size_t i, TokenKind kind, std::string_view text) {
+            return line[i].kind == kind && (text.empty() || line[i].text == text);
+        };
+        bool prefix = line.size() >= 3 && is(0, TokenKind::punctuation, "!") &&
+                      is(1, TokenKind::identifier, "defined");
+        if (prefix && line.size() == 3 && is(2, TokenKind::identifier, "")) return line[2].text;
+        if (prefix && line.size() == 5 && is(2, TokenKind::punctuation, "(") &&
+            is(3, TokenKind::identifier, "") && is(4, TokenKind::punctuation, ")"))
+            return line[3].text;
+        return {};
     }
 
     void define(Lexer &lexer, const SourceLocation &hash) {
@@ -857,6 +929,8 @@ private:
     std::array<bool, 64> macroLengths_{};
     int headerNameLength_ = 0;  // of the #include being read, quotes included
     std::unordered_set<std::string> onceFiles_;
+    // The guarded files by identity, and the macro each one's group tests.
+    std::unordered_map<std::string, std::string> guardedFiles_;
     SourceLocation endOfMain_;
 };
 
