@@ -1,6 +1,10 @@
 // The methods the class inherits through its parents, and the declarations
 // and identifiers of the pass's overrides.
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -95,6 +99,66 @@ unsigned countInheritancePaths(const Entry *parentReference, Entry *cls) {
     return pathsFrom[cls];
 }
 
+// Values keyed by a class's address or by a name's text in one
+// open-addressed array, sized for the classes the walk expects: no node
+// per key, so a class of many parents costs a few arrays, not a map each.
+struct ByAddress {
+    static std::size_t hash(const Entry *cls) {
+        return static_cast<std::size_t>(
+            (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cls)) *
+             0x9e3779b97f4a7c15u) >>
+            16);
+    }
+    static bool same(const Entry *a, const Entry *b) { return a == b; }
+};
+struct ByText {
+    static std::size_t hash(const char *name) { return std::hash<std::string_view>{}(name); }
+    static bool same(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
+};
+
+template <typename Key, typename Value, typename Keys>
+class FlatTable {
+public:
+    explicit FlatTable(std::size_t expected) { slots_.resize(std::bit_ceil(expected * 2 + 2)); }
+    // The key's value, added as Value{} when the key is new.
+    Value &operator[](Key key) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        Slot &slot = slotOf(key);
+        if (!slot.used) {
+            slot = Slot{key, Value{}, true};
+            ++used_;
+        }
+        return slot.value;
+    }
+    const Value *find(Key key) const {
+        const Slot &slot = const_cast<FlatTable *>(this)->slotOf(key);
+        return slot.used ? &slot.value : nullptr;
+    }
+
+private:
+    struct Slot {
+        Key key{};
+        Value value{};
+        bool used = false;
+    };
+    Slot &slotOf(Key key) {
+        std::size_t mask = slots_.size() - 1;
+        std::size_t place = Keys::hash(key) & mask;
+        while (slots_[place].used && !Keys::same(slots_[place].key, key))
+            place = (place + 1) & mask;
+        return slots_[place];
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot{});
+        for (Slot &slot : old)
+            if (slot.used) slotOf(slot.key) = slot;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 // The inheritance paths from one class to the classes of every name, each
 // counted up to two, from one walk of the ancestors: in an acyclic graph
 // the paths to a class are the sum of those to the classes that list it,
@@ -102,22 +166,27 @@ unsigned countInheritancePaths(const Entry *parentReference, Entry *cls) {
 // left to countInheritancePaths, one parent at a time.
 class InheritancePaths {
 public:
-    explicit InheritancePaths(Entry *cls) : cls_(cls) {
+    explicit InheritancePaths(Entry *cls) : cls_(cls), byName_(0) {
         if (walkChain()) return;
         constexpr unsigned many = 2;
         auto add = [](unsigned a, unsigned b) { return a + b < many ? a + b : many; };
-        // Depth first, iteratively: a class is finished after all its parents.
-        std::unordered_map<Entry *, int> state;  // 1 on the path, 2 finished
         std::size_t parents = 0;
         for (EntryCell *cell = cls->parents; cell != nullptr; cell = cell->next) ++parents;
-        state.reserve(parents + 1);
+        // Depth first, iteratively: a class is finished after all its parents.
+        enum State : unsigned char { unseen, onPath, done };
+        struct Walked {
+            State state = unseen;
+            unsigned pathsTo = 0;
+        };
+        FlatTable<const Entry *, Walked, ByAddress> walked(parents + 1);
         std::vector<Entry *> finished;
+        finished.reserve(parents + 1);
         std::vector<std::pair<Entry *, EntryCell *>> path{{cls, cls->parents}};
-        state[cls] = 1;
+        walked[cls].state = onPath;
         while (!path.empty() && !cyclic_) {
             auto &[current, next] = path.back();
             if (next == nullptr) {
-                state[current] = 2;
+                walked[current].state = done;
                 finished.push_back(current);
                 path.pop_back();
                 continue;
@@ -125,26 +194,27 @@ public:
             Entry *parent = parentClassOf(next->entry);
             next = next->next;
             if (parent == nullptr) continue;
-            int &seen = state[parent];
-            if (seen == 1) cyclic_ = true;
-            if (seen != 0) continue;
-            seen = 1;
+            State &seen = walked[parent].state;
+            if (seen == onPath) cyclic_ = true;
+            if (seen != unseen) continue;
+            seen = onPath;
             path.emplace_back(parent, parent->parents);
         }
         if (cyclic_) return;
-        std::unordered_map<Entry *, unsigned> pathsTo{{cls, 1}};
-        pathsTo.reserve(finished.size());
-        byName_.reserve(finished.size());
+        walked[cls].pathsTo = 1;
+        byName_ = FlatTable<const char *, unsigned, ByText>(finished.size());
         for (auto place = finished.rbegin(); place != finished.rend(); ++place) {
             Entry *current = *place;
-            unsigned paths = pathsTo[current];
+            unsigned paths = walked[current].pathsTo;
             if (current != cls) {
                 unsigned &named = current->name != nullptr ? byName_[current->name] : unnamed_;
                 named = add(named, paths);
             }
             for (EntryCell *cell = current->parents; cell != nullptr; cell = cell->next)
-                if (Entry *parent = parentClassOf(cell->entry))
-                    pathsTo[parent] = add(pathsTo[parent], paths);
+                if (Entry *parent = parentClassOf(cell->entry)) {
+                    unsigned &pathsTo = walked[parent].pathsTo;
+                    pathsTo = add(pathsTo, paths);
+                }
         }
     }
 
@@ -160,8 +230,8 @@ public:
             return named;
         }
         if (parentReference->name == nullptr) return unnamed_;
-        auto found = byName_.find(parentReference->name);
-        return found != byName_.end() ? found->second : 0;
+        const unsigned *found = byName_.find(parentReference->name);
+        return found != nullptr ? *found : 0;
     }
 
     // Whether the class reaches one of its ancestors again.
@@ -193,7 +263,7 @@ private:
     bool isChain_ = false;
     std::vector<Entry *> chain_;  // the ancestors of a chain, nearest first
     bool cyclic_ = false;
-    std::unordered_map<std::string_view, unsigned> byName_;  // the ancestors' own names
+    FlatTable<const char *, unsigned, ByText> byName_;  // the ancestors' own names
     unsigned unnamed_ = 0;
 };
 
