@@ -108,6 +108,30 @@ TEST_F(VisibleMethodsTest, ListsAreMadeAgainOnceTheRecordsChange) {
     EXPECT_EQ(visible(c), (Names{"c1@6", "e1@9", "a1@3", "r1@4", "r2@2", "r3@8", "b1@5"}));
 }
 
+// The records are open to their users: a methodList relinked outside the
+// builder (here, a head dropped and a method linked on at the end) is the
+// list the walk follows.
+TEST_F(VisibleMethodsTest, WalkFollowsAMethodListRelinkedByItsUser) {
+    for (bool dropHead : {true, false}) {
+        SCOPED_TRACE(dropHead ? "head dropped" : "method linked on");
+        vekc::resetCompilation();
+        build();
+        if (dropHead) {
+            r->methodList = r->methodList->next;
+        } else {
+            // Made in a class outside D's ancestors, then moved to R's end.
+            Entry *e = cls("E");
+            Entry *moved = vekc::addMethod(e, "x1", vekc::voidType(), 9);
+            e->methodList = nullptr;
+            r->methodList->next->next = moved;
+        }
+        const Names expected = dropHead
+                                   ? Names{"d1@7", "c1@6", "a1@3", "r1@4", "b1@5", "r2@2"}
+                                   : Names{"d1@7", "c1@6", "a1@3", "r1@4", "r2@2", "x1@9", "b1@5"};
+        EXPECT_EQ(visible(d), expected);
+    }
+}
+
 // A chain longer than the lists kept: each class made from its parent's.
 TEST_F(VisibleMethodsTest, ChainAskedFromTheRootListsEveryAncestorOnce) {
     Entry *parent = d;

@@ -119,6 +119,12 @@ void appendLinked(Node *&head, Node *node, void *&remembered) {
     remembered = node;
 }
 
+void appendOwnMethod(Entry *cls, Entry *method) {
+    EntryExtra &extra = extraOf(cls);
+    appendLinked(cls->methodList, method, extra.tails.methods);
+    extra.ownMethods.push_back({method, method->name});
+}
+
 // Marks the release-order cell made only to carry the data-name chains.
 char placeholderMark;
 
@@ -269,7 +275,7 @@ Entry *addMethod(Entry *cls, InternedText name, void *returnType, int line, int 
     method->line = line;
     method->introducedBy = cls;
     method->compilerWord28 = cls;
-    appendLinked(cls->methodList, method, extraOf(cls).tails.methods);
+    appendOwnMethod(cls, method);
     compilation().methods.push_back(method);
     return method;
 }
@@ -289,7 +295,7 @@ Entry *addOverride(Entry *cls, Entry *inherited, int line) {
     method->overriddenMethod = inherited;
     method->introducedBy = inherited->introducedBy;
     method->compilerWord28 = cls;
-    appendLinked(cls->methodList, method, extraOf(cls).tails.methods);
+    appendOwnMethod(cls, method);
     c.methods.push_back(method);
     return method;
 }

@@ -105,6 +105,13 @@ struct EntryExtra {
     TypeCode *classType = nullptr;
     const char *functionPrefix = nullptr;  // "functionprefix", or null
     std::vector<Entry *> reintroduced;
+    // The class's own methods and their names in methodList's order, so that
+    // a walk of many classes reads this array instead of every entry.
+    struct OwnMethod {
+        Entry *method;
+        const char *name;
+    };
+    std::vector<OwnMethod> ownMethods;
     std::map<std::pair<std::string, bool>, std::string> passthru;  // (key, after) -> text
     // Modules.
     std::vector<Entry *> members;

@@ -22,9 +22,9 @@ Entry *parentClass(const EntryCell *cell) {
 
 // Names are interned, so a name is known by its string; a method without
 // one goes by the empty name.
-const char *nameKey(const Entry *method) {
+const char *emptyName() {
     static const char empty[] = "";
-    return method->name != nullptr ? method->name : internText(empty);
+    return internText(empty);
 }
 
 // A list of methods and their names, each name once.
@@ -33,8 +33,11 @@ public:
     MethodCollector(std::vector<Entry *> &methods, std::vector<const char *> &names)
         : methods_(methods), names_(names) {}
     void add(Entry *method) {
-        if (method == nullptr) return;
-        const char *name = nameKey(method);
+        if (method != nullptr) add(method, method->name);
+    }
+    // The method, whose name is known without reading its entry.
+    void add(Entry *method, const char *name) {
+        if (name == nullptr) name = emptyName();
         if (seen_.insert(name).second) append(method, name);
     }
     bool listed(const char *name) const { return seen_.find(name) != nullptr; }
@@ -53,10 +56,23 @@ private:
     vekc::InternedMap<bool> seen_;
 };
 
+// Whether the builder's array of the class's own methods is still its
+// methodList: the records are open to their users, who may have relinked it.
+bool ownMethodsCurrent(const Entry *cls, const std::vector<EntryExtra::OwnMethod> &own) {
+    if (own.empty()) return cls->methodList == nullptr;
+    return own.front().method == cls->methodList && own.back().method->next == nullptr;
+}
+
 void addOwn(MethodCollector &collector, Entry *cls) {
-    for (Entry *method = cls->methodList; method != nullptr; method = method->next)
-        collector.add(method);
-    for (Entry *method : extraOf(cls).reintroduced) collector.add(method);
+    EntryExtra &extra = extraOf(cls);
+    if (ownMethodsCurrent(cls, extra.ownMethods)) {
+        for (const EntryExtra::OwnMethod &own : extra.ownMethods)
+            collector.add(own.method, own.name);
+    } else {
+        for (Entry *method = cls->methodList; method != nullptr; method = method->next)
+            collector.add(method);
+    }
+    for (Entry *method : extra.reintroduced) collector.add(method);
 }
 
 // Depth first in pre-order, each class once.
