@@ -46,6 +46,11 @@ public:
         return {&slot.value, made};
     }
 
+    // Room for that many names without growing.
+    void reserve(std::size_t names) {
+        while (names * 4 > slots_.size() * 3) grow();
+    }
+
     std::size_t size() const { return count_; }
 
 private:

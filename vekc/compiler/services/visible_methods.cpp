@@ -40,6 +40,7 @@ public:
         if (name == nullptr) name = emptyName();
         if (seen_.insert(name).second) append(method, name);
     }
+    void reserve(std::size_t methods) { seen_.reserve(methods); }
     bool listed(const char *name) const { return seen_.find(name) != nullptr; }
     void addListed(Entry *method, const char *name, bool remember) {
         append(method, name);
@@ -75,20 +76,27 @@ void addOwn(MethodCollector &collector, Entry *cls) {
     for (Entry *method : extra.reintroduced) collector.add(method);
 }
 
-// Depth first in pre-order, each class once.
+// Depth first in pre-order, each class once. The classes are listed first,
+// so that the name set is sized once from their methods, not grown.
 void walk(Entry *cls, MethodCollector &collector) {
     std::unordered_set<Entry *> walked;
+    std::vector<Entry *> inOrder;
+    std::size_t methods = 0;
     std::vector<Entry *> pending{cls};
     while (!pending.empty()) {
         Entry *current = pending.back();
         pending.pop_back();
         if (current == nullptr || !walked.insert(current).second) continue;
-        addOwn(collector, current);
+        inOrder.push_back(current);
+        const EntryExtra &extra = extraOf(current);
+        methods += extra.ownMethods.size() + extra.reintroduced.size();
         std::size_t end = pending.size();
         for (EntryCell *cell = current->parents; cell != nullptr; cell = cell->next)
             pending.push_back(parentClass(cell));
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(end), pending.end());
     }
+    collector.reserve(methods);
+    for (Entry *current : inOrder) addOwn(collector, current);
 }
 
 // The kept lists are forgotten once the records they were made from have
