@@ -119,8 +119,9 @@ Entry *vektfindClass(const char *name);
 const EntryList *vektvisibleMethods(Entry *cls);
 /* The names of the methods vektvisibleMethods lists for the class, index
    for index: each method's own name string (the empty name for a method
-   without one). Names are interned, so two are the same name exactly when
-   they are one pointer, and a caller may key them by pointer. The
+   without one). Every name of the records is interned, so two method
+   names are the same exactly when they are one pointer, and a caller may
+   key them by pointer. The
    compiler's storage, valid until the next call of either; null for a null
    class. An extension of our compiler, like vektemitDeclarations. */
 const char *const *vektvisibleMethodNames(Entry *cls);
