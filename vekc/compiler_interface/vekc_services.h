@@ -121,9 +121,11 @@ const EntryList *vektvisibleMethods(Entry *cls);
    for index: each method's own name string (the empty name for a method
    without one). Every name of the records is interned, so two method
    names are the same exactly when they are one pointer, and a caller may
-   key them by pointer. The
-   compiler's storage, valid until the next call of either; null for a null
-   class. An extension of our compiler, like vektemitDeclarations. */
+   key them by pointer. The compiler's storage, valid with the class's
+   vektvisibleMethods list until either is asked for another class or the
+   records change (asking again for the same class gives the same
+   storage); null for a null class. An extension of our compiler, like
+   vektemitDeclarations. */
 const char *const *vektvisibleMethodNames(Entry *cls);
 /* The names of the methods of the class's inheritedMethods cells that
    belong to the pass (those carrying "class" when meta is not 0, the

@@ -281,8 +281,9 @@ public:
             askHost ? emitter_support::hostVisibleMethods(parentClass) : nullptr;
         if (listed != nullptr) {
             items_ = listed->items;
-            names_ = emitter_support::hostVisibleMethodNames(parentClass);
             count_ = listed->count;
+            // The same class's names: its list stays where it is.
+            names_ = emitter_support::hostVisibleMethodNames(parentClass);
             return;
         }
         collectVisibleMethods(pass, parentClass, walked_);
